@@ -1,0 +1,18 @@
+// The subcommands of the kestar tool. Each adds itself to the application and
+// sets exitCode when it runs: 0 with a result, 1 when the job ends without
+// one, 2 for a usage error.
+#pragma once
+
+namespace CLI {
+class App;
+}
+
+namespace kestar {
+
+constexpr int kExitOk = 0;
+constexpr int kExitNoResult = 1;
+constexpr int kExitUsage = 2;
+
+void AddEvaluateCommand(CLI::App& app, int& exitCode);
+
+}  // namespace kestar

@@ -1,0 +1,23 @@
+// kestar: command-line front end for scripted and batch use.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/Commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Kestar: morphology-aware evaluation of machine translation output", "kestar"};
+  app.require_subcommand(1);
+  int exitCode = kestar::kExitOk;
+  kestar::AddEvaluateCommand(app, exitCode);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : kestar::kExitUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "kestar: " << error.what() << '\n';
+    return kestar::kExitNoResult;
+  }
+  return exitCode;
+}

@@ -1,0 +1,149 @@
+// TBLEU: corpus BLEU (clipped n-gram precisions of orders 1..maxN, uniform
+// weights, brevity term from the closest reference length) and the driver of
+// every evaluation run.
+//
+// Counters indexed by n-gram order use slots 1..5; slot 0 is unused. Tables of
+// distinct n-grams keep the order of first appearance and grow as needed; a
+// hash index beside them makes every lookup constant time.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/NLPLib.h"
+
+namespace kestar {
+
+constexpr int kMaxOrder = 5;
+constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix0 .. prefix10
+
+template <typename T>
+using PerOrder = std::array<T, kMaxOrder + 1>;
+
+// Distinct n-grams in order of first appearance, with a hash index.
+class NgramTable {
+ public:
+  int Find(std::string_view key) const {
+    const auto it = index_.find(key);
+    return it == index_.end() ? -1 : it->second;
+  }
+  // Appends a key that is not in the table yet; returns its slot.
+  int Add(std::string_view key) {
+    keys_.emplace_back(key);
+    const int slot = static_cast<int>(keys_.size()) - 1;
+    index_.emplace(keys_.back(), slot);
+    return slot;
+  }
+  const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
+  int size() const { return static_cast<int>(keys_.size()); }
+  void clear() {
+    keys_.clear();
+    index_.clear();
+  }
+
+ private:
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::deque<std::string> keys_;  // a deque keeps the views in index_ valid
+  std::unordered_map<std::string_view, int, Hash, std::equal_to<>> index_;
+};
+
+// Builds the key of tokens[start .. start+n-1]: each step appends a blank and
+// the next token and trims the result, so control characters at the edges of
+// the n-gram are not part of its key.
+void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key);
+
+class TBLEU {
+ public:
+  TBLEU();
+  virtual ~TBLEU() = default;
+  TBLEU(const TBLEU&) = delete;
+  TBLEU& operator=(const TBLEU&) = delete;
+
+  // maxN := min(5, n); weights[1..maxN] := 1/maxN. Callers pass 1..5.
+  void SetMaxN(int n);
+  // Zeroes matches, candidateNgrams, candidateLength and referenceLength.
+  void ResetCounters();
+  // Reference n-gram tables of the current sentence, from referenceLines.
+  void BuildReferenceTables();
+
+  // Slot of the n-gram among the first `count` slots of `table`, or -1.
+  virtual int FindNgram(std::string_view ngram, const NgramTable& table, int count) const;
+  virtual void ScoreSentence();
+  virtual void AfterSentence() {}
+  // Scores the candidate file against the given references; NaN when the run
+  // ends without a score. Unreadable files throw FileError.
+  virtual double Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles);
+  // The reference files are `referencePrefix` itself when it exists, else the
+  // existing files referencePrefix0 .. referencePrefix10 in ascending order.
+  double Evaluate(const std::string& candidateFile, const std::string& referencePrefix);
+  static std::vector<std::string> FindReferenceFiles(const std::string& referencePrefix);
+
+  static constexpr const char* kUnequalLinesMessage =
+      "All reference files must have equal number of sentences with \r\n"
+      "the number of sentences in the candidate translations file!";
+  static constexpr const char* kNoReferencesMessage = "No reference files";
+
+  // Current step.
+  StringList candidateLines;    // the candidate sentence of the current step
+  StringList referenceLines;    // its line in every reference, in reference order
+  std::vector<int> referenceLengths;  // token count of each reference line
+
+  PerOrder<double> precisions{};
+  PerOrder<double> weights{};
+  bool usePunctuation = false;
+  int maxN = 4;
+
+  // Reference tables of the current sentence (union over its references).
+  PerOrder<int> refNgramCount{};
+  PerOrder<NgramTable> refNgrams;
+  PerOrder<std::vector<double>> currentRefCounts;  // counts in the reference being read
+  PerOrder<std::vector<double>> maxRefCounts;      // largest count in any single reference
+
+  // Corpus counters.
+  PerOrder<double> matches{};
+  PerOrder<int64_t> candidateNgrams{};
+  int64_t candidateLength = 0;  // c
+  int64_t referenceLength = 0;  // r
+  int currentSentence = 0;
+  int sentenceCount = 0;
+  double score = 0;
+  int referenceCount = 0;
+  int64_t candidateWords = 0;        // filled by TBLEUMod2
+  int64_t candidatePunctuation = 0;  // filled by TBLEUMod2
+  int64_t referenceWords = 0;
+  int64_t referencePunctuation = 0;
+
+  // Seams to the user interface.
+  std::atomic<bool> stopRequested{false};
+  std::function<void()> onYield;                          // once per sentence
+  std::function<void(const std::string&)> onError;        // default: standard error
+  std::string lastError;  // message of the failure that ended the last run, else empty
+
+ protected:
+  // Closest reference length to c; the earliest reference wins a tie.
+  int ClosestReferenceLength(int64_t c) const;
+  void ReportError(const std::string& message);
+  // Ends the run without a score.
+  double NoScore();
+
+  // Scratch buffers reused between sentences.
+  StringList tokens_;
+  std::string key_;
+
+ private:
+  double ComputeScore();
+  NgramTable candidateTable_;
+  std::vector<double> candidateCounts_;
+};
+
+}  // namespace kestar

@@ -1,0 +1,90 @@
+#include "core/NLPLib.h"
+
+namespace kestar {
+
+bool IsPunctuationChar(char c) {
+  switch (c) {
+    case ',': case '.': case ':': case ';': case '!': case '?':
+    case '-': case '"': case '$': case '%': case '&': case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsPunctuationToken(std::string_view token) {
+  return !token.empty() && IsPunctuationChar(token.front());
+}
+
+std::string_view Trim(std::string_view text) {
+  size_t begin = 0;
+  size_t end = text.size();
+  while (begin < end && IsTrimmable(text[begin])) ++begin;
+  while (end > begin && IsTrimmable(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string_view RootOf(std::string_view token) {
+  const size_t plus = token.find('+');
+  return plus == std::string_view::npos ? token : token.substr(0, plus);
+}
+
+void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation,
+                      int& punctuationCount, int& wordCount) {
+  list.clear();
+  punctuationCount = 0;
+  wordCount = 0;
+  const std::string_view trimmed = Trim(text);
+  size_t start = 0;
+  for (size_t i = 0; i <= trimmed.size(); ++i) {
+    if (i < trimmed.size() && !IsDelimiter(trimmed[i])) continue;
+    const std::string_view piece = trimmed.substr(start, i - start);
+    start = i + 1;
+    const bool punctuation = IsPunctuationToken(piece);
+    if (punctuation) ++punctuationCount;
+    if (piece.empty() || (dropPunctuation && punctuation)) continue;
+    list.emplace_back(piece);
+    ++wordCount;
+  }
+  if (!dropPunctuation) wordCount -= punctuationCount;
+}
+
+void Tokenize(std::string_view text, StringList& list, bool dropPunctuation) {
+  int punctuationCount = 0;
+  int wordCount = 0;
+  TokenizeAndCount(text, list, dropPunctuation, punctuationCount, wordCount);
+}
+
+std::string EscapeQuotes(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    if (c == '"') {
+      result += "''";
+    } else {
+      result += c;
+    }
+  }
+  return result;
+}
+
+TCumle::TCumle(std::string sentence) : text(std::move(sentence)) { Split(); }
+
+void TCumle::Split() {
+  words.clear();
+  text += ' ';
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (!IsDelimiter(text[i])) continue;
+    const std::string_view piece = std::string_view(text).substr(start, i - start);
+    if (!Trim(piece).empty()) words.emplace_back(piece);
+    start = i + 1;
+  }
+  wordCount = static_cast<int>(words.size());
+}
+
+void TCumle::GetWord(int i, std::string& word) const {
+  if (i >= 1 && i <= wordCount) word = words[static_cast<size_t>(i - 1)];
+}
+
+}  // namespace kestar

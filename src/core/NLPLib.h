@@ -1,0 +1,59 @@
+// Text helpers shared by every scorer and the unigram match tool.
+//
+// Text is a sequence of bytes; every comparison is byte-exact and
+// case-sensitive. Tokens are separated by space (0x20) and tab (0x09) only.
+// "Trimming" removes every leading and trailing byte whose code is 0x20 or
+// below.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestar {
+
+using StringList = std::vector<std::string>;
+
+inline bool IsDelimiter(char c) { return c == ' ' || c == '\t'; }
+inline bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+// One of , . : ; ! ? - " $ % & '
+bool IsPunctuationChar(char c);
+// A non-empty token whose first byte is a punctuation character.
+bool IsPunctuationToken(std::string_view token);
+
+std::string_view Trim(std::string_view text);
+
+// The text before the first "+"; the whole token when it holds none.
+std::string_view RootOf(std::string_view token);
+
+// Clears `list` and fills it with the tokens of `text`, in order. Punctuation
+// tokens are left out when dropPunctuation is true.
+void Tokenize(std::string_view text, StringList& list, bool dropPunctuation);
+
+// As Tokenize; also counts punctuation and word tokens of the text. Both
+// counts are the same whatever dropPunctuation says; only the list differs.
+void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation,
+                      int& punctuationCount, int& wordCount);
+
+// Every double quote replaced by two apostrophes.
+std::string EscapeQuotes(std::string_view text);
+
+// A sentence of the unigram match tool. Unlike Tokenize, Split does not trim
+// the sentence first, drops pieces made only of control characters and keeps
+// control characters at the edges of a word.
+class TCumle {
+ public:
+  explicit TCumle(std::string sentence);
+
+  void Split();
+  // Sets word to the i-th word (1-based) when 1 <= i <= wordCount; otherwise
+  // leaves it as it was.
+  void GetWord(int i, std::string& word) const;
+
+  std::string text;  // the sentence; each Split appends one space
+  StringList words;
+  int wordCount = 0;
+};
+
+}  // namespace kestar

@@ -1,0 +1,33 @@
+// Reading and writing text files as bytes.
+//
+// A line ends at CR, LF or CR LF; a line end at the very end of the file
+// starts no further line. Failures throw FileError with a message that names
+// the file.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestar {
+
+class FileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+std::string ReadFileBytes(const std::string& path);
+std::vector<std::string> SplitLines(std::string_view bytes);
+std::vector<std::string> ReadTextLines(const std::string& path);
+
+// Writes `bytes` to a temporary file beside `path`, then renames it over
+// `path`, so that a failed write never leaves half a file behind.
+void WriteFileAtomically(const std::string& path, std::string_view bytes);
+
+// Each line followed by `lineEnd`.
+std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
+
+bool IsExistingFile(const std::string& path);
+
+}  // namespace kestar

@@ -1,0 +1,112 @@
+// Runs the kestar program as a user would, and checks its output and exit code.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "TestUtil.h"
+
+namespace kestar {
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  std::string out;
+};
+
+Result RunKestar(const std::string& arguments) {
+  const std::string command = std::string(KESTAR_CLI) + " " + arguments + " 2>/dev/null";
+  Result result;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return result;
+  std::array<char, 4096> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+
+TEST(EvaluateCommand, ReadableAndJsonOutput) {
+  test::ScratchDir dir;
+  const auto cand = dir.Write("c", "a b c d\n");
+  const auto ref = dir.Write("r", "a b c d\n");
+  Result readable = RunKestar("evaluate -c " + Quoted(cand) + " -r " + Quoted(ref));
+  EXPECT_EQ(readable.exitCode, 0);
+  EXPECT_NE(readable.out.find("1.0000"), std::string::npos) << readable.out;
+
+  Result json = RunKestar("evaluate --json --max-n 2 -c " + Quoted(cand) + " -r " + Quoted(ref));
+  EXPECT_EQ(json.exitCode, 0);
+  EXPECT_NE(json.out.find("\"score\": 1,"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"precisions\": [1, 1, null, null, null]"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"error\": null"), std::string::npos) << json.out;
+}
+
+TEST(EvaluateCommand, FailuresAndUsageErrors) {
+  test::ScratchDir dir;
+  const auto cand = dir.Write("c", "a\nb\n");
+  const auto ref = dir.Write("r", "a\n");
+  Result unequal = RunKestar("evaluate --json -c " + Quoted(cand) + " -r " + Quoted(ref));
+  EXPECT_EQ(unequal.exitCode, 1);
+  EXPECT_NE(unequal.out.find("\"score\": null"), std::string::npos) << unequal.out;
+  EXPECT_NE(unequal.out.find("All reference files must have"), std::string::npos) << unequal.out;
+
+  Result missing = RunKestar("evaluate --json -c " + Quoted(dir.File("absent")) + " -r " + Quoted(ref));
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.out.find("absent"), std::string::npos) << missing.out;
+
+  Result directory = RunKestar("evaluate -c " + Quoted(cand) + " -r " + Quoted(dir.path().string()));
+  EXPECT_EQ(directory.exitCode, 1);
+
+  EXPECT_EQ(RunKestar("evaluate --max-n 0 -c " + Quoted(cand) + " -r " + Quoted(ref)).exitCode, 2);
+  EXPECT_EQ(RunKestar("evaluate --max-n 9 -c " + Quoted(cand) + " -r " + Quoted(ref)).exitCode, 2);
+  EXPECT_EQ(RunKestar("evaluate -c " + Quoted(cand)).exitCode, 2);
+  EXPECT_EQ(RunKestar("").exitCode, 2);
+}
+
+// Standard BLEU of the WMT17 English-Finnish test set, as published with the data.
+struct Wmt17Case {
+  const char* candidate;
+  const char* references;
+  const char* score;
+  int c;
+  int r;
+};
+
+class Wmt17Conformance : public ::testing::TestWithParam<Wmt17Case> {};
+
+TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
+  if (!test::SharedDataPresent()) GTEST_SKIP() << "shared test data not found at " << KESTAR_SHARED_DATA;
+  const std::string data = std::string(KESTAR_SHARED_DATA) + "/wmt17-enfi/";
+  std::string refs;
+  for (const char* r = GetParam().references; *r; ++r) {
+    refs += " " + Quoted(data + "newstest2017-enfi.ref." + std::string(1, *r) + ".fi");
+  }
+  Result result = RunKestar("evaluate --json --punctuation -c " + Quoted(data + GetParam().candidate) + " -r" + refs);
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_NE(result.out.find(std::string("\"score\": ") + GetParam().score + ","), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"candidateLength\": " + std::to_string(GetParam().c) + ","), std::string::npos);
+  EXPECT_NE(result.out.find("\"referenceLength\": " + std::to_string(GetParam().r) + ","), std::string::npos);
+  if (std::string(GetParam().candidate).find("hnmt") != std::string::npos && std::string(GetParam().references) == "AB") {
+    EXPECT_NE(result.out.find("\"matches\": [17151, 7735, 3670, 1779, 0]"), std::string::npos) << result.out;
+    EXPECT_NE(result.out.find("\"candidateNgrams\": [37322, 34320, 31319, 28343, 0]"), std::string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Published, Wmt17Conformance,
+    ::testing::Values(Wmt17Case{"hyp.HY-pbsmt-constrained.fi", "A", "0.11495225215153106", 38494, 38346},
+                      Wmt17Case{"hyp.HY-pbsmt-constrained.fi", "AB", "0.13066647655837463", 38494, 38073},
+                      Wmt17Case{"hyp.hnmt-run105-106-ens.fi", "A", "0.1422203197467824", 37322, 38346},
+                      Wmt17Case{"hyp.hnmt-run105-106-ens.fi", "AB", "0.16348376063019268", 37322, 37922}),
+    [](const ::testing::TestParamInfo<Wmt17Case>& info) {
+      return std::string(std::string(info.param.candidate).find("hnmt") != std::string::npos ? "hnmt_" : "pbsmt_") +
+             info.param.references;
+    });
+
+}  // namespace
+}  // namespace kestar
