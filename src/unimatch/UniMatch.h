@@ -1,0 +1,154 @@
+// The suffix based unigram match tool, without any window.
+//
+// Each decoded word is compared with every reference word of its line that
+// has the same root, by a Levenshtein distance over their suffix morphemes.
+// The first reference word within `thresholdValue` replaces it (an exact
+// suffix match, distance 0, takes first place and counts as a full match);
+// otherwise the word is kept. Every decoded word adds one `statData` row and
+// one count to exactly one of the four status counters.
+//
+// Capacities are unbounded (words per line, candidates, distinct morphemes),
+// except the rule that at most 9 within-threshold candidates are ever filed:
+// that rule decides which word replaces, so it is kept as behaviour.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/levenshteinDist.h"
+#include "engine/Regex.h"
+#include "platform/NumberFormat.h"
+
+namespace kestar {
+
+constexpr int kNoDistance = 9999;        // roots differ: no distance at all
+constexpr int kMaxThreshold = 10;        // highest threshold the tool accepts
+constexpr int kMaxWithinMatches = 9;     // within-threshold entries filed per word
+
+struct TCandidate {
+  std::string refWord;  // the reference token
+  int refPosition = 0;  // its 1-based position in the reference line
+  int distance = 0;     // suffix distance to the decoded word
+};
+
+// One decoded word of the sentence being processed.
+struct TWord {
+  std::string text;
+  std::vector<TCandidate> withinMatches;  // distance <= threshold; at most 9
+  std::vector<TCandidate> aboveMatches;   // distance > threshold; only the first is used
+
+  int withinCount() const { return static_cast<int>(withinMatches.size()); }
+  int aboveCount() const { return static_cast<int>(aboveMatches.size()); }
+
+  // Files reference token r (position j, suffix distance d) by the threshold.
+  void AddCandidate(std::string_view r, int j, int d, int thresholdValue);
+};
+
+// The decoded sentence being processed.
+struct TSent {
+  std::vector<TWord> tokens;
+  int tokenCount() const { return static_cast<int>(tokens.size()); }
+  TWord& AddWord(std::string_view decodedToken);
+};
+
+inline constexpr const char* kFullMatch = "Full Match";
+inline constexpr const char* kReplacedMatch = "Replaced Match";
+inline constexpr const char* kUnreplacedMatch = "Unreplaced Match";
+inline constexpr const char* kNoRootMatch = "No Root Match";
+
+// One row of `statData`: one decoded word. Texts are cut to their field widths.
+struct TStatRow {
+  static constexpr size_t kDecodedWidth = 100;
+  static constexpr size_t kReplacedWidth = 100;
+  static constexpr size_t kStatusWidth = 30;
+  static constexpr size_t kAboveWidth = 80;
+
+  int sentenceNo = 0;
+  std::string decodedOriginal;
+  std::string replacedBy;            // "Replaced Match" only
+  std::optional<int> distanceF;      // "Replaced Match" and "Unreplaced Match"
+  std::string status;
+  std::string aboveThreshold;        // "Unreplaced Match" only
+};
+
+// Column captions of `statData`, in the order the grid and the text export show them.
+const std::vector<std::string>& StatDataCaptions();
+
+// What one run over two files ended with, when no file failed.
+enum class ProcessOutcome { Written, SizeMismatch };
+
+class TUniMatch {
+ public:
+  TUniMatch();
+
+  // Counters and table of the last run.
+  int currentSentenceNo = 1;
+  int fullMatchCount = 0;
+  int replacedCount = 0;
+  int unreplacedCount = 0;
+  int noRootMatchCount = 0;
+  std::array<int, kMaxThreshold + 1> histogram{};  // [0]: sum of replaced distances; [d]: words at d
+  std::vector<TStatRow> statData;
+
+  int thresholdValue = 1;
+  Tdistance toolDistance;  // substitutionCost 2 (doubled) unless the owner sets 1
+
+  // Called by ResetStatistics before `statData` is emptied, so that views of
+  // it stop reading rows until they are resumed.
+  std::function<void()> onSuspendViews;
+
+  static bool SameRoot(std::string_view a, std::string_view b);
+  // 9999 when the roots differ; else the distance between the morpheme codes.
+  int SuffixDistance(std::string_view a, std::string_view b) const;
+  // The output line; appends one row and one count per decoded word.
+  std::string ProcessSentence(const std::string& decodedLine, const std::string& referenceLine);
+
+  void ResetStatistics();
+  void AddFullMatch(std::string_view decoded);
+  void AddReplacedMatch(std::string_view decoded, std::string_view reference, int d);
+  void AddUnreplacedMatch(std::string_view decoded, std::string_view reference, int d);
+  void AddNoRootMatch(std::string_view decoded);
+
+  // A whole run: reads both files (FileError before anything changes), resets
+  // the statistics, refuses files of different line counts, processes every
+  // line pair and writes the output lines, each ending in CR LF, atomically.
+  // A failed write throws FileError with the statistics filled.
+  ProcessOutcome Process(const std::string& decodedFile, const std::string& referenceFile,
+                         const std::string& outputFile);
+  // The same on lines in memory; fills `output` unless the counts differ.
+  ProcessOutcome ProcessLines(const std::vector<std::string>& decoded,
+                              const std::vector<std::string>& reference, std::vector<std::string>& output);
+
+  int TotalWords() const { return fullMatchCount + replacedCount + unreplacedCount + noRootMatchCount; }
+
+ private:
+  void AddRow(std::string_view decoded, const char* status, std::string_view replacedBy,
+              std::optional<int> distance, std::string_view above);
+
+  Regex morphemePattern_;
+};
+
+// The figures of the statistics window, as texts.
+struct TStatTexts {
+  std::string totalWords;
+  std::string fullMatch, fullMatchPercent;
+  std::string replaced, replacedPercent;
+  std::string avgDist;
+  std::string unreplaced, unreplacedPercent;
+  std::string noRootMatch, noRootMatchPercent;
+  std::array<std::string, kMaxThreshold + 1> histo;  // [1..10]; [0] unused
+};
+
+// Percentages are "%" and the share of all decoded words with "0.0"; with no
+// words at all they show "%0.0" rather than dividing by zero.
+TStatTexts FormatStatistics(const TUniMatch& tool, const NumberSeparators& separators);
+
+// The rows as the text export writes them: captions joined by tabs, an empty
+// line, one line per row; every line ends with CR LF.
+std::string StatDataText(const std::vector<TStatRow>& rows);
+
+}  // namespace kestar

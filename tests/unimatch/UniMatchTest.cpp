@@ -1,0 +1,249 @@
+#include "unimatch/UniMatch.h"
+
+#include <gtest/gtest.h>
+
+#include "TestUtil.h"
+#include "core/NLPLib.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+namespace {
+
+struct DistanceCase {
+  const char* a;
+  const char* b;
+  int doubled;  // substitution cost 2
+  int single;   // substitution cost 1
+};
+
+class SuffixDistanceTest : public ::testing::TestWithParam<DistanceCase> {};
+
+TEST_P(SuffixDistanceTest, MorphemeLevelDistance) {
+  const DistanceCase& c = GetParam();
+  TUniMatch tool;
+  EXPECT_EQ(tool.SuffixDistance(c.a, c.b), c.doubled);
+  tool.toolDistance.substitutionCost = 1;
+  EXPECT_EQ(tool.SuffixDistance(c.a, c.b), c.single);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, SuffixDistanceTest,
+    ::testing::Values(DistanceCase{"ev+lAr+HmHz+dA", "ev+HmHz+yA", 3, 2}, DistanceCase{"ev", "ev+lAr", 1, 1},
+                      DistanceCase{"ev+lAr", "okul+lAr", kNoDistance, kNoDistance},
+                      DistanceCase{"ev", "ev", 0, 0}, DistanceCase{"ev+lAr", "ev+dA", 2, 1},
+                      // "++" and a trailing "+" start no morpheme
+                      DistanceCase{"ev++lAr+", "ev+lAr", 0, 0},
+                      // morphemes are compared as wholes, not as characters
+                      DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}));
+
+TEST(SuffixDistance, ManyDistinctMorphemes) {
+  std::string a = "kök";
+  std::string b = "kök";
+  for (int i = 0; i < 300; ++i) {
+    a += "+a" + std::to_string(i);
+    b += "+b" + std::to_string(i);
+  }
+  TUniMatch tool;
+  tool.toolDistance.substitutionCost = 1;
+  EXPECT_EQ(tool.SuffixDistance(a, b), 300);
+}
+
+TEST(AddCandidate, ExactMatchTakesFirstPlaceAndNineIsTheLimit) {
+  TWord word{"ev+lAr", {}, {}};
+  word.AddCandidate("ev+dA", 1, 2, 2);
+  word.AddCandidate("ev+yA", 2, 1, 2);
+  ASSERT_EQ(word.withinCount(), 2);
+  word.AddCandidate("ev+lAr", 3, 0, 2);
+  ASSERT_EQ(word.withinCount(), 1);
+  EXPECT_EQ(word.withinMatches[0].refWord, "ev+lAr");
+  EXPECT_EQ(word.withinMatches[0].refPosition, 3);
+  for (int j = 4; j <= 20; ++j) word.AddCandidate("ev+x", j, 1, 2);
+  EXPECT_EQ(word.withinCount(), 9);
+  word.AddCandidate("ev+lAr", 21, 0, 2);  // arrives too late: dropped
+  EXPECT_EQ(word.withinCount(), 9);
+  EXPECT_EQ(word.withinMatches[0].refPosition, 3);
+  for (int j = 0; j < 15; ++j) word.AddCandidate("ev+far", 30 + j, 5, 2);
+  EXPECT_EQ(word.aboveCount(), 15);
+  EXPECT_EQ(word.aboveMatches[0].refPosition, 30);
+}
+
+struct SentenceCase {
+  const char* name;
+  const char* decoded;
+  const char* reference;
+  int threshold;
+  const char* output;
+  const char* status;
+  std::optional<int> distance;
+  const char* replacedBy;
+  const char* above;
+};
+
+class ProcessSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
+
+TEST_P(ProcessSentenceTest, OutputAndRow) {
+  const SentenceCase& c = GetParam();
+  TUniMatch tool;
+  tool.thresholdValue = c.threshold;
+  EXPECT_EQ(tool.ProcessSentence(c.decoded, c.reference), c.output);
+  ASSERT_EQ(tool.statData.size(), 1u);
+  const TStatRow& row = tool.statData[0];
+  EXPECT_EQ(row.sentenceNo, 1);
+  EXPECT_EQ(row.decodedOriginal, c.decoded);
+  EXPECT_EQ(row.status, c.status);
+  EXPECT_EQ(row.distanceF, c.distance);
+  EXPECT_EQ(row.replacedBy, c.replacedBy);
+  EXPECT_EQ(row.aboveThreshold, c.above);
+  EXPECT_EQ(tool.TotalWords(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ProcessSentenceTest,
+    ::testing::Values(
+        SentenceCase{"ExactReplacesEarlierCandidate", "ev+lAr", "ev+dA ev+lAr", 2, "ev+lAr", kFullMatch,
+                     std::nullopt, "", ""},
+        SentenceCase{"FirstWithinThresholdReplaces", "ev+lAr", "ev+dA ev+HmHz", 3, "ev+dA", kReplacedMatch, 2,
+                     "ev+dA", ""},
+        SentenceCase{"AboveThresholdIsKept", "ev+lAr", "ev+dA ev+HmHz", 1, "ev+lAr", kUnreplacedMatch, 2, "",
+                     "ev+dA"},
+        SentenceCase{"ThresholdZeroReplacesNothing", "ev+lAr", "ev+dA ev", 0, "ev+lAr", kUnreplacedMatch, 2, "",
+                     "ev+dA"},
+        SentenceCase{"NoRootMatch", "okul+dA", "ev+dA ev+lAr", 3, "okul+dA", kNoRootMatch, std::nullopt, "", ""},
+        SentenceCase{"WordWithoutPlus", "ve", "ama ve", 1, "ve", kFullMatch, std::nullopt, "", ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProcessSentence, CountsHistogramAndSharedReferenceWord) {
+  TUniMatch tool;
+  tool.thresholdValue = 3;
+  // The same reference word may replace two decoded words; tabs separate too.
+  EXPECT_EQ(tool.ProcessSentence("  ev+lAr\tev+yA okul ev+dA  ", "ev+dA kitap"), "ev+dA ev+dA okul ev+dA");
+  EXPECT_EQ(tool.replacedCount, 2);
+  EXPECT_EQ(tool.fullMatchCount, 1);
+  EXPECT_EQ(tool.noRootMatchCount, 1);
+  EXPECT_EQ(tool.histogram[2], 2);
+  EXPECT_EQ(tool.histogram[0], 4);
+  EXPECT_EQ(tool.ProcessSentence("", "ev"), "");
+  EXPECT_EQ(tool.statData.size(), 4u);
+}
+
+TEST(ProcessSentence, LongFieldsAreCutInTheTableOnly) {
+  TUniMatch tool;
+  const std::string longWord = "ev+" + std::string(150, 'x');
+  EXPECT_EQ(tool.ProcessSentence(longWord, "kitap"), longWord);
+  EXPECT_EQ(tool.statData[0].decodedOriginal.size(), TStatRow::kDecodedWidth);
+}
+
+TEST(ProcessSentence, LinesLongerThanTwoHundredWords) {
+  TUniMatch tool;
+  std::string line;
+  for (int i = 0; i < 500; ++i) line += "w" + std::to_string(i) + "+lAr ";
+  const std::string output = tool.ProcessSentence(line, line);
+  EXPECT_EQ(output, std::string(Trim(line)));
+  EXPECT_EQ(tool.fullMatchCount, 500);
+}
+
+TEST(Process, WritesCrLfLinesAndNumbersSentences) {
+  test::ScratchDir dir;
+  const auto decoded = dir.Write("d", "ev+lAr okul\n\nev+dA\r\n");
+  const auto reference = dir.Write("r", "ev+lAr\rev\nev+yA\n");
+  TUniMatch tool;
+  tool.thresholdValue = 2;
+  EXPECT_EQ(tool.Process(decoded, reference, dir.File("out")), ProcessOutcome::Written);
+  EXPECT_EQ(test::ReadAll(dir.File("out")), "ev+lAr okul\r\n\r\nev+yA\r\n");
+  ASSERT_EQ(tool.statData.size(), 3u);
+  EXPECT_EQ(tool.statData[2].sentenceNo, 3);
+  EXPECT_EQ(tool.currentSentenceNo, 4);
+
+  // Two runs: the second replaces everything the first left.
+  const auto other = dir.Write("d2", "ev\n");
+  const auto otherRef = dir.Write("r2", "ev\n");
+  EXPECT_EQ(tool.Process(other, otherRef, dir.File("out")), ProcessOutcome::Written);
+  EXPECT_EQ(tool.statData.size(), 1u);
+  EXPECT_EQ(tool.TotalWords(), 1);
+  EXPECT_EQ(tool.replacedCount, 0);
+}
+
+TEST(Process, SizeMismatchWritesNothingAndResets) {
+  test::ScratchDir dir;
+  TUniMatch tool;
+  tool.ProcessSentence("ev", "ev");
+  bool suspended = false;
+  tool.onSuspendViews = [&] { suspended = true; };
+  const auto decoded = dir.Write("d", "a\nb\nc\n");
+  const auto reference = dir.Write("r", "a\nb\nc\nd\n");
+  EXPECT_EQ(tool.Process(decoded, reference, dir.File("out")), ProcessOutcome::SizeMismatch);
+  EXPECT_FALSE(IsExistingFile(dir.File("out")));
+  EXPECT_TRUE(suspended);
+  EXPECT_TRUE(tool.statData.empty());
+  EXPECT_EQ(tool.TotalWords(), 0);
+  EXPECT_EQ(tool.currentSentenceNo, 1);
+}
+
+TEST(Process, FileFailures) {
+  test::ScratchDir dir;
+  TUniMatch tool;
+  tool.ProcessSentence("ev", "ev");
+  const auto lines = dir.Write("d", "ev+lAr\n");
+  // A missing input changes nothing.
+  EXPECT_THROW(tool.Process(dir.File("missing"), lines, dir.File("out")), FileError);
+  EXPECT_EQ(tool.fullMatchCount, 1);
+  // A failed write keeps the statistics of the run and leaves no file.
+  const std::string out = dir.File("no-such-folder/out.txt");
+  try {
+    tool.Process(lines, lines, out);
+    FAIL() << "write into a missing folder succeeded";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("out.txt"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(tool.fullMatchCount, 1);
+  EXPECT_EQ(tool.statData.size(), 1u);
+  EXPECT_EQ(tool.statData[0].decodedOriginal, "ev+lAr");
+}
+
+TEST(FormatStatistics, TwoHundredWords) {
+  TUniMatch tool;
+  tool.fullMatchCount = 120;
+  tool.replacedCount = 50;
+  tool.unreplacedCount = 20;
+  tool.noRootMatchCount = 10;
+  tool.histogram = {30 * 1 + 15 * 2 + 5 * 3, 30, 15, 5, 0, 0, 0, 0, 0, 0, 0};
+  const TStatTexts texts = FormatStatistics(tool, NumberSeparators());
+  EXPECT_EQ(texts.totalWords, "200");
+  EXPECT_EQ(texts.fullMatchPercent, "%60.0");
+  EXPECT_EQ(texts.replacedPercent, "%25.0");
+  EXPECT_EQ(texts.unreplacedPercent, "%10.0");
+  EXPECT_EQ(texts.noRootMatchPercent, "%5.0");
+  EXPECT_EQ(texts.avgDist, "1.500");
+  EXPECT_EQ(texts.histo[1], "30 (%15.0)");
+  EXPECT_EQ(texts.histo[2], "15 (%7.5)");
+  EXPECT_EQ(texts.histo[3], "5 (%2.5)");
+  for (size_t d = 4; d <= 10; ++d) EXPECT_EQ(texts.histo[d], "0 (%0.0)");
+}
+
+TEST(FormatStatistics, NothingReplacedAndNoWords) {
+  TUniMatch tool;
+  tool.fullMatchCount = 3;
+  TStatTexts texts = FormatStatistics(tool, NumberSeparators());
+  EXPECT_EQ(texts.avgDist, "0");
+  EXPECT_EQ(texts.fullMatchPercent, "%100.0");
+  for (size_t d = 1; d <= 10; ++d) EXPECT_EQ(texts.histo[d], "0 (%0.0)");
+  tool.fullMatchCount = 0;
+  texts = FormatStatistics(tool, NumberSeparators{",", "."});
+  EXPECT_EQ(texts.totalWords, "0");
+  EXPECT_EQ(texts.fullMatchPercent, "%0,0");
+  EXPECT_EQ(texts.histo[1], "0 (%0,0)");
+}
+
+TEST(StatDataText, CaptionsEmptyLineAndRows) {
+  TUniMatch tool;
+  tool.thresholdValue = 3;
+  tool.ProcessSentence("ev+lAr okul", "ev+dA");
+  EXPECT_EQ(StatDataText(tool.statData),
+            "Sentence\tStatus\tDecoded (Original)\tReplaced By (Reference Corresponding)\tDistance\t"
+            "Above Threshold Match\r\n\r\n"
+            "1\tReplaced Match\tev+lAr\tev+dA\t2\t\r\n"
+            "1\tNo Root Match\tokul\t\t\t\r\n");
+}
+
+}  // namespace
+}  // namespace kestar
