@@ -14,5 +14,6 @@ constexpr int kExitNoResult = 1;
 constexpr int kExitUsage = 2;
 
 void AddEvaluateCommand(CLI::App& app, int& exitCode);
+void AddUnimatchCommand(CLI::App& app, int& exitCode);
 
 }  // namespace kestar

@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = kestar::kExitOk;
   kestar::AddEvaluateCommand(app, exitCode);
+  kestar::AddUnimatchCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
