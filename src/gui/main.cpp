@@ -1,0 +1,95 @@
+// kestar-gui: the desktop program. Until the main window exists, it opens
+// the unigram match tool (`--tool unimatch`, also the default).
+//
+// Development options: --process presses "Process" once before the window
+// is shown (with the file names the window starts with), and --screenshot
+// FILE saves a PNG of the window once it is on screen and then quits; boxes
+// are then written to standard error instead of being shown.
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+#include <iostream>
+#include <memory>
+
+#include "gui/platform/Dialogs.h"
+#include "gui/unimatch/UniMatchForm.h"
+#include "gui/unimatch/UniMatchStat.h"
+
+namespace {
+
+class ConsoleDialogs : public kestar::Dialogs {
+ public:
+  void Error(QWidget*, const QString& text) override { Print("error", text); }
+  void Warning(QWidget*, const QString& text) override { Print("warning", text); }
+  void Information(QWidget*, const QString& text) override { Print("information", text); }
+  bool Confirm(QWidget*, const QString& text) override {
+    Print("confirm", text);
+    return false;
+  }
+
+ private:
+  static void Print(const char* kind, const QString& text) {
+    std::cerr << "kestar-gui: " << kind << ": " << text.toStdString() << '\n';
+  }
+};
+
+void Centre(QWidget& window) {
+  const QRect screen = window.screen()->availableGeometry();
+  window.move(screen.center() - window.rect().center());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Kestar");
+  QApplication::setApplicationDisplayName("Kestar");
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription("Kestar desktop program");
+  parser.addHelpOption();
+  const QCommandLineOption toolOption("tool", "Window to open: unimatch (default) or unimatch-stat.", "name",
+                                      "unimatch");
+  const QCommandLineOption processOption("process", "Press Process once before showing the window.");
+  const QCommandLineOption screenshotOption("screenshot", "Save a PNG of the window to FILE, then quit.", "FILE");
+  parser.addOption(toolOption);
+  parser.addOption(processOption);
+  parser.addOption(screenshotOption);
+  parser.process(app);
+
+  const QString screenshot = parser.value(screenshotOption);
+  const std::unique_ptr<kestar::Dialogs> dialogs =
+      screenshot.isEmpty() ? std::make_unique<kestar::Dialogs>() : std::make_unique<ConsoleDialogs>();
+  kestar::TUniMatchForm form(*dialogs);
+  if (parser.isSet(processOption)) form.findChild<QPushButton*>("btnTransform")->click();
+
+  QDialog* window = nullptr;
+  const QString tool = parser.value(toolOption);
+  if (tool == "unimatch") {
+    window = &form;
+  } else if (tool == "unimatch-stat") {
+    window = form.statForm();
+  } else {
+    std::cerr << "kestar-gui: unknown tool \"" << tool.toStdString() << "\"\n";
+    return 2;
+  }
+  Centre(*window);
+  if (screenshot.isEmpty()) {
+    window->exec();
+    return 0;
+  }
+  window->show();
+  int status = 0;
+  QTimer::singleShot(500, window, [&] {
+    if (!window->grab().save(screenshot, "PNG")) {
+      std::cerr << "kestar-gui: cannot write \"" << screenshot.toStdString() << "\"\n";
+      status = 1;
+    }
+    app.quit();
+  });
+  app.exec();
+  return status;
+}

@@ -1,0 +1,129 @@
+// A data grid over any item model, shared by every window that lists rows.
+//
+// Layers, top to bottom: a group panel (drag a column heading onto it to
+// group the rows by that column, drag the group back onto the grid to
+// ungroup), a filter row (one filter per column: text contains, or value
+// equals), the rows (whole-row selection, sorting by a column, no in-place
+// insert or delete) and a footer row of summaries (sum, average or count of
+// the rows that pass the filters, each with its display pattern).
+//
+// The model gives each cell its displayed text (Qt::DisplayRole) and its
+// value (Qt::EditRole: a number, a text, or invalid for an empty field). A
+// model may also give the cell's exact bytes in kRawTextRole; the text export
+// then writes those bytes unchanged.
+//
+// Both exports write the rows as the grid shows them: filters, sorting and
+// grouping applied. Failures throw FileError naming the file.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/NumberFormat.h"
+
+class QAbstractItemModel;
+class QLabel;
+class QLineEdit;
+class QHeaderView;
+class QStackedWidget;
+class QStandardItemModel;
+class QTableView;
+class QTreeView;
+
+namespace kestar {
+
+class ColumnStrip;
+class GridFilterProxy;
+class GroupPanel;
+
+inline constexpr int kRawTextRole = Qt::UserRole + 1;
+
+// The user's locale separators for display patterns.
+NumberSeparators LocaleNumberSeparators();
+
+class DataGrid : public QWidget {
+  Q_OBJECT
+ public:
+  enum class SummaryKind { Sum, Average, Count };
+  enum class FilterKind { TextContains, ValueEquals };
+  struct Summary {
+    SummaryKind kind = SummaryKind::Sum;
+    std::string pattern = ",0";
+  };
+
+  explicit DataGrid(QWidget* parent = nullptr);
+  ~DataGrid() override;
+
+  void SetModel(QAbstractItemModel* model);
+  QTableView* tableView() const { return table_; }
+  QTreeView* groupTree() const { return tree_; }
+  GroupPanel* groupPanel() const { return groupPanel_; }
+
+  void SetSeparators(const NumberSeparators& separators);
+  void SetSummary(int column, const Summary& summary);
+  void SetFooterVisible(bool visible);
+  void SetGroupPanelVisible(bool visible);
+  void SetFilterRowVisible(bool visible);
+
+  void SetFilterKind(int column, FilterKind kind);
+  // The same as typing into the column's filter edit; empty clears it.
+  void SetFilterText(int column, const QString& text);
+  QLineEdit* filterEdit(int column) const;
+
+  void SortBy(int column, Qt::SortOrder order = Qt::AscendingOrder);
+
+  void GroupBy(int column);
+  void Ungroup(int column);
+  const QList<int>& groupColumns() const { return groupColumns_; }
+
+  // While suspended, the grid neither re-sorts, re-filters nor redraws, so
+  // that appending many rows stays cheap; Resume brings everything up to date.
+  void SuspendViews();
+  void ResumeViews();
+  bool viewsSuspended() const { return suspended_; }
+
+  // The footer text of a column; empty without a summary.
+  QString FooterText(int column) const;
+
+  // Rows as shown: the visible columns in their order, the rows in grid order.
+  QStringList DisplayedCaptions() const;
+  int DisplayedRowCount() const;
+  QStringList DisplayedRow(int row) const;
+
+  void ExportToText(const std::string& path) const;
+  void ExportToXlsx(const std::string& path) const;
+
+ private:
+  QList<int> VisibleColumns() const;
+  // Proxy rows in display order: grouped rows come group by group.
+  std::vector<int> DisplayedProxyRows() const;
+  void Refresh();
+  void RebuildTree();
+  void UpdateFooter();
+  void UpdateStack();
+
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+  QAbstractItemModel* model_ = nullptr;
+  GridFilterProxy* proxy_;
+  GroupPanel* groupPanel_;
+  ColumnStrip* filterRow_;
+  QStackedWidget* stack_;
+  QTableView* table_;
+  QTreeView* tree_;
+  QStandardItemModel* treeModel_;
+  ColumnStrip* footer_;
+  std::map<int, Summary> summaries_;
+  std::map<int, QString> footerTexts_;
+  QList<int> groupColumns_;
+  NumberSeparators separators_;
+  bool suspended_ = false;
+};
+
+}  // namespace kestar

@@ -1,0 +1,10 @@
+#include "gui/platform/Launcher.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace kestar {
+
+bool Launcher::Open(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+
+}  // namespace kestar

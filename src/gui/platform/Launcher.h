@@ -1,0 +1,16 @@
+// Opens a file with the program the desktop associates with it, behind a
+// seam so that tests record the request instead of starting a program.
+#pragma once
+
+#include <QString>
+
+namespace kestar {
+
+class Launcher {
+ public:
+  virtual ~Launcher() = default;
+  // False when the desktop could not open the file.
+  virtual bool Open(const QString& path);
+};
+
+}  // namespace kestar

@@ -1,0 +1,78 @@
+#include "gui/unimatch/StatDataModel.h"
+
+#include "gui/platform/DataGrid.h"
+
+namespace kestar {
+
+namespace {
+
+enum Column { kSentence, kStatus, kDecoded, kReplacedBy, kDistance, kAbove, kColumnCount };
+
+const std::string* TextOf(const TStatRow& row, int column) {
+  switch (column) {
+    case kStatus: return &row.status;
+    case kDecoded: return &row.decodedOriginal;
+    case kReplacedBy: return &row.replacedBy;
+    case kAbove: return &row.aboveThreshold;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+StatDataModel::StatDataModel(const std::vector<TStatRow>& rows, QObject* parent)
+    : QAbstractTableModel(parent), rows_(rows), shownRows_(static_cast<int>(rows.size())) {}
+
+void StatDataModel::Suspend() {
+  beginResetModel();
+  shownRows_ = 0;
+  endResetModel();
+}
+
+void StatDataModel::Resume() {
+  beginResetModel();
+  shownRows_ = static_cast<int>(rows_.size());
+  endResetModel();
+}
+
+int StatDataModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows_; }
+
+int StatDataModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : kColumnCount; }
+
+QVariant StatDataModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= shownRows_ || index.row() >= static_cast<int>(rows_.size())) return {};
+  const TStatRow& row = rows_[static_cast<size_t>(index.row())];
+  const int column = index.column();
+  if (role == Qt::TextAlignmentRole) {
+    const bool number = column == kSentence || column == kDistance;
+    return static_cast<int>((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+  }
+  if (column == kSentence) {
+    if (role == Qt::EditRole) return row.sentenceNo;
+    if (role == Qt::DisplayRole) return QString::number(row.sentenceNo);
+    if (role == kRawTextRole) return QByteArray::number(row.sentenceNo);
+    return {};
+  }
+  if (column == kDistance) {
+    if (!row.distanceF) return {};
+    if (role == Qt::EditRole) return *row.distanceF;
+    if (role == Qt::DisplayRole) return QString::number(*row.distanceF);
+    if (role == kRawTextRole) return QByteArray::number(*row.distanceF);
+    return {};
+  }
+  const std::string* text = TextOf(row, column);
+  if (!text) return {};
+  if (role == kRawTextRole) return QByteArray::fromStdString(*text);
+  if (text->empty()) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return QString::fromLocal8Bit(*text);
+  return {};
+}
+
+QVariant StatDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  const auto& captions = StatDataCaptions();
+  if (section < 0 || static_cast<size_t>(section) >= captions.size()) return {};
+  return QString::fromStdString(captions[static_cast<size_t>(section)]);
+}
+
+}  // namespace kestar

@@ -1,0 +1,35 @@
+// The tool's `statData` rows as a table model, in grid column order:
+// Sentence, Status, Decoded (Original), Replaced By, Distance, Above Threshold.
+//
+// The rows live in TUniMatch; the model shows only as many as it was last
+// resumed with, so the tool may empty and refill its vector while the model
+// is suspended without any view reading a row that is gone.
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include <vector>
+
+#include "unimatch/UniMatch.h"
+
+namespace kestar {
+
+class StatDataModel : public QAbstractTableModel {
+  Q_OBJECT
+ public:
+  StatDataModel(const std::vector<TStatRow>& rows, QObject* parent);
+
+  void Suspend();  // shows no rows until Resume
+  void Resume();   // shows the rows as they are now
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+ private:
+  const std::vector<TStatRow>& rows_;
+  int shownRows_ = 0;
+};
+
+}  // namespace kestar

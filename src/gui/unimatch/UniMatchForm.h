@@ -1,0 +1,52 @@
+// TUniMatchForm: the window of the suffix based unigram match tool. It moves
+// values between its controls and the Qt-free TUniMatch it owns, and shows
+// the tool's statistics window. Nothing of it is saved between starts.
+#pragma once
+
+#include <QDialog>
+
+#include "unimatch/UniMatch.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace kestar {
+
+class Dialogs;
+class FileEdit;
+class TstatForm;
+
+class TUniMatchForm : public QDialog {
+  Q_OBJECT
+ public:
+  explicit TUniMatchForm(Dialogs& dialogs, QWidget* parent = nullptr);
+
+  const TUniMatch& tool() const { return tool_; }
+  TstatForm* statForm() const { return statForm_; }
+
+ private:
+  void FormCreate();
+  void cbDoubleCostChange();
+  void btnTransformClick();  // "Process"
+  void RzBitBtn2Click();     // "Calculate Distance"
+  void RzBitBtn1Click();     // "Calculate Suffix Based Distance"
+  void btnStatClick();
+
+  Dialogs& dialogs_;
+  TUniMatch tool_;
+  TstatForm* statForm_ = nullptr;
+  FileEdit* decodeFile = nullptr;
+  FileEdit* refFile = nullptr;
+  FileEdit* outFile = nullptr;
+  QSpinBox* threshold = nullptr;
+  QCheckBox* cbDoubleCost = nullptr;
+  QPushButton* btnTransform = nullptr;
+  QPushButton* btnStat = nullptr;
+  QLineEdit* str1 = nullptr;
+  QLineEdit* str2 = nullptr;
+  QLineEdit* dist = nullptr;
+};
+
+}  // namespace kestar

@@ -1,0 +1,191 @@
+#include "gui/unimatch/UniMatchStat.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "gui/platform/DataGrid.h"
+#include "gui/platform/Dialogs.h"
+#include "gui/unimatch/StatDataModel.h"
+#include "platform/TextFile.h"
+#include "unimatch/UniMatch.h"
+
+namespace kestar {
+
+namespace {
+
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setReadOnly(true);
+  edit->setAlignment(Qt::AlignCenter);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
+  return edit;
+}
+
+QLabel* Heading(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  return label;
+}
+
+}  // namespace
+
+TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent),
+      tool_(tool),
+      dialogs_(dialogs),
+      separators_(LocaleNumberSeparators()),
+      model_(new StatDataModel(tool.statData, this)),
+      dxDBGrid1(new DataGrid(this)) {
+  setObjectName("statForm");
+  setWindowTitle("Statistics...");
+  setModal(true);
+
+  auto* statistics = new QGroupBox("Statistics", this);
+  auto* top = new QGridLayout;
+  top->setHorizontalSpacing(6);
+  top->setVerticalSpacing(4);
+  totalWords = ReadOnlyEdit("totalWords", statistics, 7);
+  edtotalFullMatch = ReadOnlyEdit("edtotalFullMatch", statistics, 7);
+  totalFullMatchPercent = ReadOnlyEdit("totalFullMatchPercent", statistics, 6);
+  edtotalReplaced = ReadOnlyEdit("edtotalReplaced", statistics, 7);
+  totalReplacedPercent = ReadOnlyEdit("totalReplacedPercent", statistics, 6);
+  avgDist = ReadOnlyEdit("avgDist", statistics, 6);
+  edtotalUnreplacedMatch = ReadOnlyEdit("edtotalUnreplacedMatch", statistics, 7);
+  totalUnreplacedMatchPercent = ReadOnlyEdit("totalUnreplacedMatchPercent", statistics, 6);
+  edtotalNoRootMatch = ReadOnlyEdit("edtotalNoRootMatch", statistics, 7);
+  totalNoRootMatchPercent = ReadOnlyEdit("totalNoRootMatchPercent", statistics, 6);
+
+  // Columns: words | full (count, %) | replaced (count, %) | average | unreplaced (count, %) | no root (count, %)
+  top->addWidget(Heading("Total Number\nof Words", statistics), 0, 0, 2, 1);
+  top->addWidget(Heading("Full Matches", statistics), 0, 1, 2, 2);
+  top->addWidget(Heading("Partial Matches", statistics), 0, 3, 1, 5);
+  top->addWidget(Heading("Replaced", statistics), 1, 3, 1, 2);
+  top->addWidget(Heading("Average Distance", statistics), 1, 5);
+  top->addWidget(Heading("Unreplaced", statistics), 1, 6, 1, 2);
+  top->addWidget(Heading("Unmatched Roots", statistics), 0, 8, 2, 2);
+  const std::array<QLineEdit*, 10> row{totalWords,           edtotalFullMatch,       totalFullMatchPercent,
+                                       edtotalReplaced,      totalReplacedPercent,   avgDist,
+                                       edtotalUnreplacedMatch, totalUnreplacedMatchPercent,
+                                       edtotalNoRootMatch,   totalNoRootMatchPercent};
+  for (int column = 0; column < static_cast<int>(row.size()); ++column) top->addWidget(row[column], 2, column);
+
+  auto* bottom = new QGridLayout;
+  bottom->setHorizontalSpacing(6);
+  bottom->setVerticalSpacing(4);
+  bottom->addWidget(Heading("Replacement\nHistogram", statistics), 0, 0, 2, 1);
+  for (int d = 1; d <= kMaxThreshold; ++d) {
+    const QByteArray name = "histo" + QByteArray::number(d);
+    histo[static_cast<size_t>(d)] = ReadOnlyEdit(name.constData(), statistics, 8);
+    bottom->addWidget(Heading(QString("d=%1").arg(d), statistics), 0, d);
+    bottom->addWidget(histo[static_cast<size_t>(d)], 1, d);
+  }
+
+  auto* statisticsLayout = new QVBoxLayout(statistics);
+  statisticsLayout->addLayout(top);
+  auto* line = new QFrame(statistics);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  statisticsLayout->addWidget(line);
+  statisticsLayout->addLayout(bottom);
+
+  dxDBGrid1->setObjectName("dxDBGrid1");
+  dxDBGrid1->SetModel(model_);
+  dxDBGrid1->SetSummary(0, DataGrid::Summary{DataGrid::SummaryKind::Count, "Total ,0"});
+  dxDBGrid1->SetFilterKind(0, DataGrid::FilterKind::ValueEquals);
+  dxDBGrid1->SetFilterKind(4, DataGrid::FilterKind::ValueEquals);
+  dxDBGrid1->SortBy(0, Qt::AscendingOrder);
+  QTableView* table = dxDBGrid1->tableView();
+  const std::array<int, 6> widths{90, 130, 180, 250, 80, 180};
+  for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+    table->setColumnWidth(column, widths[static_cast<size_t>(column)]);
+  }
+  table->horizontalHeader()->setStretchLastSection(true);
+
+  auto* close = new QPushButton("&Close", this);
+  close->setObjectName("btnClose");
+  auto* excel = new QPushButton("&Export to Excel", this);
+  excel->setObjectName("RzBitBtn2");
+  auto* text = new QPushButton("Export to Text", this);
+  text->setObjectName("RzBitBtn3");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(excel);
+  buttons->addWidget(text);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(excel, &QPushButton::clicked, this, &TstatForm::RzBitBtn2Click);
+  connect(text, &QPushButton::clicked, this, &TstatForm::RzBitBtn3Click);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(statistics);
+  layout->addWidget(dxDBGrid1, 1);
+  layout->addLayout(buttons);
+  resize(1000, 620);
+}
+
+void TstatForm::SuspendViews() {
+  dxDBGrid1->SuspendViews();
+  model_->Suspend();
+}
+
+void TstatForm::SetSeparators(const NumberSeparators& separators) {
+  separators_ = separators;
+  dxDBGrid1->SetSeparators(separators);
+}
+
+void TstatForm::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TstatForm::FormShow() {
+  const TStatTexts texts = FormatStatistics(tool_, separators_);
+  const auto show = [](QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); };
+  show(totalWords, texts.totalWords);
+  show(edtotalFullMatch, texts.fullMatch);
+  show(edtotalReplaced, texts.replaced);
+  show(edtotalUnreplacedMatch, texts.unreplaced);
+  show(edtotalNoRootMatch, texts.noRootMatch);
+  show(avgDist, texts.avgDist);
+  show(totalFullMatchPercent, texts.fullMatchPercent);
+  show(totalReplacedPercent, texts.replacedPercent);
+  show(totalUnreplacedMatchPercent, texts.unreplacedPercent);
+  show(totalNoRootMatchPercent, texts.noRootMatchPercent);
+  for (size_t d = 1; d < histo.size(); ++d) show(histo[d], texts.histo[d]);
+  model_->Resume();
+  dxDBGrid1->ResumeViews();
+}
+
+void TstatForm::RzBitBtn2Click() {
+  const QString path = dialogs_.SaveFileName(this, "Export to Excel");
+  if (path.isEmpty()) return;
+  try {
+    dxDBGrid1->ExportToXlsx(QFile::encodeName(path).toStdString());
+  } catch (const FileError& failure) {
+    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
+  }
+}
+
+void TstatForm::RzBitBtn3Click() {
+  const QString path = dialogs_.SaveFileName(this, "Export to Text");
+  if (path.isEmpty()) return;
+  try {
+    dxDBGrid1->ExportToText(QFile::encodeName(path).toStdString());
+  } catch (const FileError& failure) {
+    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
+  }
+}
+
+}  // namespace kestar
