@@ -1,0 +1,180 @@
+// The shared data grid over a small item model: filters, footer summaries,
+// sorting, grouping by drag and drop, suspension and both exports.
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTreeView>
+#include <QtTest>
+
+#include "GuiTestUtil.h"
+#include "gui/platform/DataGrid.h"
+#include "gui/platform/DataGridParts.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+class DataGridTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QStandardItemModel model_;
+  std::unique_ptr<DataGrid> grid_;
+
+  void AddRow(const QString& name, QVariant count, QVariant score) {
+    QList<QStandardItem*> row;
+    for (const QVariant& value : {QVariant(name), count, score}) {
+      auto* item = new QStandardItem;
+      item->setData(value, Qt::EditRole);
+      row << item;
+    }
+    model_.appendRow(row);
+  }
+
+  void Drop(QWidget* target, const char* format, int column) {
+    QMimeData mime;
+    mime.setData(format, QByteArray::number(column));
+    const QPointF centre = target->rect().center();
+    QDragEnterEvent enter(centre.toPoint(), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(centre, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+  }
+
+ private slots:
+  void init() {
+    model_.clear();
+    model_.setHorizontalHeaderLabels({"Name", "Count", "Score"});
+    AddRow("beta", 1, 2.5);
+    AddRow("alpha", 1234, 1.5);
+    AddRow("gamma", 3, QVariant());
+    AddRow("alphabet", 5, 4.25);
+    grid_ = std::make_unique<DataGrid>();
+    grid_->SetSeparators(NumberSeparators{".", ","});
+    grid_->SetModel(&model_);
+    grid_->SetSummary(0, {DataGrid::SummaryKind::Count, "Total ,0"});
+    grid_->SetSummary(1, {DataGrid::SummaryKind::Sum, ",0"});
+    grid_->SetSummary(2, {DataGrid::SummaryKind::Average, ",0.00"});
+    grid_->SetFilterKind(1, DataGrid::FilterKind::ValueEquals);
+    grid_->resize(600, 400);
+    grid_->show();
+  }
+
+  void cleanup() { grid_.reset(); }
+
+  void footerSummariesFollowTheFilters() {
+    QCOMPARE(grid_->FooterText(0), QString("Total 4"));
+    QCOMPARE(grid_->FooterText(1), QString("1,243"));
+    QCOMPARE(grid_->FooterText(2), QString("2.75"));  // the empty score is left out
+    QVERIFY(grid_->FooterText(2 + 1).isEmpty());
+    QCOMPARE(grid_->findChild<QLabel*>("footer0")->text(), QString("Total 4"));
+
+    QTest::keyClicks(grid_->filterEdit(0), "ALPHA");  // text contains, any case
+    QCOMPARE(grid_->DisplayedRowCount(), 2);
+    QCOMPARE(grid_->FooterText(0), QString("Total 2"));
+    QCOMPARE(grid_->FooterText(1), QString("1,239"));
+    grid_->SetFilterText(0, "");
+    grid_->SetFilterText(1, "5");  // value equals: 5, not 1234 or 3
+    QCOMPARE(grid_->DisplayedRowCount(), 1);
+    QCOMPARE(grid_->DisplayedRow(0), (QStringList{"alphabet", "5", "4.25"}));
+  }
+
+  void sortingByAColumn() {
+    grid_->SortBy(1, Qt::DescendingOrder);
+    QCOMPARE(grid_->DisplayedRow(0).first(), QString("alpha"));
+    QCOMPARE(grid_->DisplayedRow(3).first(), QString("beta"));
+    grid_->SortBy(2, Qt::AscendingOrder);  // empty values first
+    QCOMPARE(grid_->DisplayedRow(0).first(), QString("gamma"));
+    QCOMPARE(grid_->DisplayedRow(1).first(), QString("alpha"));
+  }
+
+  void groupingByDragAndDrop() {
+    AddRow("beta", 7, 1.0);
+    Drop(grid_->groupPanel(), kColumnMime, 0);
+    QCOMPARE(grid_->groupColumns(), QList<int>{0});
+    auto* stack = grid_->findChild<QStackedWidget*>();
+    QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(grid_->groupTree()));
+    QAbstractItemModel* tree = grid_->groupTree()->model();
+    QCOMPARE(tree->rowCount(), 4);
+    QCOMPARE(tree->index(0, 0).data().toString(), QString("Name: alpha (1)"));
+    QCOMPARE(tree->index(2, 0).data().toString(), QString("Name: beta (2)"));
+    QCOMPARE(tree->rowCount(tree->index(2, 0)), 2);
+    QCOMPARE(tree->index(1, 1, tree->index(2, 0)).data().toString(), QString("7"));
+    // Grouped rows are exported group by group.
+    QCOMPARE(grid_->DisplayedRow(2).first(), QString("beta"));
+    QCOMPARE(grid_->DisplayedRow(3).first(), QString("beta"));
+    QCOMPARE(grid_->groupPanel()->chips().size(), 1);
+
+    // The group dragged back onto the grid ungroups.
+    Drop(grid_.get(), kGroupMime, 0);
+    QVERIFY(grid_->groupColumns().isEmpty());
+    QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(grid_->tableView()));
+    QVERIFY(grid_->groupPanel()->chips().isEmpty());
+  }
+
+  void suspendedViewsCatchUpOnResume() {
+    grid_->SortBy(1);
+    grid_->SuspendViews();
+    AddRow("delta", 2, 0.0);
+    QCOMPARE(grid_->FooterText(0), QString("Total 4"));
+    grid_->ResumeViews();
+    QCOMPARE(grid_->FooterText(0), QString("Total 5"));
+    QCOMPARE(grid_->DisplayedRow(1).first(), QString("delta"));  // sorted in place
+  }
+
+  void exportToTextWritesTheRowsAsShown() {
+    QTemporaryDir dir;
+    AddRow("x", 9, 1.0);
+    grid_->SetFilterText(0, "a");
+    grid_->SortBy(1, Qt::DescendingOrder);
+    const QString path = dir.filePath("rows.txt");
+    grid_->ExportToText(path.toStdString());
+    QCOMPARE(test::ReadFile(path), QByteArray("Name\tCount\tScore\r\n\r\n"
+                                              "alpha\t1234\t1.5\r\n"
+                                              "alphabet\t5\t4.25\r\n"
+                                              "gamma\t3\t\r\n"
+                                              "beta\t1\t2.5\r\n"));
+  }
+
+  void exportToXlsxWritesNumbersTextsAndFooter() {
+    QTemporaryDir dir;
+    grid_->SetFilterText(0, "alpha");
+    const QString path = dir.filePath("rows.xlsx");
+    grid_->ExportToXlsx(path.toStdString());
+    const QByteArray sheet = test::ZipMember(path, "xl/worksheets/sheet1.xml");
+    const QByteArray strings = test::ZipMember(path, "xl/sharedStrings.xml");
+    QVERIFY2(!sheet.isEmpty(), "no worksheet in the file");
+    QVERIFY(sheet.contains("<c r=\"B2\"><v>1234</v></c>"));
+    QVERIFY(sheet.contains("<c r=\"C3\"><v>4.25</v></c>"));
+    QVERIFY(sheet.contains("r=\"A4\""));  // footer row after two data rows
+    QVERIFY(!sheet.contains("r=\"A5\""));
+    for (const char* text : {"Name", "Count", "Score", "alpha", "alphabet", "Total 2", "1,239", "2.88"}) {
+      QVERIFY2(strings.contains(QByteArray(">") + text + "<"), text);
+    }
+    QVERIFY(!strings.contains(">beta<"));
+  }
+
+  void failedExportsNameTheFileAndLeaveNothing() {
+    QTemporaryDir dir;
+    const QString text = dir.filePath("missing/rows.txt");
+    QVERIFY_THROWS_EXCEPTION(FileError, grid_->ExportToText(text.toStdString()));
+    const QString xlsx = dir.filePath("missing/rows.xlsx");
+    try {
+      grid_->ExportToXlsx(xlsx.toStdString());
+      QFAIL("export into a missing folder succeeded");
+    } catch (const FileError& error) {
+      QVERIFY2(QString(error.what()).contains("rows.xlsx"), error.what());
+    }
+    QVERIFY(!QFile::exists(xlsx));
+  }
+};
+
+}  // namespace kestar
+
+QTEST_MAIN(kestar::DataGridTest)
+#include "DataGridTest.moc"

@@ -1,0 +1,57 @@
+// Helpers of the Qt Test programs: a Dialogs seam that records every box and
+// answers file choosers from a queue, and small file helpers.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include "gui/platform/Dialogs.h"
+
+namespace kestar::test {
+
+class RecordingDialogs : public Dialogs {
+ public:
+  struct Box {
+    QString kind;
+    QString text;
+  };
+  QList<Box> boxes;
+  QStringList fileAnswers;  // taken in order by the file choosers; empty means cancel
+
+  void Error(QWidget*, const QString& text) override { boxes.append({"error", text}); }
+  void Warning(QWidget*, const QString& text) override { boxes.append({"warning", text}); }
+  void Information(QWidget*, const QString& text) override { boxes.append({"information", text}); }
+  bool Confirm(QWidget*, const QString& text) override {
+    boxes.append({"confirm", text});
+    return true;
+  }
+  QString OpenFileName(QWidget*, const QString&, const QString&) override { return NextFile(); }
+  QString SaveFileName(QWidget*, const QString&, const QString&) override { return NextFile(); }
+
+ private:
+  QString NextFile() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
+};
+
+inline void WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write(bytes);
+}
+
+inline QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One member of a zip archive (an xlsx file), read with unzip.
+inline QByteArray ZipMember(const QString& archive, const QString& member) {
+  QProcess unzip;
+  unzip.start("unzip", {"-p", archive, member});
+  unzip.waitForFinished(30000);
+  return unzip.readAllStandardOutput();
+}
+
+}  // namespace kestar::test
