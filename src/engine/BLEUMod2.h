@@ -74,8 +74,15 @@ class TBLEUMod2 : public TBLEU {
   double MeteorScore(int64_t matchCount, int64_t candidateWordCount, int64_t referenceWordCount,
                      int64_t chunks) const;
 
-  // Writes the finished log of the last run to a stream (CR LF line ends, UTF-8).
-  void WriteLog(std::ostream& out);
+  // Completes the DOCUMENT tag and closes the document; Evaluate calls it
+  // after a run that ends with a score.
+  void FinishLog();
+  // Writes logLines to a stream: CR LF line ends, converted to UTF-8 from the
+  // locale's character set. Evaluate saves it to logFileName when that is set.
+  void WriteLog(std::ostream& out) const;
+
+  // The separator of a rules text, "«»", in UTF-8.
+  static const char* const kRulesSeparatorUtf8;
 
   // Parameter set (P).
   unsigned char matchType = kSurfaceMatch;     // (P) 0 surface, 1 fine grained, 2 only root
@@ -116,9 +123,27 @@ class TBLEUMod2 : public TBLEU {
   std::function<std::string()> timestamp;
 
  private:
-  Regex wordMatcher_;
-  Regex morphemeMatcher_;
+  struct Sentence;
+  struct Alignment;
+
+  // The partial-match, repair and log steps for one distinct candidate n-gram
+  // without a full match; returns its credit.
+  double CreditMismatch(int n, int slot);
+  double CachedWordCredit(int candidateWord, int referenceWord) const;
+  int CachedWordDistance(int candidateWord, int referenceWord) const;
+  const std::vector<int>& ReferenceNgramWords(int n, int slot);
+  // Aligns the candidate tokens with reference j of the current sentence;
+  // throws when either holds no words.
+  Alignment AlignWithReference(size_t j, bool withMarkup);
+
+  void LogSentenceHead(const Alignment& alignment);
+
+  Regex wordMatcher_;       // words of an n-gram
+  Regex morphemeMatcher_;   // morphemes of a word
+  std::string rulesSeparator_;  // "«»" in the locale's character set
   mutable Tdistance distanceCalculator_;
+  std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
+  std::string decimalSeparator_;  // the user's, in the log's numbers
 };
 
 }  // namespace kestar
