@@ -16,9 +16,10 @@ namespace kestar {
 TBLEUMod2::TBLEUMod2()
     : wordMatcher_("[^ \r]*"),
       morphemeMatcher_("\\+[^\\+]+"),
-      rulesSeparator_(FromUtf8(kRulesSeparatorUtf8, UserCodeSet())),
-      sentence_(std::make_unique<Sentence>()),
-      decimalSeparator_(UserDecimalSeparator()) {
+      sentence_(std::make_unique<Sentence>()) {
+  decimalSeparator = UserDecimalSeparator();
+  codeSet = UserCodeSet();
+  rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
   distanceCalculator_.substitutionCost = 1;
   timestamp = [] { return UserDateTime(std::time(nullptr)); };
 }
@@ -36,6 +37,7 @@ void TBLEUMod2::ResetRunTotals() {
 
 double TBLEUMod2::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
   ResetRunTotals();
+  rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
   logLines.clear();
   logLines.emplace_back(evallog::kXmlDeclaration);
   logLines.emplace_back(evallog::kStyleSheet);
@@ -76,11 +78,11 @@ void TBLEUMod2::FinishLog() {
   values.matchType = matchType;
   values.timestamp = timestamp ? timestamp() : std::string();
   if (logLines.size() < 3) logLines.resize(3);
-  logLines[2] = evallog::DocumentTag(values, decimalSeparator_);
+  logLines[2] = evallog::DocumentTag(values, decimalSeparator);
   logLines.emplace_back(evallog::kDocumentClose);
 }
 
-void TBLEUMod2::WriteLog(std::ostream& out) const { evallog::WriteEntries(out, logLines, UserCodeSet()); }
+void TBLEUMod2::WriteLog(std::ostream& out) const { evallog::WriteEntries(out, logLines, codeSet); }
 
 void TBLEUMod2::ScoreSentence() {
   Sentence& s = *sentence_;
@@ -138,7 +140,7 @@ void TBLEUMod2::ScoreSentence() {
     for (int k = 0; k < distinct; ++k) {
       double& credit = s.nCredits[static_cast<size_t>(k)];
       if (credit != 0) {
-        logLines.push_back(evallog::FullMatch(credit, table[k], decimalSeparator_));
+        logLines.push_back(evallog::FullMatch(credit, table[k], decimalSeparator));
       } else {
         credit = CreditMismatch(n, k);
       }
@@ -178,7 +180,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
       NgramScore(ngram, refNgrams[n][x], rules);
       const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
       ++partialMatches[n];
-      logLines.push_back(evallog::PartialMatch(credit, rules, ngram, refNgrams[n][x], decimalSeparator_));
+      logLines.push_back(evallog::PartialMatch(credit, rules, ngram, refNgrams[n][x], decimalSeparator));
       remaining[static_cast<size_t>(x)] -= credit;
       return credit;
     }
@@ -265,7 +267,7 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
 }
 
 void TBLEUMod2::LogSentenceHead(const Alignment& alignment) {
-  logLines.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, decimalSeparator_));
+  logLines.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, decimalSeparator));
   logLines.push_back(evallog::Candidate(alignment.candidateMarkup));
   logLines.push_back(evallog::Reference1(alignment.referenceMarkup));
   sentence_->firstAlignment = alignment;

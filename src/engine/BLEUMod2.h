@@ -119,8 +119,11 @@ class TBLEUMod2 : public TBLEU {
   std::function<int(std::string_view, std::string_view)> OnHypernymLevel;
 
   std::vector<std::string> logLines;  // the log of the current run, one entry per line or group
-  // Local time as written into the log; replaceable so that tests get a fixed stamp.
-  std::function<std::string()> timestamp;
+  // How the log writes what depends on the user's locale; taken from the
+  // locale at construction, replaceable so that tests get fixed forms.
+  std::function<std::string()> timestamp;  // local date and time
+  std::string decimalSeparator;             // of every number in the log
+  std::string codeSet;                      // character set the input text is in
 
  private:
   struct Sentence;
@@ -143,7 +146,6 @@ class TBLEUMod2 : public TBLEU {
   std::string rulesSeparator_;  // "«»" in the locale's character set
   mutable Tdistance distanceCalculator_;
   std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
-  std::string decimalSeparator_;  // the user's, in the log's numbers
 };
 
 }  // namespace kestar

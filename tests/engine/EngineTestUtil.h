@@ -18,6 +18,8 @@ class ScorerRun : public ::testing::Test {
   ScorerRun() {
     scorer.onError = [this](const std::string& message) { errors.push_back(message); };
     scorer.timestamp = [] { return std::string("22.12.2026 10:00:00"); };
+    scorer.decimalSeparator = ".";
+    scorer.codeSet = "UTF-8";
   }
   double Run(const std::string& candidate, const std::vector<std::string>& references) {
     std::vector<std::string> files;
