@@ -24,6 +24,9 @@ constexpr std::array<const char*, 24> kCommonRoots = {
 
 constexpr size_t kFunctionWords = 11;
 
+// Pairs whose morphemes the references use to vary the candidate's.
+constexpr size_t kMorphologyPairs = 50;
+
 constexpr std::array<const char*, 8> kPunctuation = {".", ",", ",", "?", "!", ":", ";", "\""};
 
 constexpr std::array<const char*, 18> kOnsets = {"b", "c", "ç", "d", "g", "h", "k", "l", "m",
@@ -106,6 +109,11 @@ void CorpusGenerator::BuildRoots() {
 }
 
 void CorpusGenerator::BuildPairs() {
+  // The pairs come from a stream of their own and are a prefix of one fixed
+  // sequence, and the references always vary morphemes through the first
+  // kMorphologyPairs of it: the corpus is the same whatever the pair count.
+  const std::mt19937_64 corpusStream = rng_;
+  rng_.seed(options_.seed ^ 0x9E3779B97F4A7C15ULL);
   // Pairs a linguist would write first: case endings that alternate, and
   // endings that may be dropped at the end of a word.
   const std::vector<FeasiblePair> fixed = {
@@ -115,15 +123,17 @@ void CorpusGenerator::BuildPairs() {
       {"+dA$", "$", 0.6, ""},      {"+lAr$", "$", 0.7, ""},     {"+sH$", "$", 0.65, "n"},
       {"^+yA", "^", 0.5, ""},
   };
-  std::vector<std::string> keys;
   std::unordered_set<std::string> seen;
   for (const FeasiblePair& pair : fixed) {
-    if (static_cast<int>(pairs_.size()) == options_.pairs) break;
     pairs_.push_back(pair);
     seen.insert(pair.pair1 + '\t' + pair.pair2);
   }
   constexpr std::array<const char*, 5> kPos = {"", "", "n", "v", "n/adj"};
-  while (static_cast<int>(pairs_.size()) < options_.pairs) {
+  // Every ordered pair of distinct morphemes can be drawn, so this many is always reachable.
+  const size_t reachable = kMorphemes.size() * (kMorphemes.size() - 1);
+  const size_t requested = static_cast<size_t>(std::max(options_.pairs, 0));
+  const size_t wanted = std::min(std::max(requested, kMorphologyPairs), reachable);
+  while (pairs_.size() < wanted) {
     const std::string pair1 = kMorphemes[Zipf(morphemeWeights_)];
     const std::string pair2 = kMorphemes[Zipf(morphemeWeights_)];
     if (pair1 == pair2 || !seen.insert(pair1 + '\t' + pair2).second) continue;
@@ -132,12 +142,15 @@ void CorpusGenerator::BuildPairs() {
   }
   // References change a morpheme into its partner, so the pairs find work.
   partners_.assign(kMorphemes.size(), {});
-  for (const FeasiblePair& pair : pairs_) {
+  for (size_t p = 0; p < kMorphologyPairs; ++p) {
+    const FeasiblePair& pair = pairs_[p];
     for (size_t m = 0; m < kMorphemes.size(); ++m) {
       if (pair.pair1 == kMorphemes[m] && pair.pair2.front() == '+') partners_[m].push_back(pair.pair2);
       if (pair.pair2 == kMorphemes[m] && pair.pair1.front() == '+') partners_[m].push_back(pair.pair1);
     }
   }
+  pairs_.resize(std::min(requested, pairs_.size()));
+  rng_ = corpusStream;
 }
 
 std::string CorpusGenerator::RandomMorpheme() { return kMorphemes[Zipf(morphemeWeights_)]; }

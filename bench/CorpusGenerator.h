@@ -52,8 +52,9 @@ class CorpusGenerator {
 
   // The next sentence of the corpus.
   SentenceSet Next();
-  // The feasible pairs that fit the generated morphology; "$"-pairs included.
-  // Independent of how many sentences were drawn.
+  // options.pairs feasible pairs that fit the generated morphology, "$"- and
+  // "^"-pairs included: the first ones of a sequence fixed by the seed. The
+  // sentences do not depend on how many pairs are asked for.
   const std::vector<FeasiblePair>& Pairs() const { return pairs_; }
 
   // Writes options.sentences lines to candidate.txt and ref0.txt .. in

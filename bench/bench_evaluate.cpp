@@ -43,7 +43,7 @@ constexpr const char* kUsage =
     "Scorer:\n"
     "  --engine standard|kestar   TBLEU or TBLEUMod2 (standard)\n"
     "  --scheme surface|fine|root match scheme of the Kestar scorer (surface)\n"
-    "  --pairs K            generated feasible pairs given to the Kestar scorer (0)\n"
+    "  --pairs K            generated feasible pairs given to the Kestar scorer (50; at most 992)\n"
     "  --repair             oracle repair on\n"
     "  --threshold N        morpheme distance threshold (0)\n"
     "  --log-closest        log the closest reference n-gram of a mismatch\n"
@@ -63,7 +63,6 @@ struct Options {
   std::vector<std::string> references;
   bool kestar = false;
   unsigned char scheme = kSurfaceMatch;
-  int pairs = 0;
   bool repair = false;
   int threshold = 0;
   bool logClosest = false;
@@ -141,7 +140,7 @@ Options ParseArguments(int argc, char** argv, bool& help) {
         throw UsageError("--scheme is surface, fine or root");
       }
     } else if (flag == "--pairs") {
-      options.pairs = static_cast<int>(integer(flag, 0, 100'000));
+      options.corpus.pairs = static_cast<int>(integer(flag, 0, 100'000));
     } else if (flag == "--repair") {
       options.repair = true;
     } else if (flag == "--threshold") {
@@ -170,9 +169,9 @@ Options ParseArguments(int argc, char** argv, bool& help) {
   if (!options.candidate.empty() && options.references.empty()) {
     throw UsageError("--candidate needs --references");
   }
-  if (!options.kestar && (options.scheme != kSurfaceMatch || options.pairs > 0 || options.repair ||
+  if (!options.kestar && (options.scheme != kSurfaceMatch || options.repair ||
                           options.meteor.value_or(false) || !options.logFile.empty())) {
-    throw UsageError("--scheme, --pairs, --repair, --meteor and --log need --engine kestar");
+    throw UsageError("--scheme, --repair, --meteor and --log need --engine kestar");
   }
   return options;
 }
@@ -225,9 +224,7 @@ int Run(const Options& options) {
   if (options.kestar) {
     auto kestar = std::make_unique<TBLEUMod2>();
     kestar->matchType = options.scheme;
-    for (int p = 0; p < options.pairs && p < static_cast<int>(generator.Pairs().size()); ++p) {
-      kestar->AddFeasiblePair(generator.Pairs()[static_cast<size_t>(p)]);
-    }
+    for (const FeasiblePair& pair : generator.Pairs()) kestar->AddFeasiblePair(pair);
     kestar->replaceWithReferences = options.repair;
     kestar->distanceThreshold = options.threshold;
     kestar->logClosestRefNgrams = options.logClosest;
