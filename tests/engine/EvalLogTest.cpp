@@ -2,23 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <sstream>
 
 #include "EngineTestUtil.h"
+#include "XmlCheck.h"
 #include "engine/BLEUMod2.h"
+#include "settings/PairsFile.h"
 
 namespace kestar {
 namespace {
 
 const std::string kLogData = std::string(KESTAR_TEST_DATA) + "/log/";
 
-bool IsWellFormed(const std::string& file) {
-  const std::string command = "xmllint --noout '" + file + "' 2>/dev/null";
-  return std::system(command.c_str()) == 0;
-}
-
-bool HaveXmllint() { return std::system("command -v xmllint >/dev/null 2>&1") == 0; }
+std::vector<FeasiblePair> ActivePairsOf(const std::string& file) { return ActivePairs(ReadPairsFile(file)); }
 
 class GoldenLog : public test::ScorerRun, public ::testing::WithParamInterface<bool> {};
 
@@ -41,13 +37,36 @@ TEST_P(GoldenLog, MatchesTheStoredLog) {
   std::ostringstream inMemory;
   scorer.WriteLog(inMemory);
   EXPECT_EQ(inMemory.str(), expected);
-  if (HaveXmllint()) {
-    EXPECT_TRUE(IsWellFormed(scorer.logFileName));
+  std::string message;
+  if (test::HaveProgram("xmllint")) {
+    EXPECT_TRUE(test::IsWellFormedXml(scorer.logFileName, &message)) << message;
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Meteor, GoldenLog, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+class ExampleLog : public test::ScorerRun {};
+
+// The log of a fine-grained run with repair on the bundled example is
+// well-formed and renders with the style sheet, every sentence included.
+TEST_F(ExampleLog, RendersWithTheStyleSheet) {
+  if (!test::HaveProgram("xmllint") || !test::HaveProgram("xsltproc")) GTEST_SKIP() << "xmllint or xsltproc missing";
+  const std::string examples = std::string(KESTAR_SOURCE_DIR) + "/examples/";
+  scorer.matchType = kFineGrainedMatch;
+  for (const auto& pair : ActivePairsOf(examples + "pairs.data")) scorer.AddFeasiblePair(pair);
+  scorer.replaceWithReferences = true;
+  scorer.distanceThreshold = 2;
+  scorer.logFileName = dir.File("log.xml");
+  scorer.Evaluate(examples + "candidate.txt",
+                  std::vector<std::string>{examples + "reference0.txt", examples + "reference1.txt"});
+  ASSERT_TRUE(errors.empty());
+  std::string message;
+  EXPECT_TRUE(test::IsWellFormedXml(scorer.logFileName, &message)) << message;
+  std::string html;
+  ASSERT_TRUE(test::RendersWithLogXsl(scorer.logFileName, &html)) << html;
+  for (const char* text : {"okul+yA", "sinema+yA", "kitap+yH"}) EXPECT_NE(html.find(text), std::string::npos) << text;
+}
 
 TEST(EvalLogLines, EscapingAndNumberForms) {
   EXPECT_EQ(evallog::PartialMatch(2.0 / 3, "/-/(\"x" + std::string(TBLEUMod2::kRulesSeparatorUtf8) + "+yA)/",
