@@ -9,7 +9,8 @@
 
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
-#include "core/BLEUMod.h"
+#include "cli/ScorerOptions.h"
+#include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
 
 namespace kestar {
@@ -19,8 +20,8 @@ namespace {
 struct EvaluateOptions {
   std::string candidate;
   std::vector<std::string> references;
-  int maxN = 4;
-  bool punctuation = false;
+  ScorerOptions scorer;
+  std::string logFile;
   bool json = false;
 };
 
@@ -35,21 +36,24 @@ std::optional<double> BrevityPenalty(const TBLEU& scorer) {
                                         static_cast<double>(scorer.candidateLength)));
 }
 
-void WriteJson(std::ostream& out, const TBLEU& scorer, const std::string& error) {
+std::vector<int64_t> Orders(const PerOrder<int64_t>& counters) {
+  return std::vector<int64_t>(counters.begin() + 1, counters.end());
+}
+
+// The one place that writes a run's results as JSON.
+void WriteJson(std::ostream& out, const TBLEUMod2& scorer, const std::string& error, const std::string& logFile) {
   JsonWriter json(out);
   json.Number("score", scorer.score);
   std::vector<std::optional<double>> precisions;
   std::vector<std::optional<double>> matches;
-  std::vector<int64_t> candidateNgrams;
   for (int n = 1; n <= kMaxOrder; ++n) {
     precisions.push_back(Precision(scorer, n));
     matches.emplace_back(scorer.matches[n]);
-    candidateNgrams.push_back(scorer.candidateNgrams[n]);
   }
   json.Numbers("precisions", precisions);
   json.Number("brevityPenalty", BrevityPenalty(scorer).value_or(NAN));
   json.Numbers("matches", matches);
-  json.Integers("candidateNgrams", candidateNgrams);
+  json.Integers("candidateNgrams", Orders(scorer.candidateNgrams));
   json.Integer("candidateLength", scorer.candidateLength);
   json.Integer("referenceLength", scorer.referenceLength);
   json.Integer("referenceCount", scorer.referenceCount);
@@ -57,12 +61,25 @@ void WriteJson(std::ostream& out, const TBLEU& scorer, const std::string& error)
   json.Integer("currentSentence", scorer.currentSentence);
   json.Integer("referenceWords", scorer.referenceWords);
   json.Integer("referencePunctuation", scorer.referencePunctuation);
+  json.Integers("fullMatches", Orders(scorer.fullMatches));
+  json.Integers("partialMatches", Orders(scorer.partialMatches));
+  json.Integers("repairedMatches", Orders(scorer.repairedMatches));
+  json.Integer("candidateWords", scorer.candidateWords);
+  json.Integer("candidatePunctuation", scorer.candidatePunctuation);
+  json.Number("meteorScore", scorer.calcMeteor ? scorer.meteorScore : NAN);
+  json.Integer("meteorMatches", scorer.meteorMatches);
+  json.Integer("meteorCandidateWords", scorer.meteorCandidateWords);
+  json.Integer("meteorReferenceWords", scorer.meteorReferenceWords);
+  json.Integer("meteorChunks", scorer.meteorChunks);
+  const bool logWritten = !logFile.empty() && !std::isnan(scorer.score);
+  json.Text("logFile", logWritten ? std::optional<std::string>(logFile) : std::nullopt);
   json.Text("error", error.empty() ? std::nullopt : std::optional<std::string>(error));
 }
 
-void WriteReadable(std::ostream& out, const TBLEU& scorer) {
-  char line[128];
-  std::snprintf(line, sizeof line, "BLEU          %.4f\n", scorer.score);
+void WriteReadable(std::ostream& out, const TBLEUMod2& scorer) {
+  const bool standard = scorer.matchType == kSurfaceMatch && !scorer.replaceWithReferences;
+  char line[160];
+  std::snprintf(line, sizeof line, "%-13s %.4f\n", standard ? "BLEU" : "Kestar", scorer.score);
   out << line;
   for (int n = 1; n <= scorer.maxN; ++n) {
     const auto precision = Precision(scorer, n);
@@ -77,24 +94,30 @@ void WriteReadable(std::ostream& out, const TBLEU& scorer) {
   out << line;
   out << "r             " << scorer.referenceLength << '\n';
   out << "c             " << scorer.candidateLength << '\n';
+  if (scorer.calcMeteor) {
+    std::snprintf(line, sizeof line, "METEOR        %.4f\n", scorer.meteorScore);
+    out << line;
+  }
 }
 
-int RunEvaluate(const EvaluateOptions& options) {
-  TBLEU scorer;
-  scorer.usePunctuation = options.punctuation;
-  scorer.SetMaxN(options.maxN);
+int RunEvaluate(EvaluateOptions& options) {
+  TBLEUMod2 scorer;
   scorer.onError = [](const std::string& message) { std::cerr << "kestar: " << message << '\n'; };
   std::string error;
   try {
+    options.scorer.Load();
+    ApplyScorerOptions(options.scorer, scorer);
+    scorer.logFileName = options.logFile;
     scorer.Evaluate(options.candidate, options.references);
     error = scorer.lastError;
-  } catch (const FileError& failure) {
+  } catch (const std::exception& failure) {
+    scorer.score = NAN;
     error = failure.what();
     std::cerr << "kestar: " << error << '\n';
   }
   const bool scored = !std::isnan(scorer.score);
   if (options.json) {
-    WriteJson(std::cout, scorer, error);
+    WriteJson(std::cout, scorer, error, options.logFile);
   } else if (scored) {
     WriteReadable(std::cout, scorer);
   }
@@ -107,11 +130,9 @@ void AddEvaluateCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<EvaluateOptions>();
   CLI::App* command = app.add_subcommand("evaluate", "Score a candidate file against reference files");
   command->add_option("-c,--candidate", options->candidate, "Candidate translations file")->required();
-  command->add_option("-r,--references", options->references, "Reference translations files")
-      ->required();
-  command->add_option("--max-n", options->maxN, "Highest n-gram order (1..5)")
-      ->check(CLI::Range(1, kMaxOrder));
-  command->add_flag("--punctuation", options->punctuation, "Punctuation tokens take part in matching");
+  command->add_option("-r,--references", options->references, "Reference translations files")->required();
+  AddScorerOptions(*command, options->scorer);
+  command->add_option("--log", options->logFile, "Write the XML evaluation log to this file");
   command->add_flag("--json", options->json, "Write the results as one JSON object");
   command->callback([options, &exitCode] { exitCode = RunEvaluate(*options); });
 }
