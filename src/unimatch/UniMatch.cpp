@@ -1,7 +1,5 @@
 #include "unimatch/UniMatch.h"
 
-#include <unordered_map>
-
 #include "core/NLPLib.h"
 #include "platform/TextFile.h"
 
@@ -47,18 +45,18 @@ bool TUniMatch::SameRoot(std::string_view a, std::string_view b) { return RootOf
 int TUniMatch::SuffixDistance(std::string_view a, std::string_view b) const {
   if (!SameRoot(a, b)) return kNoDistance;
   // Both tokens share one table, so equal morphemes get equal codes wherever they stand.
-  std::unordered_map<std::string_view, int> table;
-  const auto encode = [&](std::string_view token) {
-    std::vector<int> code;
+  morphemeTable_.clear();
+  const auto encode = [this](std::string_view token, std::vector<int>& code) {
+    code.clear();
     morphemePattern_.ForEachMatch(token, [&](std::string_view morpheme) {
-      const auto [entry, added] = table.try_emplace(morpheme, static_cast<int>(table.size()) + 1);
+      const auto [entry, added] =
+          morphemeTable_.try_emplace(morpheme, static_cast<int>(morphemeTable_.size()) + 1);
       code.push_back(entry->second);
     });
-    return code;
   };
-  const std::vector<int> codeA = encode(a);
-  const std::vector<int> codeB = encode(b);
-  return toolDistance.Distance(std::span<const int>(codeA), std::span<const int>(codeB));
+  encode(a, codeA_);
+  encode(b, codeB_);
+  return toolDistance.Distance(std::span<const int>(codeA_), std::span<const int>(codeB_));
 }
 
 std::string TUniMatch::ProcessSentence(const std::string& decodedLine, const std::string& referenceLine) {

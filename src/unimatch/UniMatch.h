@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/levenshteinDist.h"
@@ -130,6 +131,10 @@ class TUniMatch {
               std::optional<int> distance, std::string_view above);
 
   Regex morphemePattern_;
+  // Scratch of SuffixDistance, kept between calls to spare allocations.
+  mutable std::unordered_map<std::string_view, int> morphemeTable_;
+  mutable std::vector<int> codeA_;
+  mutable std::vector<int> codeB_;
 };
 
 // The figures of the statistics window, as texts.

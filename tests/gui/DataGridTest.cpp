@@ -1,6 +1,7 @@
 // The shared data grid over a small item model: filters, footer summaries,
 // sorting, grouping by drag and drop, suspension and both exports.
 #include <QDropEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -91,6 +92,14 @@ class DataGridTest : public QObject {
     grid_->SortBy(2, Qt::AscendingOrder);  // empty values first
     QCOMPARE(grid_->DisplayedRow(0).first(), QString("gamma"));
     QCOMPARE(grid_->DisplayedRow(1).first(), QString("alpha"));
+
+    // Clicking a heading sorts by it; clicking it again reverses the order.
+    QHeaderView* header = grid_->tableView()->horizontalHeader();
+    const QPoint count(header->sectionViewportPosition(1) + header->sectionSize(1) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, count);
+    QCOMPARE(grid_->DisplayedRow(0).first(), QString("beta"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier, count);
+    QCOMPARE(grid_->DisplayedRow(0).first(), QString("alpha"));
   }
 
   void groupingByDragAndDrop() {

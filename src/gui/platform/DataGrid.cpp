@@ -455,8 +455,14 @@ std::vector<int> DataGrid::DisplayedProxyRows() const {
 }
 
 void DataGrid::RebuildTree() {
-  treeModel_->clear();
   const int columns = proxy_->columnCount();
+  // Rebuilding resets the tree's columns: keep their widths, or at first take the table's.
+  QList<int> widths;
+  const bool treeHasColumns = treeModel_->columnCount() == columns;
+  for (int column = 0; column < columns; ++column) {
+    widths << (treeHasColumns ? tree_->columnWidth(column) : table_->columnWidth(column));
+  }
+  treeModel_->clear();
   QStringList headings;
   for (int column = 0; column < columns; ++column) headings << model_->headerData(column, Qt::Horizontal).toString();
   treeModel_->setHorizontalHeaderLabels(headings);
@@ -512,6 +518,7 @@ void DataGrid::RebuildTree() {
   };
   span(QModelIndex());
   tree_->expandAll();
+  for (int column = 0; column < columns; ++column) tree_->setColumnWidth(column, widths[column]);
 }
 
 void DataGrid::UpdateFooter() {
