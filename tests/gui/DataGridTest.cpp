@@ -15,6 +15,7 @@
 #include "GuiTestUtil.h"
 #include "gui/platform/DataGrid.h"
 #include "gui/platform/DataGridParts.h"
+#include "gui/platform/XlsxExport.h"
 #include "platform/TextFile.h"
 
 namespace kestar {
@@ -180,6 +181,17 @@ class DataGridTest : public QObject {
       QVERIFY2(QString(error.what()).contains("rows.xlsx"), error.what());
     }
     QVERIFY(!QFile::exists(xlsx));
+  }
+
+  void xlsxRefusesATextTooLongForACell() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("long.xlsx");
+    XlsxSheet sheet;
+    sheet.headings = {"Text"};
+    sheet.rows.push_back({XlsxCell(std::string(40000, 'x'))});
+    QVERIFY_THROWS_EXCEPTION(FileError, WriteXlsx(path.toStdString(), sheet));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());  // no temporary left either
   }
 };
 

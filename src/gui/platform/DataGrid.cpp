@@ -53,7 +53,7 @@ bool ValueLess(const QVariant& a, const QVariant& b) {
   const bool bEmpty = !b.isValid() || b.isNull();
   if (aEmpty || bEmpty) return aEmpty && !bEmpty;
   if (IsNumber(a) && IsNumber(b)) return a.toDouble() < b.toDouble();
-  return a.toString().toUtf8() < b.toString().toUtf8();
+  return a.toString() < b.toString();
 }
 
 // ---------------------------------------------------------------- proxy

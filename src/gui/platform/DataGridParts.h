@@ -22,7 +22,7 @@ inline constexpr const char* kColumnMime = "application/x-kestar-grid-column";
 inline constexpr const char* kGroupMime = "application/x-kestar-grid-group";
 
 bool IsNumber(const QVariant& value);
-// Order of two cell values: empty first, numbers by value, texts by bytes.
+// Order of two cell values: empty first, numbers by value, texts by character codes.
 bool ValueLess(const QVariant& a, const QVariant& b);
 
 class GridFilterProxy : public QSortFilterProxyModel {

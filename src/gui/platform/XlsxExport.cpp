@@ -16,15 +16,20 @@ std::string Failure(const std::string& path, const std::string& why) {
   return "Cannot write file \"" + path + "\": " + why;
 }
 
-void WriteRow(lxw_worksheet* sheet, lxw_row_t row, const std::vector<XlsxCell>& cells, lxw_format* format) {
+// Returns the first error of the row; the cells after it are still tried.
+lxw_error WriteRow(lxw_worksheet* sheet, lxw_row_t row, const std::vector<XlsxCell>& cells, lxw_format* format) {
+  lxw_error first = LXW_NO_ERROR;
   for (size_t column = 0; column < cells.size(); ++column) {
     const auto col = static_cast<lxw_col_t>(column);
+    lxw_error error = LXW_NO_ERROR;
     if (const auto* number = std::get_if<double>(&cells[column])) {
-      worksheet_write_number(sheet, row, col, *number, format);
+      error = worksheet_write_number(sheet, row, col, *number, format);
     } else if (const auto* text = std::get_if<std::string>(&cells[column])) {
-      if (!text->empty()) worksheet_write_string(sheet, row, col, text->c_str(), format);
+      if (!text->empty()) error = worksheet_write_string(sheet, row, col, text->c_str(), format);
     }
+    if (first == LXW_NO_ERROR) first = error;
   }
+  return first;
 }
 
 }  // namespace
@@ -37,11 +42,22 @@ void WriteXlsx(const std::string& path, const XlsxSheet& sheet) {
   lxw_format* bold = workbook_add_format(workbook);
   format_set_bold(bold);
 
-  std::vector<XlsxCell> headings(sheet.headings.begin(), sheet.headings.end());
-  WriteRow(worksheet, 0, headings, bold);
-  lxw_row_t row = 1;
-  for (const auto& cells : sheet.rows) WriteRow(worksheet, row++, cells, nullptr);
-  if (!sheet.footer.empty()) WriteRow(worksheet, row, sheet.footer, bold);
+  // A cell the format cannot hold (a text too long, too many rows) fails the
+  // whole export rather than leaving it out unnoticed.
+  std::string cellError;
+  const auto check = [&](lxw_error error, size_t row) {
+    if (error != LXW_NO_ERROR && cellError.empty()) {
+      cellError = std::string(lxw_strerror(error)) + " (row " + std::to_string(row + 1) + ")";
+    }
+  };
+  const std::vector<XlsxCell> headings(sheet.headings.begin(), sheet.headings.end());
+  check(WriteRow(worksheet, 0, headings, bold), 0);
+  size_t row = 1;
+  for (const auto& cells : sheet.rows) {
+    check(WriteRow(worksheet, static_cast<lxw_row_t>(row), cells, nullptr), row);
+    ++row;
+  }
+  if (!sheet.footer.empty()) check(WriteRow(worksheet, static_cast<lxw_row_t>(row), sheet.footer, bold), row);
   for (size_t column = 0; column < sheet.headings.size(); ++column) {
     const double width = std::max<double>(10, static_cast<double>(sheet.headings[column].size()) + 2);
     worksheet_set_column(worksheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width,
@@ -49,9 +65,9 @@ void WriteXlsx(const std::string& path, const XlsxSheet& sheet) {
   }
 
   const lxw_error error = workbook_close(workbook);
-  if (error != LXW_NO_ERROR) {
+  if (error != LXW_NO_ERROR || !cellError.empty()) {
     std::remove(temporary.c_str());
-    throw FileError(Failure(path, lxw_strerror(error)));
+    throw FileError(Failure(path, cellError.empty() ? lxw_strerror(error) : cellError));
   }
   if (std::rename(temporary.c_str(), path.c_str()) != 0) {
     std::remove(temporary.c_str());
