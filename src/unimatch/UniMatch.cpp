@@ -11,7 +11,9 @@ std::string Cut(std::string_view text, size_t width) { return std::string(text.s
 
 std::string Percent(int count, int total, const NumberSeparators& separators) {
   const double share = total > 0 ? count * 100.0 / total : 0.0;
-  return "%" + FormatFloat("0.0", share, separators);
+  std::string text = "%";
+  text += FormatFloat("0.0", share, separators);
+  return text;
 }
 
 }  // namespace

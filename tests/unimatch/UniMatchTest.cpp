@@ -40,8 +40,8 @@ TEST(SuffixDistance, ManyDistinctMorphemes) {
   std::string a = "kök";
   std::string b = "kök";
   for (int i = 0; i < 300; ++i) {
-    a += "+a" + std::to_string(i);
-    b += "+b" + std::to_string(i);
+    a.append("+a").append(std::to_string(i));
+    b.append("+b").append(std::to_string(i));
   }
   TUniMatch tool;
   tool.toolDistance.substitutionCost = 1;
@@ -136,7 +136,7 @@ TEST(ProcessSentence, LongFieldsAreCutInTheTableOnly) {
 TEST(ProcessSentence, LinesLongerThanTwoHundredWords) {
   TUniMatch tool;
   std::string line;
-  for (int i = 0; i < 500; ++i) line += "w" + std::to_string(i) + "+lAr ";
+  for (int i = 0; i < 500; ++i) line.append("w").append(std::to_string(i)).append("+lAr ");
   const std::string output = tool.ProcessSentence(line, line);
   EXPECT_EQ(output, std::string(Trim(line)));
   EXPECT_EQ(tool.fullMatchCount, 500);
