@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -68,6 +69,14 @@ class UniMatchFormTest : public QObject {
     QCOMPARE(Child<QSpinBox>(form_.get(), "threshold")->value(), 1);
     QVERIFY(Child<QCheckBox>(form_.get(), "cbDoubleCost")->isChecked());
     QVERIFY(!Child<QPushButton>(form_.get(), "btnStat")->isEnabled());
+  }
+
+  void browseButtonsFillTheFileNames() {
+    dialogs_->fileAnswers = {File("chosen.txt")};
+    QTest::mouseClick(Child<FileEdit>(form_.get(), "outFile")->browseButton(), Qt::LeftButton);
+    QCOMPARE(Child<FileEdit>(form_.get(), "outFile")->text(), File("chosen.txt"));
+    QTest::mouseClick(Child<FileEdit>(form_.get(), "refFile")->browseButton(), Qt::LeftButton);  // cancelled
+    QCOMPARE(Child<FileEdit>(form_.get(), "refFile")->text(), QString("words-test.tr"));
   }
 
   void thresholdStaysWithinZeroToTen() {

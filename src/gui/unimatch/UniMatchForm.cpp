@@ -130,7 +130,7 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   layout->addWidget(distance);
   layout->addStretch(1);
 
-  statForm_ = new TstatForm(tool_, dialogs_, this);
+  statForm_ = std::make_unique<TstatForm>(tool_, dialogs_, this);
   connect(cbDoubleCost, &QCheckBox::toggled, this, &TUniMatchForm::cbDoubleCostChange);
   connect(btnTransform, &QPushButton::clicked, this, &TUniMatchForm::btnTransformClick);
   connect(characterButton, &QPushButton::clicked, this, &TUniMatchForm::RzBitBtn2Click);
@@ -139,6 +139,8 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   FormCreate();
   resize(sizeHint().width() + 40, sizeHint().height());
 }
+
+TUniMatchForm::~TUniMatchForm() = default;
 
 void TUniMatchForm::FormCreate() {
   tool_.onSuspendViews = [this] { statForm_->SuspendViews(); };

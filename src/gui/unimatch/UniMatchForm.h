@@ -5,6 +5,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 #include "unimatch/UniMatch.h"
 
 class QCheckBox;
@@ -22,9 +24,10 @@ class TUniMatchForm : public QDialog {
   Q_OBJECT
  public:
   explicit TUniMatchForm(Dialogs& dialogs, QWidget* parent = nullptr);
+  ~TUniMatchForm() override;
 
   const TUniMatch& tool() const { return tool_; }
-  TstatForm* statForm() const { return statForm_; }
+  TstatForm* statForm() const { return statForm_.get(); }
 
  private:
   void FormCreate();
@@ -36,7 +39,9 @@ class TUniMatchForm : public QDialog {
 
   Dialogs& dialogs_;
   TUniMatch tool_;
-  TstatForm* statForm_ = nullptr;
+  // Views tool_'s rows, so it must go before tool_ does (a Qt child would
+  // only be deleted after the members).
+  std::unique_ptr<TstatForm> statForm_;
   FileEdit* decodeFile = nullptr;
   FileEdit* refFile = nullptr;
   FileEdit* outFile = nullptr;
