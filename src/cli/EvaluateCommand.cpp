@@ -108,6 +108,7 @@ int RunEvaluate(EvaluateOptions& options) {
     options.scorer.Load();
     ApplyScorerOptions(options.scorer, scorer);
     scorer.logFileName = options.logFile;
+    scorer.keepLog = !options.logFile.empty();
     scorer.Evaluate(options.candidate, options.references);
     error = scorer.lastError;
   } catch (const std::exception& failure) {
