@@ -114,3 +114,47 @@ INSTANTIATE_TEST_SUITE_P(
 
 }  // namespace
 }  // namespace kestar
+
+namespace kestar {
+namespace {
+
+const std::string kExamples = std::string(KESTAR_SOURCE_DIR) + "/examples/";
+const std::string kExampleRun = "-c " + Quoted(kExamples + "candidate.txt") + " -r " +
+                                Quoted(kExamples + "reference0.txt") + " " + Quoted(kExamples + "reference1.txt");
+
+TEST(EvaluateCommand, FineSchemeWithPairsRepairAndLog) {
+  test::ScratchDir dir;
+  const std::string log = dir.File("out.xml");
+  Result result = RunKestar("evaluate --json --scheme fine --pairs " + Quoted(kExamples + "pairs.data") +
+                            " --repair --threshold 2 --log " + Quoted(log) + " " + kExampleRun);
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_NE(result.out.find("\"logFile\": \"" + log + "\""), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\"partialMatches\": [0, 0, 0, 0, 0]"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\"repairedMatches\": [0, 0, 0, 0, 0]"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"meteorScore\": 0."), std::string::npos) << result.out;
+  EXPECT_NE(test::ReadAll(log).find("SCHEME=\"Kestar (Fine Grained Match)\""), std::string::npos);
+
+  Result readable = RunKestar("evaluate --scheme root --no-meteor " + kExampleRun);
+  EXPECT_EQ(readable.exitCode, 0);
+  EXPECT_NE(readable.out.find("Kestar "), std::string::npos) << readable.out;
+  EXPECT_EQ(readable.out.find("METEOR"), std::string::npos) << readable.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("KestarLog1.xml")));
+}
+
+TEST(EvaluateCommand, BadScorerOptions) {
+  test::ScratchDir dir;
+  const std::string badPairs = dir.Write("bad.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\nx\n");
+  Result pairs = RunKestar("evaluate --json --pairs " + Quoted(badPairs) + " " + kExampleRun);
+  EXPECT_EQ(pairs.exitCode, 1);
+  EXPECT_NE(pairs.out.find("bad.data, line 2"), std::string::npos) << pairs.out;
+  for (const char* options : {"--scheme odd", "--threshold 0", "--synonym-penalty 2", "--hypernym-penalties 1,2",
+                              "--alpha -1"}) {
+    EXPECT_EQ(RunKestar(std::string("evaluate ") + options + " " + kExampleRun).exitCode, 2) << options;
+  }
+  Result unwritableLog = RunKestar("evaluate --json --log " + Quoted(dir.File("no/such/dir/log.xml")) + " " + kExampleRun);
+  EXPECT_EQ(unwritableLog.exitCode, 1);
+  EXPECT_NE(unwritableLog.out.find("log.xml"), std::string::npos) << unwritableLog.out;
+}
+
+}  // namespace
+}  // namespace kestar
