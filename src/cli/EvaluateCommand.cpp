@@ -7,6 +7,8 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
 #include "cli/ScorerOptions.h"
@@ -103,6 +105,15 @@ void WriteReadable(std::ostream& out, const TBLEUMod2& scorer) {
 int RunEvaluate(EvaluateOptions& options) {
   TBLEUMod2 scorer;
   scorer.onError = [](const std::string& message) { std::cerr << "kestar: " << message << '\n'; };
+  const bool showProgress = isatty(STDERR_FILENO) != 0;
+  if (showProgress) {
+    // Progress on a terminal only, so that scripts get clean standard error.
+    scorer.onYield = [&scorer] {
+      if (scorer.currentSentence % 1000 == 0) {
+        std::cerr << "\rsentence " << scorer.currentSentence << " of " << scorer.sentenceCount << std::flush;
+      }
+    };
+  }
   std::string error;
   try {
     options.scorer.Load();
@@ -116,6 +127,7 @@ int RunEvaluate(EvaluateOptions& options) {
     error = failure.what();
     std::cerr << "kestar: " << error << '\n';
   }
+  if (showProgress && scorer.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
   const bool scored = !std::isnan(scorer.score);
   if (options.json) {
     WriteJson(std::cout, scorer, error, options.logFile);

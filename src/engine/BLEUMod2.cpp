@@ -126,7 +126,7 @@ void TBLEUMod2::ScoreSentence() {
     const int distinct = table.size();
 
     // Full matches use up what the references hold.
-    std::vector<double>& credits = s.credits_;
+    std::vector<double>& credits = s.orderCredits;
     credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = maxRefCounts[n];
     for (int k = 0; k < distinct; ++k) {

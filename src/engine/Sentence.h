@@ -178,7 +178,7 @@ struct TBLEUMod2::Sentence {
   PerOrder<NgramTable> candidateNgrams;
   PerOrder<NgramWords> candidateNgramWords;
   PerOrder<std::vector<double>> candidateCounts;
-  std::vector<double> credits_;  // credit of each distinct n-gram of the order being scored
+  std::vector<double> orderCredits;  // credit of each distinct n-gram of the order being scored
 
   // Word ids of the reference n-grams (refNgrams), made when first needed.
   PerOrder<NgramWords> referenceNgramWords;
