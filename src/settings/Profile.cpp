@@ -71,14 +71,14 @@ void Profile::SetFeasiblePairs(std::vector<FeasiblePairRow> rows) {
 }
 
 void Profile::SetExceptSyn(std::vector<ExceptSynRow> rows) {
-  int recId = 0;
   for (ExceptSynRow& row : rows) {
-    row.RecId = ++recId;
     Cut(row.word1, kExceptWordWidth);
     Cut(row.word2, kExceptWordWidth);
     Cut(row.pos, kExceptPosWidth);
   }
   SortExceptSyn(rows);
+  int recId = 0;
+  for (ExceptSynRow& row : rows) row.RecId = ++recId;  // the position in word1 order
   exceptSyn = std::move(rows);
 }
 

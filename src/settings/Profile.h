@@ -72,6 +72,8 @@ struct Profile {
   // exceptSyn is then ordered by word1 (equal words in the given order).
   void SetFeasiblePairs(std::vector<FeasiblePairRow> rows);
   void SetExceptSyn(std::vector<ExceptSynRow> rows);
+
+  bool operator==(const Profile&) const = default;
 };
 
 // Scheme code of the scorer for a list index, and back; -1 when none.
