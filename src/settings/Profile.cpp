@@ -155,9 +155,9 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
   p.Clamp();
 
   LoadResult result;
-  const std::string dataFile = ini.ReadString(kFeasiblePairs, "Data File", "");
-  if (!dataFile.empty()) {
-    p.SetFeasiblePairs(ReadPairsFile(FileInDirectory(programDir, dataFile)));
+  result.dataFile = ini.ReadString(kFeasiblePairs, "Data File", "");
+  if (!result.dataFile.empty()) {
+    p.SetFeasiblePairs(ReadPairsFile(FileInDirectory(programDir, result.dataFile)));
     result.pairsLoaded = true;
   }
   const std::string wordnetPath = ResolveWordnetFile(p.wordnetFile, programDir);

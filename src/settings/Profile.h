@@ -82,6 +82,7 @@ int IndexOfMatchType(int matchType);
 
 // What a load found besides the values.
 struct LoadResult {
+  std::string dataFile;        // the "Data File" value
   bool pairsLoaded = false;    // "Data File" named a file and its rows replaced feasiblePairs
   bool wordnetLoaded = false;  // the lexical database was reloaded
   bool wordnetMissing = false; // "WordNET File" is set but names no file ("WordNET file can not be found!")
