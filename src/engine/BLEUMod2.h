@@ -74,8 +74,15 @@ class TBLEUMod2 : public TBLEU {
   double MeteorScore(int64_t matchCount, int64_t candidateWordCount, int64_t referenceWordCount,
                      int64_t chunks) const;
 
-  // Writes the finished log of the last run to a stream (CR LF line ends, UTF-8).
-  void WriteLog(std::ostream& out);
+  // Completes the DOCUMENT tag and closes the document; Evaluate calls it
+  // after a run that ends with a score.
+  void FinishLog();
+  // Writes logLines to a stream: CR LF line ends, converted to UTF-8 from the
+  // locale's character set. Evaluate saves it to logFileName when that is set.
+  void WriteLog(std::ostream& out) const;
+
+  // The separator of a rules text, "«»", in UTF-8.
+  static const char* const kRulesSeparatorUtf8;
 
   // Parameter set (P).
   unsigned char matchType = kSurfaceMatch;     // (P) 0 surface, 1 fine grained, 2 only root
@@ -112,13 +119,33 @@ class TBLEUMod2 : public TBLEU {
   std::function<int(std::string_view, std::string_view)> OnHypernymLevel;
 
   std::vector<std::string> logLines;  // the log of the current run, one entry per line or group
-  // Local time as written into the log; replaceable so that tests get a fixed stamp.
-  std::function<std::string()> timestamp;
+  // How the log writes what depends on the user's locale; taken from the
+  // locale at construction, replaceable so that tests get fixed forms.
+  std::function<std::string()> timestamp;  // local date and time
+  std::string decimalSeparator;             // of every number in the log
+  std::string codeSet;                      // character set the input text is in
 
  private:
-  Regex wordMatcher_;
-  Regex morphemeMatcher_;
+  struct Sentence;
+  struct Alignment;
+
+  // The partial-match, repair and log steps for one distinct candidate n-gram
+  // without a full match; returns its credit.
+  double CreditMismatch(int n, int slot);
+  double CachedWordCredit(int candidateWord, int referenceWord) const;
+  int CachedWordDistance(int candidateWord, int referenceWord) const;
+  const std::vector<int>& ReferenceNgramWords(int n, int slot);
+  // Aligns the candidate tokens with reference j of the current sentence;
+  // throws when either holds no words.
+  Alignment AlignWithReference(size_t j, bool withMarkup);
+
+  void LogSentenceHead(const Alignment& alignment);
+
+  Regex wordMatcher_;       // words of an n-gram
+  Regex morphemeMatcher_;   // morphemes of a word
+  std::string rulesSeparator_;  // "«»" in the locale's character set
   mutable Tdistance distanceCalculator_;
+  std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
 };
 
 }  // namespace kestar

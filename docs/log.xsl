@@ -1,0 +1,185 @@
+<?xml version="1.0" encoding="UTF-8"?>
+<!--
+  log.xsl: renders a Kestar evaluation log as one self-contained XHTML page.
+
+  The page opens with the run's figures and a per-order summary, then shows
+  one block per sentence: its fragmentation, the METEOR markup of the
+  candidate and of the first reference, and every distinct candidate n-gram
+  of each order, coloured by how it was credited (full, partial, repaired,
+  no match). XSLT 1.0 only, so that browsers and xsltproc both apply it; the
+  output is well-formed XML in the XHTML namespace, styled inline, without
+  scripts or external resources.
+-->
+<xsl:stylesheet version="1.0"
+    xmlns:xsl="http://www.w3.org/1999/XSL/Transform"
+    xmlns="http://www.w3.org/1999/xhtml">
+
+  <xsl:output method="xml" encoding="UTF-8" indent="yes" omit-xml-declaration="yes"
+      doctype-system="about:legacy-compat"/>
+  <xsl:strip-space elements="*"/>
+
+  <!-- All n-gram elements of one order, over every sentence. -->
+  <xsl:key name="order" match="N" use="@n"/>
+
+  <xsl:template match="/">
+    <html lang="en">
+      <head>
+        <meta charset="UTF-8"/>
+        <title>Kestar log: <xsl:value-of select="DOCUMENT/@PROFILE"/>, <xsl:value-of select="DOCUMENT/@TIMESTAMP"/></title>
+        <style>
+body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }
+h1 { font-size: 1.5em; margin-bottom: 0.3em; }
+h2 { font-size: 1.15em; margin: 0 0 0.4em 0; }
+h3 { font-size: 1em; margin: 0.8em 0 0.3em 0; }
+table { border-collapse: collapse; margin: 0.5em 0 1em 0; }
+th, td { border: 1px solid #ccc; padding: 0.2em 0.6em; text-align: left; }
+th { background: #f2f2f2; font-weight: 600; }
+td.number { text-align: right; font-variant-numeric: tabular-nums; }
+.legend span.credit { margin-right: 0.6em; }
+.sentence { border: 1px solid #bbb; border-radius: 4px; padding: 0.6em 1em; margin: 1em 0; }
+.markup { font-family: monospace; white-space: pre-wrap; margin: 0.15em 0; }
+.label { color: #555; display: inline-block; min-width: 7.5em; font-family: sans-serif; }
+ul.ngrams { list-style: none; padding: 0; margin: 0; }
+ul.ngrams li { margin: 0.15em 0; }
+.credit { display: inline-block; padding: 0.1em 0.5em; border-left: 4px solid; border-radius: 2px; }
+.ngram { font-family: monospace; }
+.detail { color: #444; font-size: 0.9em; margin-left: 0.8em; }
+.rules { font-family: monospace; }
+.full { background: #dff3e0; border-color: #2e7d32; }
+.partial { background: #fff4d6; border-color: #c77c00; }
+.repaired { background: #dde9f8; border-color: #1f5fa8; }
+.nomatch { background: #f9dedf; border-color: #b3261e; }
+.empty { color: #777; font-style: italic; }
+        </style>
+      </head>
+      <body>
+        <xsl:apply-templates select="DOCUMENT"/>
+      </body>
+    </html>
+  </xsl:template>
+
+  <xsl:template match="DOCUMENT">
+    <h1>Kestar evaluation log</h1>
+    <table class="figures">
+      <tr><th>Kestar score</th><td class="number"><xsl:value-of select="@KESTAR"/></td></tr>
+      <xsl:if test="@METEOR">
+        <tr><th>METEOR</th><td class="number"><xsl:value-of select="@METEOR"/></td></tr>
+      </xsl:if>
+      <tr><th>N</th><td class="number"><xsl:value-of select="@N"/></td></tr>
+      <tr><th>Profile</th><td><xsl:value-of select="@PROFILE"/></td></tr>
+      <tr><th>References</th><td class="number"><xsl:value-of select="@REFERENCES"/></td></tr>
+      <tr><th>Sentences</th><td class="number"><xsl:value-of select="@SENTENCES"/></td></tr>
+      <tr><th>Punctuation</th><td><xsl:value-of select="@PUNCTUATION"/></td></tr>
+      <tr><th>Scheme</th><td><xsl:value-of select="@SCHEME"/></td></tr>
+      <tr><th>Timestamp</th><td><xsl:value-of select="@TIMESTAMP"/></td></tr>
+    </table>
+
+    <xsl:if test="SENTENCE/N">
+      <table class="summary">
+        <tr><th>order</th><th>full</th><th>partial</th><th>repaired</th><th>no match</th></tr>
+        <!-- One row per order, taken from the first sentence: every sentence has all orders. -->
+        <xsl:for-each select="SENTENCE[1]/N">
+          <xsl:variable name="all" select="key('order', @n)"/>
+          <tr>
+            <td class="number"><xsl:value-of select="@n"/></td>
+            <td class="number"><xsl:value-of select="count($all/FULLMATCH)"/></td>
+            <td class="number"><xsl:value-of select="count($all/PARTIALMATCH)"/></td>
+            <td class="number"><xsl:value-of select="count($all/REPAIRED_MATCH)"/></td>
+            <td class="number"><xsl:value-of select="count($all/NOMATCH)"/></td>
+          </tr>
+        </xsl:for-each>
+      </table>
+    </xsl:if>
+
+    <p class="legend">
+      <span class="credit full">full match</span>
+      <span class="credit partial">partial match</span>
+      <span class="credit repaired">repaired match</span>
+      <span class="credit nomatch">no match</span>
+    </p>
+
+    <xsl:apply-templates select="SENTENCE"/>
+  </xsl:template>
+
+  <xsl:template match="SENTENCE">
+    <div class="sentence" id="sentence-{@id}">
+      <h2>Sentence <xsl:value-of select="@id"/></h2>
+      <p class="markup"><span class="label">fragmentation</span><xsl:value-of select="normalize-space(FRAGMENTATION)"/></p>
+      <p class="markup"><span class="label">candidate</span><xsl:value-of select="normalize-space(CANDIDATE)"/></p>
+      <p class="markup"><span class="label">reference 1</span><xsl:value-of select="normalize-space(REFERENCE1)"/></p>
+      <xsl:apply-templates select="N"/>
+    </div>
+  </xsl:template>
+
+  <xsl:template match="N">
+    <h3>
+      <xsl:value-of select="@n"/>-grams
+      <span class="detail">
+        <xsl:value-of select="count(FULLMATCH)"/> full, <xsl:value-of select="count(PARTIALMATCH)"/> partial,
+        <xsl:value-of select="count(REPAIRED_MATCH)"/> repaired, <xsl:value-of select="count(NOMATCH)"/> no match
+      </span>
+    </h3>
+    <xsl:choose>
+      <xsl:when test="*">
+        <ul class="ngrams">
+          <xsl:apply-templates select="*"/>
+        </ul>
+      </xsl:when>
+      <xsl:otherwise>
+        <p class="empty">no n-grams of this order</p>
+      </xsl:otherwise>
+    </xsl:choose>
+  </xsl:template>
+
+  <xsl:template match="FULLMATCH">
+    <li>
+      <span class="credit full">
+        <span class="ngram"><xsl:value-of select="normalize-space(.)"/></span>
+        <span class="detail">full match, count <xsl:value-of select="@c"/></span>
+      </span>
+    </li>
+  </xsl:template>
+
+  <xsl:template match="PARTIALMATCH">
+    <li>
+      <span class="credit partial">
+        <span class="ngram"><xsl:value-of select="normalize-space(CANDIDATE)"/></span>
+        <span class="detail">
+          partial match <xsl:value-of select="@w"/> with
+          <span class="ngram"><xsl:value-of select="normalize-space(MATCHWITH)"/></span>,
+          rules <span class="rules"><xsl:value-of select="@rules"/></span>
+        </span>
+      </span>
+    </li>
+  </xsl:template>
+
+  <xsl:template match="REPAIRED_MATCH">
+    <li>
+      <span class="credit repaired">
+        <span class="ngram"><xsl:value-of select="@original"/></span>
+        <span class="detail">
+          repaired at distance <xsl:value-of select="@d"/> to
+          <span class="ngram"><xsl:value-of select="normalize-space(.)"/></span>
+        </span>
+      </span>
+    </li>
+  </xsl:template>
+
+  <xsl:template match="NOMATCH">
+    <li>
+      <span class="credit nomatch">
+        <span class="ngram"><xsl:value-of select="normalize-space(.)"/></span>
+        <span class="detail">
+          <xsl:text>no match</xsl:text>
+          <xsl:if test="@d">
+            <xsl:text>, closest reference n-gram </xsl:text>
+            <span class="ngram"><xsl:value-of select="@mismatch"/></span>
+            <xsl:text> at distance </xsl:text>
+            <xsl:value-of select="@d"/>
+          </xsl:if>
+        </span>
+      </span>
+    </li>
+  </xsl:template>
+
+</xsl:stylesheet>

@@ -1,0 +1,162 @@
+#include "engine/EvalLog.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/NLPLib.h"
+#include "engine/BLEUMod2.h"
+#include "platform/Encoding.h"
+
+namespace kestar::evallog {
+
+namespace {
+
+std::string WithSeparator(std::string text, std::string_view separator) {
+  const size_t point = text.find('.');
+  if (point != std::string::npos && separator != ".") text.replace(point, 1, separator);
+  return text;
+}
+
+// Runs of three double quotes become two; a replaced run is not scanned again.
+std::string CollapseTripleQuotes(std::string_view entry) {
+  std::string result;
+  result.reserve(entry.size());
+  for (size_t i = 0; i < entry.size();) {
+    if (entry.compare(i, 3, "\"\"\"") == 0) {
+      result += "\"\"";
+      i += 3;
+    } else {
+      result += entry[i++];
+    }
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string FormatFixed(double value, int decimals, std::string_view separator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  // glibc prints the exact binary value; 30 extra digits leave the first
+  // dropped digit unaffected by printf's own rounding.
+  char buffer[400];
+  std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 30, std::fabs(value));
+  std::string digits(buffer);
+  const size_t point = digits.find('.');
+  std::string whole = digits.substr(0, point);
+  std::string fraction = digits.substr(point + 1, static_cast<size_t>(decimals));
+  const bool roundUp = digits[point + 1 + static_cast<size_t>(decimals)] >= '5';
+  std::string number = whole + fraction;
+  if (roundUp) {
+    int i = static_cast<int>(number.size()) - 1;
+    for (; i >= 0 && number[static_cast<size_t>(i)] == '9'; --i) number[static_cast<size_t>(i)] = '0';
+    if (i < 0) {
+      number.insert(number.begin(), '1');
+    } else {
+      ++number[static_cast<size_t>(i)];
+    }
+  }
+  const size_t wholeDigits = number.size() - static_cast<size_t>(decimals);
+  std::string result = (value < 0 && number.find_first_not_of('0') != std::string::npos) ? "-" : "";
+  result += number.substr(0, wholeDigits);
+  if (decimals > 0) {
+    result += separator;
+    result += number.substr(wholeDigits);
+  }
+  return result;
+}
+
+std::string FormatGeneral(double value, std::string_view separator) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15) {
+    return std::to_string(static_cast<long long>(value));
+  }
+  char buffer[64];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+  return WithSeparator(std::string(buffer, end), separator);
+}
+
+std::string XmlText(std::string_view text) {
+  std::string result;
+  result.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '&': result += "&amp;"; break;
+      case '<': result += "&lt;"; break;
+      case '>': result += "&gt;"; break;
+      default: result += c;
+    }
+  }
+  return result;
+}
+
+const char* SchemeName(int matchType) {
+  switch (matchType) {
+    case kFineGrainedMatch: return "Kestar (Fine Grained Match)";
+    case kOnlyRootMatch: return "Kestar (Only Root Match)";
+    default: return "Standard BLEU";
+  }
+}
+
+std::string DocumentTag(const DocumentValues& values, std::string_view separator) {
+  std::string profile = XmlText(values.profile);
+  // A double quote would end the attribute early.
+  for (size_t at = profile.find('"'); at != std::string::npos; at = profile.find('"', at)) {
+    profile.replace(at, 1, "&quot;");
+  }
+  std::string tag = "<DOCUMENT KESTAR=\"" + FormatFixed(values.score, 4, separator) + "\" ";
+  if (values.withMeteor) tag += "METEOR=\"" + FormatFixed(values.meteorScore, 4, separator) + "\"";
+  tag += " N=\"" + std::to_string(values.maxN) + "\" PROFILE=\"" + profile + "\" REFERENCES=\"" +
+         std::to_string(values.references) + "\" SENTENCES=\"" + std::to_string(values.sentences) +
+         "\" PUNCTUATION=\"" + (values.punctuation ? "YES" : "NO") + "\" SCHEME=\"" +
+         SchemeName(values.matchType) + "\" TIMESTAMP=\"" + XmlText(values.timestamp) + "\">";
+  return tag;
+}
+
+std::string SentenceOpen(int k) { return "<SENTENCE id=\"" + std::to_string(k) + "\">"; }
+
+std::string Fragmentation(int chunks, int matches, std::string_view separator) {
+  const std::string ratio =
+      matches == 0 ? std::string("???") : FormatFixed(static_cast<double>(chunks) / matches, 2, separator);
+  return "  <FRAGMENTATION> " + std::to_string(chunks) + " / " + std::to_string(matches) + " = " + ratio +
+         "  </FRAGMENTATION>";
+}
+
+std::string Candidate(std::string_view markup) { return "  <CANDIDATE> " + XmlText(markup) + " </CANDIDATE>"; }
+
+std::string Reference1(std::string_view markup) {
+  return "  <REFERENCE1> " + XmlText(markup) + " </REFERENCE1>";
+}
+
+std::string OrderOpen(int n) { return "  <N n=\"" + std::to_string(n) + "\">"; }
+
+std::string FullMatch(double count, std::string_view ngram, std::string_view separator) {
+  return "    <FULLMATCH c=\"" + FormatGeneral(count, separator) + "\"> " + XmlText(ngram) + " </FULLMATCH>";
+}
+
+std::string PartialMatch(double weight, std::string_view rules, std::string_view ngram, std::string_view match,
+                         std::string_view separator) {
+  return "    <PARTIALMATCH w=\"" + FormatFixed(weight, 2, separator) + "\" rules=\"" +
+         XmlText(EscapeQuotes(rules)) + "\">\r\n      <CANDIDATE> " + XmlText(ngram) +
+         " </CANDIDATE>\r\n      <MATCHWITH> " + XmlText(match) + " </MATCHWITH>\r\n   </PARTIALMATCH>";
+}
+
+std::string RepairedMatch(int distance, std::string_view ngram, std::string_view closest) {
+  return "    <REPAIRED_MATCH d=\"" + std::to_string(distance) + "\" original=\"" + XmlText(EscapeQuotes(ngram)) +
+         "\"> " + XmlText(EscapeQuotes(closest)) + " </REPAIRED_MATCH>";
+}
+
+std::string NoMatch(int distance, std::string_view closest, std::string_view ngram) {
+  return "    <NOMATCH d=\"" + std::to_string(distance) + "\" mismatch=\"" + XmlText(EscapeQuotes(closest)) +
+         "\"> " + XmlText(EscapeQuotes(ngram)) + " </NOMATCH>";
+}
+
+std::string NoMatch(std::string_view ngram) { return "    <NOMATCH> " + XmlText(ngram) + " </NOMATCH>"; }
+
+void WriteEntries(std::ostream& out, const std::vector<std::string>& entries, const std::string& codeSet) {
+  for (const std::string& entry : entries) {
+    out << ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet)) << "\r\n";
+  }
+}
+
+}  // namespace kestar::evallog

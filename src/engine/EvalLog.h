@@ -1,0 +1,59 @@
+// The lines of the evaluation log. Values are written with "&", "<" and ">"
+// as entities so that the file is well-formed XML; numbers use the decimal
+// separator passed in.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestar::evallog {
+
+// value rounded half away from zero to `decimals` digits.
+std::string FormatFixed(double value, int decimals, std::string_view separator);
+// Whole numbers without decimals, others in their shortest exact form.
+std::string FormatGeneral(double value, std::string_view separator);
+std::string XmlText(std::string_view text);
+
+inline constexpr const char* kXmlDeclaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
+inline constexpr const char* kStyleSheet = "<?xml-stylesheet type=\"text/xsl\" href=\"log.xsl\"?>";
+inline constexpr const char* kDocumentPlaceholder = "<DOCUMENT>";
+
+struct DocumentValues {
+  double score = 0;
+  bool withMeteor = false;
+  double meteorScore = 0;
+  int maxN = 0;
+  std::string profile;
+  int references = 0;
+  int sentences = 0;
+  bool punctuation = false;
+  int matchType = 0;
+  std::string timestamp;
+};
+std::string DocumentTag(const DocumentValues& values, std::string_view separator);
+const char* SchemeName(int matchType);
+
+std::string SentenceOpen(int k);
+std::string Fragmentation(int chunks, int matches, std::string_view separator);
+std::string Candidate(std::string_view markup);
+std::string Reference1(std::string_view markup);
+std::string OrderOpen(int n);
+inline constexpr const char* kOrderClose = "  </N>";
+inline constexpr const char* kSentenceClose = "</SENTENCE>";
+inline constexpr const char* kDocumentClose = "</DOCUMENT>";
+
+std::string FullMatch(double count, std::string_view ngram, std::string_view separator);
+// Four lines joined by CR LF.
+std::string PartialMatch(double weight, std::string_view rules, std::string_view ngram, std::string_view match,
+                         std::string_view separator);
+std::string RepairedMatch(int distance, std::string_view ngram, std::string_view closest);
+std::string NoMatch(int distance, std::string_view closest, std::string_view ngram);
+std::string NoMatch(std::string_view ngram);
+
+// Each entry with runs of three double quotes made two, converted from
+// `codeSet` to UTF-8 and followed by CR LF.
+void WriteEntries(std::ostream& out, const std::vector<std::string>& entries, const std::string& codeSet);
+
+}  // namespace kestar::evallog

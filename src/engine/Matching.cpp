@@ -1,0 +1,146 @@
+// Word and n-gram credit under the three match schemes.
+#include <vector>
+
+#include "engine/BLEUMod2.h"
+#include "engine/MathLib.h"
+
+namespace kestar {
+
+namespace {
+
+// Plain substring search; an empty text occurs nowhere.
+bool Occurs(std::string_view text, std::string_view in) {
+  return !text.empty() && in.find(text) != std::string_view::npos;
+}
+
+// Every non-overlapping occurrence of `from`, left to right, replaced by `to`.
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+  if (from.empty()) return;
+  std::string result;
+  size_t start = 0;
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+    result.append(text, start, at - start);
+    result += to;
+    start = at + from.size();
+  }
+  if (start == 0) return;
+  result.append(text, start, std::string::npos);
+  text = std::move(result);
+}
+
+}  // namespace
+
+const char* const TBLEUMod2::kRulesSeparatorUtf8 = "\xC2\xAB\xC2\xBB";  // «»
+
+bool TBLEUMod2::RootsEqual(std::string_view word1, std::string_view word2) const {
+  return RootOf(word1) == RootOf(word2);
+}
+
+double TBLEUMod2::RootScore(std::string_view candidateWord, std::string_view referenceWord) const {
+  if (RootsEqual(candidateWord, referenceWord)) return 1;
+  if (!useSynonyms) return 0;
+  const std::string_view c = RootOf(candidateWord);
+  const std::string_view r = RootOf(referenceWord);
+  if (OnIsSynonym && relationPenalty[0] > 0 && OnIsSynonym(c, r)) return relationPenalty[0];
+  if (OnHypernymLevel && (relationPenalty[1] > 0 || relationPenalty[2] > 0 || relationPenalty[3] > 0)) {
+    const int level = OnHypernymLevel(c, r);
+    if (level >= 1 && level <= 3) return relationPenalty[level];
+  }
+  return 0;
+}
+
+bool TBLEUMod2::PosAllowed(std::string_view pos, std::string_view constraints) {
+  if (pos.empty() || constraints.empty() || pos == constraints) return true;
+  const std::string posList = std::string(pos) + "/";
+  const std::string names = std::string(constraints) + "/";
+  size_t start = 0;
+  for (size_t slash = names.find('/'); slash != std::string::npos; slash = names.find('/', start)) {
+    const std::string_view name = std::string_view(names).substr(start, slash - start);
+    if (!name.empty() && posList.find(std::string(name) + "/") != std::string::npos) return true;
+    start = slash + 1;
+  }
+  return false;
+}
+
+double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view referenceWord,
+                              std::string& rules) const {
+  if (candidateWord == referenceWord) return 1;
+  std::string t1 = "^" + std::string(candidateWord) + "$";
+  std::string t2 = "^" + std::string(referenceWord) + "$";
+  const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
+  rules.clear();
+  double product = 1;
+  for (const FeasiblePair& pair : feasiblePairList) {
+    if (!PosAllowed(pos, pair.appliesToPOS)) continue;
+    const std::string& m1 = pair.pair1;
+    const std::string& m2 = pair.pair2;
+    const bool toMark = m2 == "$" || m2 == "^";
+    bool used = false;
+    if (Occurs(m1, t1)) {
+      if (toMark) {
+        ReplaceAll(t1, m1, m2);
+        used = true;
+      } else if (Occurs(m2, t2)) {
+        ReplaceAll(t1, m1, "");
+        ReplaceAll(t2, m2, "");
+        used = true;
+      }
+    }
+    if (!used && Occurs(m1, t2)) {
+      if (toMark) {
+        ReplaceAll(t2, m1, m2);
+        used = true;
+      } else if (Occurs(m2, t1)) {
+        ReplaceAll(t1, m2, "");
+        ReplaceAll(t2, m1, "");
+        used = true;
+      }
+    }
+    if (used) {
+      product *= pair.penalty;
+      rules += "(" + m1 + rulesSeparator_ + m2 + ")";
+      if (t1 == t2) return product;
+    }
+  }
+  return 0;
+}
+
+double TBLEUMod2::WordScore(std::string_view candidateWord, std::string_view referenceWord,
+                            std::string& rules) const {
+  if (candidateWord == referenceWord) return 1;
+  if (matchType != kFineGrainedMatch && matchType != kOnlyRootMatch) return 0;
+  const double rootCredit = RootScore(candidateWord, referenceWord);
+  if (rootCredit == 0) return 0;
+  // The reference word with the candidate's root in place of its own.
+  const std::string_view referenceRoot = RootOf(referenceWord);
+  std::string reference(referenceWord);
+  if (!referenceRoot.empty()) {
+    reference = std::string(RootOf(candidateWord)) + std::string(referenceWord.substr(referenceRoot.size()));
+  }
+  rules.clear();
+  double suffixCredit = 1;
+  if (matchType == kFineGrainedMatch) suffixCredit = SuffixScore(candidateWord, reference, rules);
+  // A root match whose suffixes no pairs reconcile earns nothing.
+  return suffixCredit > 0 ? rootCredit * suffixCredit : 0;
+}
+
+double TBLEUMod2::NgramScore(std::string_view candidateNgram, std::string_view referenceNgram,
+                             std::string& rules) const {
+  if (matchType == kSurfaceMatch) return candidateNgram == referenceNgram ? 1 : 0;
+  const std::vector<std::string_view> candidateWords = wordMatcher_.Matches(candidateNgram);
+  const std::vector<std::string_view> referenceWords = wordMatcher_.Matches(referenceNgram);
+  if (candidateWords.size() != referenceWords.size() || candidateWords.empty()) return 0;
+  rules = "/";
+  std::vector<double> credits;
+  std::string wordRules;
+  for (size_t k = 0; k < candidateWords.size(); ++k) {
+    wordRules.clear();
+    const double credit = WordScore(candidateWords[k], referenceWords[k], wordRules);
+    rules += wordRules.empty() ? std::string("-/") : wordRules + "/";
+    if (credit == 0) return 0;
+    credits.push_back(credit);
+  }
+  return HarmonicMean(credits, static_cast<int>(credits.size()));
+}
+
+}  // namespace kestar

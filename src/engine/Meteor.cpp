@@ -1,0 +1,184 @@
+// METEOR: word alignment of a candidate sentence with a reference sentence,
+// chunks and markup, and the score from summed figures.
+#include <cmath>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "engine/BLEUMod2.h"
+#include "engine/Sentence.h"
+
+namespace kestar {
+
+namespace {
+
+// No alignment; farther from any position than two real positions can be.
+constexpr int64_t kNone = -1'000'000'000'000LL;
+
+int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
+
+// The reference word points back to the candidate word (i or j) whose
+// neighbours continue a run; `back` is indexed by the shared position a.
+void ResolveConflicts(const std::vector<int64_t>& forward, std::vector<int64_t>& back) {
+  const auto count = static_cast<int64_t>(forward.size());
+  const auto last = static_cast<int64_t>(back.size()) - 1;
+  for (int64_t i = 0; i + 1 < count; ++i) {
+    const int64_t a = forward[static_cast<size_t>(i)];
+    if (a == kNone) continue;
+    for (int64_t j = i + 1; j < count; ++j) {
+      if (forward[static_cast<size_t>(j)] != a) continue;
+      int64_t& target = back[static_cast<size_t>(a)];
+      const int64_t next = back[static_cast<size_t>(std::min(a + 1, last))];
+      const int64_t previous = back[static_cast<size_t>(std::max<int64_t>(a - 1, 0))];
+      if (target != i && (next == i + 1 || previous == i - 1)) {
+        target = i;
+      } else if (target != j && (next == j + 1 || previous == j - 1)) {
+        target = j;
+      }
+    }
+  }
+}
+
+// Brackets every chunk of aligned words; counts matches and chunks.
+void Markup(const StringList& words, const std::vector<int64_t>& alignment, std::string* markup, int& matches,
+            int& chunks) {
+  matches = 0;
+  chunks = 0;
+  const size_t count = words.size();
+  auto aligned = [&](size_t i) { return alignment[i] != kNone; };
+  auto linked = [&](size_t i) { return alignment[i] != kNone && alignment[i] + 1 == alignment[i + 1]; };
+  auto append = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    if (!markup) return;
+    markup->append(a);
+    markup->append(b);
+    markup->append(c);
+  };
+  bool inChunk = false;
+  for (size_t i = 0; i + 1 < count; ++i) {
+    const std::string& word = words[i];
+    if (inChunk) {
+      ++matches;
+      append(" ", word);
+      if (!linked(i)) {
+        append(") ");
+        ++chunks;
+        inChunk = false;
+      }
+    } else if (linked(i)) {
+      append("(", word);
+      ++matches;
+      inChunk = true;
+    } else if (aligned(i)) {
+      append("(", word, ") ");
+      ++matches;
+      ++chunks;
+    } else {
+      append(word, " ");
+    }
+  }
+  const std::string& last = words[count - 1];
+  if (inChunk) {
+    append(" ", last, ")");
+    ++matches;
+    ++chunks;
+  } else if (aligned(count - 1)) {
+    append(" (", last, ")");
+    ++matches;
+    ++chunks;
+  } else {
+    append(" ", last);
+  }
+}
+
+// `matching(i, j)`: candidate word i and reference word j have a word credit other than 0.
+template <typename Matching>
+void Align(const StringList& candidate, const StringList& reference, Matching&& matching, bool withMarkup,
+           int& chunks, int& matches, std::string& candidateMarkup, std::string& referenceMarkup) {
+  std::vector<int64_t> candidateAlignment(candidate.size(), kNone);
+  std::vector<int64_t> referenceAlignment(reference.size(), kNone);
+  for (int64_t i = 0; i < static_cast<int64_t>(candidate.size()); ++i) {
+    for (int64_t j = 0; j < static_cast<int64_t>(reference.size()); ++j) {
+      if (!matching(static_cast<size_t>(i), static_cast<size_t>(j))) continue;
+      int64_t& forward = candidateAlignment[static_cast<size_t>(i)];
+      if (Distance(i, j) < Distance(forward, i)) forward = j;
+      int64_t& back = referenceAlignment[static_cast<size_t>(j)];
+      if (Distance(i, j) < Distance(back, j)) back = i;
+    }
+  }
+  ResolveConflicts(candidateAlignment, referenceAlignment);
+  ResolveConflicts(referenceAlignment, candidateAlignment);
+  candidateMarkup.clear();
+  referenceMarkup.clear();
+  Markup(candidate, candidateAlignment, withMarkup ? &candidateMarkup : nullptr, matches, chunks);
+  if (withMarkup) {
+    int ignoredMatches = 0;
+    int ignoredChunks = 0;
+    Markup(reference, referenceAlignment, &referenceMarkup, ignoredMatches, ignoredChunks);
+  }
+}
+
+}  // namespace
+
+int TBLEUMod2::MeteorAlign(std::string_view candidateSentence, std::string_view referenceSentence,
+                           std::string& candidateMarkup, std::string& referenceMarkup, int& matchCount,
+                           int& candidateWordCount, int& referenceWordCount) const {
+  StringList candidate;
+  StringList reference;
+  Tokenize(candidateSentence, candidate, !usePunctuation);
+  Tokenize(referenceSentence, reference, !usePunctuation);
+  if (candidate.empty()) throw std::invalid_argument("Candidate sentence has no words");
+  if (reference.empty()) throw std::invalid_argument("Reference sentence has no words");
+  std::string rules;
+  int chunks = 0;
+  Align(
+      candidate, reference,
+      [&](size_t i, size_t j) { return WordScore(candidate[i], reference[j], rules) != 0; }, true, chunks,
+      matchCount, candidateMarkup, referenceMarkup);
+  candidateWordCount = static_cast<int>(candidate.size());
+  referenceWordCount = static_cast<int>(reference.size());
+  return chunks;
+}
+
+TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
+  Sentence& s = *sentence_;
+  if (s.candidateTokens.empty()) {
+    throw std::runtime_error("Candidate line " + std::to_string(currentSentence) + " has no words");
+  }
+  if (s.referenceTokens.size() < referenceLines.size()) {
+    s.referenceTokens.resize(referenceLines.size());
+    s.referenceTokenIds.resize(referenceLines.size());
+  }
+  s.referenceTokensFound.resize(referenceLines.size(), 0);
+  StringList& reference = s.referenceTokens[j];
+  std::vector<int>& referenceIds = s.referenceTokenIds[j];
+  if (!s.referenceTokensFound[j]) {
+    Tokenize(referenceLines[j], reference, !usePunctuation);
+    s.Intern(reference, referenceIds);
+    s.referenceTokensFound[j] = 1;
+  }
+  if (reference.empty()) {
+    throw std::runtime_error("Reference " + std::to_string(j + 1) + ", line " + std::to_string(currentSentence) +
+                             " has no words");
+  }
+  Alignment alignment;
+  const std::vector<int>& candidateIds = s.candidateTokenIds;
+  Align(
+      s.candidateTokens, reference,
+      [&](size_t i, size_t k) { return CachedWordCredit(candidateIds[i], referenceIds[k]) != 0; }, withMarkup,
+      alignment.chunks, alignment.matches, alignment.candidateMarkup, alignment.referenceMarkup);
+  alignment.candidateWords = static_cast<int>(s.candidateTokens.size());
+  alignment.referenceWords = static_cast<int>(reference.size());
+  return alignment;
+}
+
+double TBLEUMod2::MeteorScore(int64_t matchCount, int64_t candidateWordCount, int64_t referenceWordCount,
+                              int64_t chunks) const {
+  if (matchCount == 0 || candidateWordCount == 0 || referenceWordCount == 0) return 0;
+  const double m = static_cast<double>(matchCount);
+  const double precision = m / static_cast<double>(candidateWordCount);
+  const double recall = m / static_cast<double>(referenceWordCount);
+  const double fmean = precision * recall / (meteorAlpha * precision + (1 - meteorAlpha) * recall);
+  const double penalty = meteorGamma * std::pow(static_cast<double>(chunks) / m, meteorBeta);
+  return fmean * (1 - penalty);
+}
+
+}  // namespace kestar
