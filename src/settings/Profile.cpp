@@ -134,8 +134,9 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
   const IniFile ini(path);
   Profile& p = profile;
   p.usePunctuation = ini.ReadBool(kGeneral, "Use Punctuation", p.usePunctuation);
-  p.maxN = ClampedInt(std::llround(ini.ReadFloat(kGeneral, "Max N", p.maxN, sep)), kMaxNRange);
-  p.matchIndex = static_cast<int>(ini.ReadInteger(kGeneral, "Match Type", p.matchIndex));
+  p.maxN = static_cast<int>(std::lround(Clamped(ini.ReadFloat(kGeneral, "Max N", p.maxN, sep), kMaxNRange)));
+  const long long matchIndex = ini.ReadInteger(kGeneral, "Match Type", p.matchIndex);
+  p.matchIndex = matchIndex >= 0 && matchIndex <= 2 ? static_cast<int>(matchIndex) : -1;
   p.logClosestRefNgrams = ini.ReadBool(kGeneral, "Log Closest Reference N-Grams", p.logClosestRefNgrams);
   p.distanceThreshold =
       ClampedInt(ini.ReadInteger(kGeneral, "Levenshtein Distance Threshold", p.distanceThreshold), kThresholdRange);

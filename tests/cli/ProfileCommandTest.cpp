@@ -54,7 +54,44 @@ class ProfileCommand : public ::testing::Test {
   std::string home_, pairs_, wordnet_;
 };
 
+// Lines whose words match only through a synonym (sev/beğen), a hypernym
+// (bina/ev) or a pair allowed for verbs (+lAr$ on oyna, not on çocuk).
+std::string LexicalCorpus(const test::ScratchDir& dir) {
+  const std::string candidate = dir.Write("cand.txt",
+                                          "o kitap+yH oku+DH ve çok sev+DH .\n"
+                                          "ben bina+dA kal+DH+m .\n"
+                                          "çocuk+lAr top oyna+Hyor+lAr .\n");
+  const std::string reference = dir.Write("ref.txt",
+                                          "o kitap+yH oku+DH ve çok beğen+DH .\n"
+                                          "ben ev+dA kal+DH+m .\n"
+                                          "çocuk top oyna+Hyor .\n");
+  return " -c " + Quoted(candidate) + " -r " + Quoted(reference);
+}
+
+std::string JsonField(const std::string& json, const std::string& name) {
+  const size_t start = json.find("\"" + name + "\": ");
+  if (start == std::string::npos) return {};
+  return json.substr(start, json.find('\n', start) - start);
+}
+
 TEST_F(ProfileCommand, RunWithAProfileEqualsTheSameValuesAsOptions) {
+  const std::string corpus = LexicalCorpus(dir_);
+  ASSERT_EQ(RunKestar("profile save lex --home " + home_ + " --max-n 2" + kProfileValues + " --pairs " + pairs_ +
+                      " --wordnet " + wordnet_).exitCode, 0);
+  const std::string options =
+      " --max-n 2" + kProfileValues + kInitialValues + " --pairs " + pairs_ + " --wordnet " + wordnet_;
+  const Result byProfile = RunKestar("evaluate --json" + corpus + " --profile lex --home " + home_);
+  const Result byOptions = RunKestar("evaluate --json" + corpus + options);
+  ASSERT_EQ(byProfile.exitCode, 0) << byProfile.out;
+  EXPECT_EQ(byProfile.out, byOptions.out);
+  // The profile's lexical database and pairs are in effect.
+  const Result plain = RunKestar("evaluate --json" + corpus + " --profile lex --home " + home_ + " --no-synonyms");
+  EXPECT_NE(JsonField(plain.out, "partialMatches"), JsonField(byProfile.out, "partialMatches")) << byProfile.out;
+  const Result noPos = RunKestar("evaluate --json" + corpus + options.substr(0, options.find(" --wordnet")));
+  EXPECT_NE(JsonField(noPos.out, "score"), JsonField(byProfile.out, "score")) << noPos.out;
+}
+
+TEST_F(ProfileCommand, RunWithTheExampleCorpus) {
   const Result saved = RunKestar("profile save p --home " + home_ + " --max-n 3" + kProfileValues + " --pairs " +
                                  pairs_ + " --wordnet " + wordnet_);
   ASSERT_EQ(saved.exitCode, 0) << saved.out;

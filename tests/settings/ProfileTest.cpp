@@ -170,6 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileScheme,
                          ::testing::Values(SchemeCase{"0", 0, kSurfaceMatch}, SchemeCase{"1", 1, kOnlyRootMatch},
                                            SchemeCase{"2", 2, kFineGrainedMatch},
                                            SchemeCase{"7", -1, kFineGrainedMatch},   // none chosen: kept
+                                           SchemeCase{"4294967296", -1, kFineGrainedMatch},
                                            SchemeCase{"x", 0, kSurfaceMatch}));      // unreadable: current
 
 TEST(Profile, VarToCompKeepsTheSelectionForAnUnknownCode) {
@@ -204,7 +205,8 @@ TEST_P(ProfileMaxN, KeptInRange) {
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileMaxN,
                          ::testing::Values(MaxNCase{"4", 4}, MaxNCase{"9", 5}, MaxNCase{"x", 3}, MaxNCase{"0", 1},
-                                           MaxNCase{"-2", 1}, MaxNCase{"", 3}));
+                                           MaxNCase{"-2", 1}, MaxNCase{"", 3}, MaxNCase{"1e300", 5},
+                                           MaxNCase{"4.4", 4}));
 
 TEST(Profile, RealsOutsideTheirRangesAndOtherSeparators) {
   test::ScratchDir home;
