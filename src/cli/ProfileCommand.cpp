@@ -111,6 +111,9 @@ int RunSave(ProfileOptions& options) {
   ApplyScorerOptions(options.scorer, profile);
   // Stored as a full path, as the dialog's browse button does.
   if (!options.wordnet.empty()) profile.wordnetFile = std::filesystem::absolute(options.wordnet).string();
+  // No option sets the exceptional synonyms: those saved before stay.
+  const std::string exceptFile = std::filesystem::path(path).replace_extension(".exs").string();
+  if (IsExistingFile(exceptFile)) profile.SetExceptSyn(ReadExceptSynFile(exceptFile));
   SaveProfile(profile, path, home);
   std::cerr << "kestar: saved " << path << '\n';
   return kExitOk;
@@ -150,7 +153,8 @@ void AddProfileCommand(CLI::App& app, int& exitCode) {
   CLI::App* list = command->add_subcommand("list", "Names of the saved profiles");
   CLI::App* show = command->add_subcommand("show", "Every value of a profile and its active pairs");
   CLI::App* save = command->add_subcommand(
-      "save", "Save a profile: the initial values of the parameters, overridden by the options given");
+      "save", "Save a profile: the initial values of the parameters, overridden by the options given "
+              "(exceptional synonyms saved before are kept)");
   CLI::App* remove = command->add_subcommand("delete", "Delete a profile and its pairs data file");
   for (CLI::App* sub : {list, show, save, remove}) sub->fallthrough();
   for (CLI::App* sub : {show, save, remove}) sub->add_option("NAME", options->name, "Profile name")->required();

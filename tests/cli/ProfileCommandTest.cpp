@@ -132,6 +132,9 @@ TEST_F(ProfileCommand, ListShowDelete) {
   ASSERT_EQ(RunKestar("profile --home " + home_ + " save a --max-n 9").exitCode, 2);  // out of range
   ASSERT_EQ(RunKestar("profile save a --home " + home_ + " --max-n 2").exitCode, 0);
   EXPECT_EQ(RunKestar("profile list --home " + home_).out, "a\nb\n");
+  dir_.Write("home/b.exs", "word1\tword2\tpos\nev\tkonut\tn\n");
+  ASSERT_EQ(RunKestar("profile save b --home " + home_ + " --pairs " + pairs_).exitCode, 0);
+  EXPECT_EQ(test::ReadAll(dir_.File("home/b.exs")), "word1\tword2\tpos\nev\tkonut\tn\n");  // kept
 
   const Result shown = RunKestar("profile show b --home " + home_);
   EXPECT_EQ(shown.exitCode, 0);
