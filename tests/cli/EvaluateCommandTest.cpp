@@ -84,7 +84,11 @@ TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
   const std::string data = std::string(KESTAR_SHARED_DATA) + "/wmt17-enfi/";
   std::string refs;
   for (const char* r = GetParam().references; *r; ++r) {
-    refs += " " + Quoted(data + "newstest2017-enfi.ref." + std::string(1, *r) + ".fi");
+    std::string file = data + "newstest2017-enfi.ref.";
+    file += *r;
+    file += ".fi";
+    refs += ' ';
+    refs += Quoted(file);
   }
   Result result = RunKestar("evaluate --json --punctuation -c " + Quoted(data + GetParam().candidate) + " -r" + refs);
   ASSERT_EQ(result.exitCode, 0) << result.out;

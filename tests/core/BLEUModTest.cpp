@@ -115,7 +115,11 @@ TEST_F(BleuRun, StopBeforeSecondSentenceKeepsFirstSentenceCounters) {
 
 TEST_F(BleuRun, GrowsBeyondTwoHundredFiftyDistinctNgrams) {
   std::string line;
-  for (int k = 0; k < 600; ++k) line += "w" + std::to_string(k) + " ";
+  for (int k = 0; k < 600; ++k) {
+    line += 'w';
+    line += std::to_string(k);
+    line += ' ';
+  }
   EXPECT_DOUBLE_EQ(Run(line + "\n", {line + "\n"}), 1.0);
   EXPECT_EQ(scorer.matches[1], 600);
   EXPECT_EQ(scorer.matches[4], 597);
