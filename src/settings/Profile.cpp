@@ -28,8 +28,8 @@ constexpr const char* kFeasiblePairs = "Feasible Pairs";
 
 const std::vector<std::string> kExceptSynHeader{"word1", "word2", "pos"};
 
-double Clamped(double value, Range range) { return std::clamp(value, range.low, range.high); }
-int ClampedInt(long long value, Range range) {
+double Clamped(double value, ControlRange range) { return std::clamp(value, range.low, range.high); }
+int ClampedInt(long long value, ControlRange range) {
   return static_cast<int>(std::clamp(value, static_cast<long long>(range.low), static_cast<long long>(range.high)));
 }
 

@@ -37,14 +37,14 @@ constexpr size_t kExceptWordWidth = 40;
 constexpr size_t kExceptPosWidth = 2;
 
 // Ranges of the dialog's numeric controls.
-struct Range {
+struct ControlRange {
   double low;
   double high;
 };
-constexpr Range kMaxNRange{1, 5};
-constexpr Range kThresholdRange{1, 5};
-constexpr Range kPenaltyRange{0, 1};  // root, synonym and hypernym penalties, alpha, gamma
-constexpr Range kBetaRange{0, 100};
+constexpr ControlRange kMaxNRange{1, 5};
+constexpr ControlRange kThresholdRange{1, 5};
+constexpr ControlRange kPenaltyRange{0, 1};  // root, synonym and hypernym penalties, alpha, gamma
+constexpr ControlRange kBetaRange{0, 100};
 
 extern const char* const kSchemeNames[3];
 
@@ -66,7 +66,7 @@ struct Profile {
   std::vector<FeasiblePairRow> feasiblePairs;  // in table order, RecId 1..n
   std::vector<ExceptSynRow> exceptSyn;          // ordered by word1
 
-  // Brings every number into its range and every text to its field width.
+  // Brings every number into its control's range; a scheme index outside 0..2 becomes -1.
   void Clamp();
   // Replaces the tables' rows, cutting texts and numbering the rows;
   // exceptSyn is then ordered by word1 (equal words in the given order).
