@@ -112,6 +112,7 @@ int RunEvaluate(EvaluateOptions& options) {
     lexicon = ApplyProfileRunOptions(options.profileRun, scorer);
     ApplyScorerOptions(options.scorer, scorer);
     scorer.logFileName = options.logFile;
+    scorer.keepLog = !options.logFile.empty();
     scorer.Evaluate(options.candidate, options.references);
     error = scorer.lastError;
   } catch (const std::exception& failure) {

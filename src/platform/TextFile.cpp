@@ -86,6 +86,27 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes) {
   }
 }
 
+void WriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
+  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) throw FileError(Describe(path, "write", errno));
+    write(out);
+    out.flush();
+    if (!out) {
+      const int error = errno ? errno : EIO;
+      out.close();
+      std::remove(temporary.c_str());
+      throw FileError(Describe(path, "write", error));
+    }
+  }
+  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int error = errno;
+    std::remove(temporary.c_str());
+    throw FileError(Describe(path, "write", error));
+  }
+}
+
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd) {
   size_t size = 0;
   for (const auto& line : lines) size += line.size() + lineEnd.size();

@@ -5,6 +5,8 @@
 // the file.
 #pragma once
 
+#include <functional>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,6 +26,8 @@ std::vector<std::string> ReadTextLines(const std::string& path);
 // Writes `bytes` to a temporary file beside `path`, then renames it over
 // `path`, so that a failed write never leaves half a file behind.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
+// The same for content written to a stream by `write`.
+void WriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write);
 
 // Each line followed by `lineEnd`.
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
