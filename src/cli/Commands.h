@@ -14,5 +14,7 @@ constexpr int kExitNoResult = 1;
 constexpr int kExitUsage = 2;
 
 void AddEvaluateCommand(CLI::App& app, int& exitCode);
+void AddProfileCommand(CLI::App& app, int& exitCode);
+void AddLookupCommand(CLI::App& app, int& exitCode);
 
 }  // namespace kestar

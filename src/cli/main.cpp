@@ -10,6 +10,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = kestar::kExitOk;
   kestar::AddEvaluateCommand(app, exitCode);
+  kestar::AddProfileCommand(app, exitCode);
+  kestar::AddLookupCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
