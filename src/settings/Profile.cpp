@@ -158,7 +158,9 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
   LoadResult result;
   result.dataFile = ini.ReadString(kFeasiblePairs, "Data File", "");
   if (!result.dataFile.empty()) {
-    p.SetFeasiblePairs(ReadPairsFile(FileInDirectory(programDir, result.dataFile)));
+    // Only the file name counts: a shared profile cannot point the load elsewhere.
+    const std::string bareName = std::filesystem::path(result.dataFile).filename().string();
+    p.SetFeasiblePairs(ReadPairsFile(FileInDirectory(programDir, bareName)));
     result.pairsLoaded = true;
   }
   const std::string wordnetPath = ResolveWordnetFile(p.wordnetFile, programDir);

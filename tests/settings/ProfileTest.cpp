@@ -284,6 +284,17 @@ TEST(Profile, LoadedFromAnotherDirectoryTakesPairsFromTheProgramsDirectory) {
   EXPECT_EQ(p.exceptSyn[0].word1, "bir");
 }
 
+TEST(Profile, DataFileIsTakenByItsBareNameFromTheProgramsDirectory) {
+  test::ScratchDir dir;
+  const std::string home = dir.File("home");
+  SaveProfile(Sample(), home + "/s.prof", home);
+  dir.Write("s.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n1\toutside\thome\t1\t\n");
+  dir.Write("home/p.prof", "[Feasible Pairs]\nData File=../s.data\n");
+  Profile p;
+  LoadProfile(p, home + "/p.prof", home, nullptr);
+  EXPECT_EQ(p.feasiblePairs, Sample().feasiblePairs);
+}
+
 TEST(Profile, UnreadablePairsFileStopsTheLoadAfterTheValues) {
   test::ScratchDir home;
   home.Write("b.prof", "[General]\nMax N=2\n[Root Match]\nWordNET File=wn.csv\n[Feasible Pairs]\nData File=b.data\n");
