@@ -56,23 +56,6 @@ void ForEachValue(std::string_view line, Visit&& visit) {
   }
 }
 
-// Lines as SplitLines cuts them, without copying.
-template <typename Visit>
-void ForEachLine(std::string_view bytes, Visit&& visit) {
-  size_t start = 0;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
-    }
-    visit(bytes.substr(start, i - start));
-    i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-    start = i;
-  }
-  if (start < bytes.size()) visit(bytes.substr(start));
-}
 
 bool ShareAny(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   for (const std::string_view x : a) {

@@ -1,35 +1,18 @@
 // Runs the kestar program as a user would, and checks its output and exit code.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
+#include "CliTestUtil.h"
 #include "TestUtil.h"
 
 namespace kestar {
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
+using test::Quoted;
+using Result = test::CliResult;
 
-Result RunKestar(const std::string& arguments) {
-  const std::string command = std::string(KESTAR_CLI) + " " + arguments + " 2>/dev/null";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+Result RunKestar(const std::string& arguments) { return test::RunKestar(arguments, false); }
 
 TEST(EvaluateCommand, ReadableAndJsonOutput) {
   test::ScratchDir dir;

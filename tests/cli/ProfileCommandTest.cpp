@@ -1,36 +1,19 @@
 // kestar profile, kestar lookup and evaluate --profile, run as a user would.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
+#include "CliTestUtil.h"
 #include "TestUtil.h"
 
 namespace kestar {
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
+using test::Quoted;
+using Result = test::CliResult;
 
-Result RunKestar(const std::string& arguments) {
-  const std::string command = std::string(KESTAR_CLI) + " " + arguments + " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+Result RunKestar(const std::string& arguments) { return test::RunKestar(arguments, true); }
 
 const std::string kExamples = std::string(KESTAR_SOURCE_DIR) + "/examples";
 const std::string kCorpus = " -c " + Quoted(kExamples + "/candidate.txt") + " -r " +
