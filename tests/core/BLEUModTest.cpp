@@ -193,3 +193,24 @@ TEST_F(ReferencePrefix, PrefixFormEvaluates) {
 
 }  // namespace
 }  // namespace kestar
+
+namespace kestar {
+namespace {
+
+TEST_F(BleuRun, BinaryAndVeryLongLinesAreJustBytes) {
+  std::string binary;
+  for (int k = 0; k < 4096; ++k) binary += static_cast<char>((k * 131 + 7) % 256);
+  // A score, or a run that ends with a message: never a crash.
+  EXPECT_TRUE(!std::isnan(Run(binary, {binary})) || !errors.empty());
+  std::string longLine;
+  for (int k = 0; k < 200000; ++k) {
+    longLine += 'w';
+    longLine += std::to_string(k % 5000);
+    longLine += ' ';
+  }
+  EXPECT_DOUBLE_EQ(Run(longLine + "\n", {longLine + "\n"}), 1.0);
+  EXPECT_EQ(scorer.candidateLength, 200000);
+}
+
+}  // namespace
+}  // namespace kestar
