@@ -60,6 +60,8 @@ struct Wmt17Case {
   int r;
 };
 
+void PrintTo(const Wmt17Case& c, std::ostream* out) { *out << c.candidate << " / " << c.references; }
+
 class Wmt17Conformance : public ::testing::TestWithParam<Wmt17Case> {};
 
 TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
