@@ -230,6 +230,7 @@ int Run(const Options& options) {
     kestar->logClosestRefNgrams = options.logClosest;
     if (options.meteor) kestar->calcMeteor = *options.meteor;
     kestar->logFileName = options.logFile;
+    kestar->keepLog = !options.logFile.empty();
     kestar->profileName = "bench";
     scorer = std::move(kestar);
   } else {

@@ -15,5 +15,7 @@ constexpr int kExitUsage = 2;
 
 void AddEvaluateCommand(CLI::App& app, int& exitCode);
 void AddUnimatchCommand(CLI::App& app, int& exitCode);
+void AddProfileCommand(CLI::App& app, int& exitCode);
+void AddLookupCommand(CLI::App& app, int& exitCode);
 
 }  // namespace kestar

@@ -7,8 +7,11 @@
 #include <memory>
 #include <optional>
 
+#include <unistd.h>
+
 #include "cli/Commands.h"
 #include "cli/JsonWriter.h"
+#include "cli/ProfileSetup.h"
 #include "cli/ScorerOptions.h"
 #include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
@@ -21,6 +24,7 @@ struct EvaluateOptions {
   std::string candidate;
   std::vector<std::string> references;
   ScorerOptions scorer;
+  ProfileRunOptions profileRun;
   std::string logFile;
   bool json = false;
 };
@@ -102,12 +106,24 @@ void WriteReadable(std::ostream& out, const TBLEUMod2& scorer) {
 
 int RunEvaluate(EvaluateOptions& options) {
   TBLEUMod2 scorer;
+  std::unique_ptr<WordNet> lexicon;  // serves the scorer's lookups during the run
   scorer.onError = [](const std::string& message) { std::cerr << "kestar: " << message << '\n'; };
+  const bool showProgress = isatty(STDERR_FILENO) != 0;
+  if (showProgress) {
+    // Progress on a terminal only, so that scripts get clean standard error.
+    scorer.onYield = [&scorer] {
+      if (scorer.currentSentence % 1000 == 0) {
+        std::cerr << "\rsentence " << scorer.currentSentence << " of " << scorer.sentenceCount << std::flush;
+      }
+    };
+  }
   std::string error;
   try {
     options.scorer.Load();
+    lexicon = ApplyProfileRunOptions(options.profileRun, scorer);
     ApplyScorerOptions(options.scorer, scorer);
     scorer.logFileName = options.logFile;
+    scorer.keepLog = !options.logFile.empty();
     scorer.Evaluate(options.candidate, options.references);
     error = scorer.lastError;
   } catch (const std::exception& failure) {
@@ -115,6 +131,7 @@ int RunEvaluate(EvaluateOptions& options) {
     error = failure.what();
     std::cerr << "kestar: " << error << '\n';
   }
+  if (showProgress && scorer.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
   const bool scored = !std::isnan(scorer.score);
   if (options.json) {
     WriteJson(std::cout, scorer, error, options.logFile);
@@ -132,6 +149,7 @@ void AddEvaluateCommand(CLI::App& app, int& exitCode) {
   command->add_option("-c,--candidate", options->candidate, "Candidate translations file")->required();
   command->add_option("-r,--references", options->references, "Reference translations files")->required();
   AddScorerOptions(*command, options->scorer);
+  AddProfileRunOptions(*command, options->profileRun);
   command->add_option("--log", options->logFile, "Write the XML evaluation log to this file");
   command->add_flag("--json", options->json, "Write the results as one JSON object");
   command->callback([options, &exitCode] { exitCode = RunEvaluate(*options); });

@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
   int exitCode = kestar::kExitOk;
   kestar::AddEvaluateCommand(app, exitCode);
   kestar::AddUnimatchCommand(app, exitCode);
+  kestar::AddProfileCommand(app, exitCode);
+  kestar::AddLookupCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <stdexcept>
@@ -27,22 +28,47 @@ bool EdgesAreClean(const std::string& token) {
 
 }  // namespace
 
-void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key) {
-  key.clear();
-  bool plain = true;
-  for (int k = start; k < start + n && plain; ++k) plain = EdgesAreClean(tokens[static_cast<size_t>(k)]);
-  if (plain) {
-    for (int k = start; k < start + n; ++k) {
-      if (k > start) key += ' ';
-      key += tokens[static_cast<size_t>(k)];
+uint64_t NgramTable::HashOf(std::string_view key) {
+  // 8 bytes at a time, then a final mix; keys are short.
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  uint64_t hash = key.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= key.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, key.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, key.data() + i, key.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  hash ^= hash >> 32;
+  return hash;
+}
+
+void AppendToNgramKey(std::string& key, const std::string& token) {
+  if (EdgesAreClean(token)) {
+    if (key.empty()) {
+      key.assign(token);
+    } else {
+      key += ' ';
+      key += token;
     }
     return;
   }
-  for (int k = start; k < start + n; ++k) {
-    key += ' ';
-    key += tokens[static_cast<size_t>(k)];
-    key = std::string(Trim(key));
-  }
+  key += ' ';
+  key += token;
+  size_t end = key.size();
+  while (end > 0 && IsTrimmable(key[end - 1])) --end;
+  key.resize(end);
+  size_t begin = 0;
+  while (begin < key.size() && IsTrimmable(key[begin])) ++begin;
+  key.erase(0, begin);
+}
+
+void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key) {
+  key.clear();
+  for (int k = start; k < start + n; ++k) AppendToNgramKey(key, tokens[static_cast<size_t>(k)]);
 }
 
 TBLEU::TBLEU() {
@@ -83,21 +109,23 @@ void TBLEU::BuildReferenceTables() {
     referenceLengths.push_back(tokenCount);
     referenceWords += wordCount;
     referencePunctuation += punctuationCount;
-    for (int n = 1; n <= maxN; ++n) {
-      NgramTable& table = refNgrams[n];
-      std::vector<double>& current = currentRefCounts[n];
-      current.assign(static_cast<size_t>(table.size()), 0.0);
-      for (int s = 0; s + n <= tokenCount; ++s) {
-        BuildNgramKey(tokens_, s, n, key_);
-        const int k = FindNgram(key_, table, refNgramCount[n]);
-        if (k == -1) {
-          table.Add(key_);
-          current.push_back(1);
+    for (int n = 1; n <= maxN; ++n) currentRefCounts[n].assign(static_cast<size_t>(refNgrams[n].size()), 0.0);
+    for (int s = 0; s < tokenCount; ++s) {
+      key_.clear();
+      for (int n = 1; n <= maxN && s + n <= tokenCount; ++n) {
+        AppendToNgramKey(key_, tokens_[static_cast<size_t>(s + n - 1)]);
+        bool added = false;
+        const int k = refNgrams[n].FindOrAdd(key_, added);
+        if (added) {
+          currentRefCounts[n].push_back(1);
           ++refNgramCount[n];
         } else {
-          current[static_cast<size_t>(k)] += 1;
+          currentRefCounts[n][static_cast<size_t>(k)] += 1;
         }
       }
+    }
+    for (int n = 1; n <= maxN; ++n) {
+      const std::vector<double>& current = currentRefCounts[n];
       std::vector<double>& maximum = maxRefCounts[n];
       maximum.resize(current.size(), 0.0);
       for (size_t slot = 0; slot < current.size(); ++slot) {
@@ -121,27 +149,33 @@ void TBLEU::ScoreSentence() {
   referenceLength += ClosestReferenceLength(c);
   candidateLength += c;
   for (int n = 1; n <= maxN; ++n) {
-    candidateTable_.clear();
-    candidateCounts_.clear();
-    int count = 0;
-    for (int s = 0; s + n <= c; ++s) {
-      BuildNgramKey(tokens_, s, n, key_);
-      ++count;
-      const int k = FindNgram(key_, candidateTable_, candidateTable_.size());
-      if (k == -1) {
-        candidateTable_.Add(key_);
-        candidateCounts_.push_back(1);
+    candidateTables_[n].clear();
+    candidateCounts_[n].clear();
+  }
+  for (int s = 0; s < c; ++s) {
+    key_.clear();
+    for (int n = 1; n <= maxN && s + n <= c; ++n) {
+      AppendToNgramKey(key_, tokens_[static_cast<size_t>(s + n - 1)]);
+      bool added = false;
+      const int k = candidateTables_[n].FindOrAdd(key_, added);
+      if (added) {
+        candidateCounts_[n].push_back(1);
       } else {
-        candidateCounts_[static_cast<size_t>(k)] += 1;
+        candidateCounts_[n][static_cast<size_t>(k)] += 1;
       }
     }
+  }
+  for (int n = 1; n <= maxN; ++n) {
+    const NgramTable& table = candidateTables_[n];
     double sum = 0;
-    for (int k = 0; k < candidateTable_.size(); ++k) {
-      const int j = FindNgram(candidateTable_[k], refNgrams[n], refNgramCount[n]);
-      if (j != -1) sum += std::min(candidateCounts_[static_cast<size_t>(k)], maxRefCounts[n][static_cast<size_t>(j)]);
+    for (int k = 0; k < table.size(); ++k) {
+      const int j = refNgrams[n].FindHashed(table[k], table.HashAt(k));
+      if (j != -1) {
+        sum += std::min(candidateCounts_[n][static_cast<size_t>(k)], maxRefCounts[n][static_cast<size_t>(j)]);
+      }
     }
     matches[n] += sum;
-    candidateNgrams[n] += count;
+    candidateNgrams[n] += std::max(0, c - n + 1);
   }
 }
 

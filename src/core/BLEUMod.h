@@ -10,11 +10,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/NLPLib.h"
@@ -27,39 +25,91 @@ constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix
 template <typename T>
 using PerOrder = std::array<T, kMaxOrder + 1>;
 
-// Distinct n-grams in order of first appearance, with a hash index.
+// Distinct n-grams in order of first appearance, with a hash index. Clearing
+// keeps the storage, so a table reused sentence after sentence stops
+// allocating once it has seen its largest sentence. References to keys are
+// valid until the next Add or clear.
 class NgramTable {
  public:
-  int Find(std::string_view key) const {
-    const auto it = index_.find(key);
-    return it == index_.end() ? -1 : it->second;
+  static uint64_t HashOf(std::string_view key);
+
+  int Find(std::string_view key) const { return FindHashed(key, HashOf(key)); }
+  int FindHashed(std::string_view key, uint64_t hash) const {
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const Entry& entry = index_[i];
+      if (entry.generation != generation_) return -1;
+      if (entry.hash == hash && keys_[static_cast<size_t>(entry.slot)] == key) return entry.slot;
+    }
   }
+
   // Appends a key that is not in the table yet; returns its slot.
-  int Add(std::string_view key) {
-    keys_.emplace_back(key);
-    const int slot = static_cast<int>(keys_.size()) - 1;
-    index_.emplace(keys_.back(), slot);
-    return slot;
+  int Add(std::string_view key) { return AddHashed(key, HashOf(key)); }
+
+  // The slot of key, appending it when it is new.
+  int FindOrAdd(std::string_view key, bool& added) {
+    const uint64_t hash = HashOf(key);
+    const int slot = FindHashed(key, hash);
+    added = slot == -1;
+    return added ? AddHashed(key, hash) : slot;
   }
+
   const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
-  int size() const { return static_cast<int>(keys_.size()); }
+  uint64_t HashAt(int slot) const { return hashes_[static_cast<size_t>(slot)]; }
+  int size() const { return size_; }
   void clear() {
-    keys_.clear();
-    index_.clear();
+    size_ = 0;
+    if (++generation_ == 0) {  // wrapped: old marks could look current
+      for (Entry& entry : index_) entry.generation = 0;
+      generation_ = 1;
+    }
   }
 
  private:
-  struct Hash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  struct Entry {
+    uint64_t hash = 0;
+    int slot = 0;
+    uint32_t generation = 0;
   };
-  std::deque<std::string> keys_;  // a deque keeps the views in index_ valid
-  std::unordered_map<std::string_view, int, Hash, std::equal_to<>> index_;
+  size_t Mask() const { return index_.size() - 1; }
+
+  int AddHashed(std::string_view key, uint64_t hash) {
+    if (2 * static_cast<size_t>(size_ + 1) > index_.size()) Grow();
+    const int slot = size_++;
+    if (static_cast<size_t>(slot) < keys_.size()) {
+      keys_[static_cast<size_t>(slot)].assign(key);
+      hashes_[static_cast<size_t>(slot)] = hash;
+    } else {
+      keys_.emplace_back(key);
+      hashes_.push_back(hash);
+    }
+    Place(slot, hash);
+    return slot;
+  }
+  void Place(int slot, uint64_t hash) {
+    size_t i = hash & Mask();
+    while (index_[i].generation == generation_) i = (i + 1) & Mask();
+    index_[i] = Entry{hash, slot, generation_};
+  }
+  void Grow() {
+    std::vector<Entry> old(index_.size() * 2);
+    old.swap(index_);
+    for (const Entry& entry : old) {
+      if (entry.generation == generation_) Place(entry.slot, entry.hash);
+    }
+  }
+
+  std::vector<std::string> keys_;  // slots 0 .. size_-1 in use; the rest keep their storage
+  std::vector<uint64_t> hashes_;   // hash of each key
+  std::vector<Entry> index_ = std::vector<Entry>(64);
+  int size_ = 0;
+  uint32_t generation_ = 1;
 };
 
-// Builds the key of tokens[start .. start+n-1]: each step appends a blank and
-// the next token and trims the result, so control characters at the edges of
-// the n-gram are not part of its key.
+// One step of building an n-gram key: appends a blank and the next token and
+// trims the result, so control characters at the edges of the n-gram are not
+// part of its key. The key of order n+1 is the key of order n plus one step.
+void AppendToNgramKey(std::string& key, const std::string& token);
+// The key of tokens[start .. start+n-1].
 void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key);
 
 class TBLEU {
@@ -142,8 +192,8 @@ class TBLEU {
 
  private:
   double ComputeScore();
-  NgramTable candidateTable_;
-  std::vector<double> candidateCounts_;
+  PerOrder<NgramTable> candidateTables_;
+  PerOrder<std::vector<double>> candidateCounts_;
 };
 
 }  // namespace kestar

@@ -31,7 +31,9 @@ std::string_view RootOf(std::string_view token) {
 
 void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation,
                       int& punctuationCount, int& wordCount) {
-  list.clear();
+  // Existing entries are overwritten rather than rebuilt, so that a list
+  // reused line after line keeps its storage.
+  size_t used = 0;
   punctuationCount = 0;
   wordCount = 0;
   const std::string_view trimmed = Trim(text);
@@ -43,9 +45,15 @@ void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuat
     const bool punctuation = IsPunctuationToken(piece);
     if (punctuation) ++punctuationCount;
     if (piece.empty() || (dropPunctuation && punctuation)) continue;
-    list.emplace_back(piece);
+    if (used < list.size()) {
+      list[used].assign(piece);
+    } else {
+      list.emplace_back(piece);
+    }
+    ++used;
     ++wordCount;
   }
+  list.resize(used);
   if (!dropPunctuation) wordCount -= punctuationCount;
 }
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
-#include <sstream>
 
 #include "engine/EvalLog.h"
 #include "engine/MathLib.h"
@@ -56,12 +55,9 @@ double TBLEUMod2::Evaluate(const std::string& candidateFile, const std::vector<s
     return result;
   }
   if (calcMeteor) meteorScore = MeteorScore(meteorMatches, meteorCandidateWords, meteorReferenceWords, meteorChunks);
+  if (!keepLog) return result;
   FinishLog();
-  if (!logFileName.empty()) {
-    std::ostringstream log;
-    WriteLog(log);
-    WriteFileAtomically(logFileName, log.str());
-  }
+  if (!logFileName.empty()) WriteFileAtomically(logFileName, [this](std::ostream& out) { WriteLog(out); });
   return result;
 }
 
@@ -87,13 +83,14 @@ void TBLEUMod2::WriteLog(std::ostream& out) const { evallog::WriteEntries(out, l
 void TBLEUMod2::ScoreSentence() {
   Sentence& s = *sentence_;
   s.Clear();
-  logLines.push_back(evallog::SentenceOpen(currentSentence));
+  if (keepLog) logLines.push_back(evallog::SentenceOpen(currentSentence));
 
   int punctuationCount = 0;
   int wordCount = 0;
   TokenizeAndCount(candidateLines.front(), s.candidateTokens, !usePunctuation, punctuationCount, wordCount);
   s.Intern(s.candidateTokens, s.candidateTokenIds);
-  LogSentenceHead(AlignWithReference(0, true));
+  FindReferenceTokens();
+  LogSentenceHead(AlignWithReference(0, keepLog));
 
   candidateWords += wordCount;
   candidatePunctuation += punctuationCount;
@@ -101,73 +98,83 @@ void TBLEUMod2::ScoreSentence() {
   referenceLength += ClosestReferenceLength(tokenCount);
   candidateLength += tokenCount;
 
-  for (int n = 1; n <= maxN; ++n) {
-    logLines.push_back(evallog::OrderOpen(n));
-    NgramTable& table = s.candidateNgrams[n];
-    auto& ngramWords = s.candidateNgramWords[n];
-    s.counts.clear();
-    int total = 0;
-    for (int p = 0; p + n <= tokenCount; ++p) {
-      BuildNgramKey(s.candidateTokens, p, n, key_);
-      ++total;
-      const int k = FindNgram(key_, table, table.size());
-      if (k != -1) {
-        s.counts[static_cast<size_t>(k)] += 1;
+  // Distinct candidate n-grams of every order, in order of first appearance.
+  const bool needWords = matchType == kFineGrainedMatch || matchType == kOnlyRootMatch ||
+                         replaceWithReferences || logClosestRefNgrams;
+  for (int p = 0; p < tokenCount; ++p) {
+    key_.clear();
+    for (int n = 1; n <= maxN && p + n <= tokenCount; ++n) {
+      AppendToNgramKey(key_, s.candidateTokens[static_cast<size_t>(p)+ static_cast<size_t>(n) - 1]);
+      bool added = false;
+      const int k = s.candidateNgrams[n].FindOrAdd(key_, added);
+      if (!added) {
+        s.candidateCounts[n][static_cast<size_t>(k)] += 1;
         continue;
       }
-      const int slot = table.Add(key_);
-      s.counts.push_back(1);
-      if (ngramWords.size() <= static_cast<size_t>(slot)) ngramWords.resize(static_cast<size_t>(slot) + 1);
-      std::vector<int>& ids = ngramWords[static_cast<size_t>(slot)];
-      ids.clear();
-      wordMatcher_.ForEachMatch(table[slot], [&](std::string_view word) { ids.push_back(s.Intern(word)); });
+      s.candidateCounts[n].push_back(1);
+      if (needWords) {
+        NgramWordIds(s.candidateTokens, s.candidateTokenIds, p, n, key_, idsScratch_);
+        s.candidateNgramWords[n].Add(idsScratch_);
+      }
     }
+  }
+
+  for (int n = 1; n <= maxN; ++n) {
+    if (keepLog) logLines.push_back(evallog::OrderOpen(n));
+    const NgramTable& table = s.candidateNgrams[n];
+    const std::vector<double>& counts = s.candidateCounts[n];
+    const int distinct = table.size();
 
     // Full matches use up what the references hold.
-    const int distinct = table.size();
-    s.nCredits.assign(static_cast<size_t>(distinct), 0.0);
+    std::vector<double>& credits = s.orderCredits;
+    credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = maxRefCounts[n];
     for (int k = 0; k < distinct; ++k) {
-      const int x = FindNgram(table[k], refNgrams[n], refNgramCount[n]);
+      const int x = refNgrams[n].FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
-      const double credit = std::min(s.counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
+      const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
       remaining[static_cast<size_t>(x)] -= credit;
       fullMatches[n] += std::llround(credit);
-      s.nCredits[static_cast<size_t>(k)] = credit;
+      credits[static_cast<size_t>(k)] = credit;
     }
 
     double sum = 0;
     for (int k = 0; k < distinct; ++k) {
-      double& credit = s.nCredits[static_cast<size_t>(k)];
+      double& credit = credits[static_cast<size_t>(k)];
       if (credit != 0) {
-        logLines.push_back(evallog::FullMatch(credit, table[k], decimalSeparator));
+        if (keepLog) logLines.push_back(evallog::FullMatch(credit, table[k], decimalSeparator));
       } else {
         credit = CreditMismatch(n, k);
       }
       sum += credit;
     }
     matches[n] += sum;
-    candidateNgrams[n] += total;
-    logLines.emplace_back(evallog::kOrderClose);
+    candidateNgrams[n] += std::max(0, tokenCount - n + 1);
+    if (keepLog) logLines.emplace_back(evallog::kOrderClose);
   }
-  logLines.emplace_back(evallog::kSentenceClose);
-  logLines.emplace_back();
+  if (keepLog) {
+    logLines.emplace_back(evallog::kSentenceClose);
+    logLines.emplace_back();
+  }
 }
 
 double TBLEUMod2::CreditMismatch(int n, int slot) {
   Sentence& s = *sentence_;
   const std::string& ngram = s.candidateNgrams[n][slot];
-  const std::vector<int>& words = s.candidateNgramWords[n][static_cast<size_t>(slot)];
   const int referenceCount = refNgramCount[n];
   std::vector<double>& remaining = maxRefCounts[n];
+  const bool partial = matchType == kFineGrainedMatch || matchType == kOnlyRootMatch;
+  const bool closest = replaceWithReferences || logClosestRefNgrams;
+  if (partial || closest) FindReferenceNgramWords();
 
   // Partial match: the first reference n-gram with any positive credit. Under
   // the surface scheme only identical n-grams score, and those were full matches.
-  if (matchType == kFineGrainedMatch || matchType == kOnlyRootMatch) {
-    double wordCredits[kMaxOrder + 1];
-    for (int x = 0; x < referenceCount && !words.empty(); ++x) {
-      const std::vector<int>& referenceWords = ReferenceNgramWords(n, x);
-      if (referenceWords.size() != words.size() || words.size() > static_cast<size_t>(kMaxOrder + 1)) continue;
+  if (partial) {
+    const std::span<const int> words = s.candidateNgramWords[n][slot];
+    double wordCredits[kMaxOrder];
+    for (int x = 0; x < referenceCount && !words.empty() && words.size() <= kMaxOrder; ++x) {
+      const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
+      if (referenceWords.size() != words.size()) continue;
       bool zero = false;
       for (size_t k = 0; k < words.size() && !zero; ++k) {
         wordCredits[k] = CachedWordCredit(words[k], referenceWords[k]);
@@ -176,22 +183,25 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
       if (zero) continue;
       const double score = HarmonicMean(wordCredits, static_cast<int>(words.size()));
       if (!(score > 0)) continue;
-      std::string rules;
-      NgramScore(ngram, refNgrams[n][x], rules);
       const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
       ++partialMatches[n];
-      logLines.push_back(evallog::PartialMatch(credit, rules, ngram, refNgrams[n][x], decimalSeparator));
+      if (keepLog) {
+        std::string rules;
+        NgramScore(ngram, refNgrams[n][x], rules);
+        logLines.push_back(evallog::PartialMatch(credit, rules, ngram, refNgrams[n][x], decimalSeparator));
+      }
       remaining[static_cast<size_t>(x)] -= credit;
       return credit;
     }
   }
 
   // The closest reference n-gram by morpheme distance, when anything uses it.
-  if (replaceWithReferences || logClosestRefNgrams) {
+  if (closest) {
+    const std::span<const int> words = s.candidateNgramWords[n][slot];
     int best = kNoDistance;
-    int closest = -1;
+    int closestSlot = -1;
     for (int x = 0; x < referenceCount; ++x) {
-      const std::vector<int>& referenceWords = ReferenceNgramWords(n, x);
+      const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
       if (referenceWords.size() != words.size()) continue;
       int distance = 0;
       for (size_t k = 0; k < words.size() && distance != kNoDistance; ++k) {
@@ -200,59 +210,99 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
       }
       if (distance < best) {
         best = distance;
-        closest = x;
+        closestSlot = x;
       }
     }
     const int64_t allowed = static_cast<int64_t>(distanceThreshold) * n;
     // best below kNoDistance means a reference n-gram was found.
     if (replaceWithReferences && best <= allowed && best != kNoDistance) {
       ++repairedMatches[n];
-      logLines.push_back(evallog::RepairedMatch(best, ngram, refNgrams[n][closest]));
-      return remaining[static_cast<size_t>(closest)];
+      if (keepLog) logLines.push_back(evallog::RepairedMatch(best, ngram, refNgrams[n][closestSlot]));
+      return remaining[static_cast<size_t>(closestSlot)];
     }
     if (logClosestRefNgrams && best > allowed && best != kNoDistance) {
-      logLines.push_back(evallog::NoMatch(best, refNgrams[n][closest], ngram));
+      if (keepLog) logLines.push_back(evallog::NoMatch(best, refNgrams[n][closestSlot], ngram));
       return 0;
     }
   }
-  logLines.push_back(evallog::NoMatch(ngram));
+  if (keepLog) logLines.push_back(evallog::NoMatch(ngram));
   return 0;
 }
 
-const std::vector<int>& TBLEUMod2::ReferenceNgramWords(int n, int slot) {
-  Sentence& s = *sentence_;
-  auto& found = s.referenceNgramWordsFound[n];
-  auto& words = s.referenceNgramWords[n];
-  const auto index = static_cast<size_t>(slot);
-  if (found.size() <= index) found.resize(static_cast<size_t>(refNgramCount[n]), 0);
-  if (words.size() <= index) words.resize(found.size());
-  std::vector<int>& ids = words[index];
-  if (!found[index]) {
-    ids.clear();
-    wordMatcher_.ForEachMatch(refNgrams[n][slot], [&](std::string_view word) { ids.push_back(s.Intern(word)); });
-    found[index] = 1;
+void TBLEUMod2::NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
+                             const std::string& key, std::vector<int>& ids) {
+  ids.clear();
+  bool clean = true;
+  for (int k = start; k < start + n && clean; ++k) {
+    const std::string& token = tokens[static_cast<size_t>(k)];
+    clean = !IsTrimmable(token.front()) && !IsTrimmable(token.back());
   }
-  return ids;
+  if (clean) {
+    // Tokens hold neither blanks nor carriage returns, so the word pattern
+    // splits a key of clean tokens into exactly those tokens.
+    ids.assign(tokenIds.begin() + start, tokenIds.begin() + start + n);
+    return;
+  }
+  Sentence& s = *sentence_;
+  wordMatcher_.ForEachMatch(key, [&](std::string_view word) { ids.push_back(s.InternCopy(word)); });
+}
+
+void TBLEUMod2::FindReferenceTokens() {
+  Sentence& s = *sentence_;
+  if (s.referenceTokensFound) return;
+  if (s.referenceTokens.size() < referenceLines.size()) {
+    s.referenceTokens.resize(referenceLines.size());
+    s.referenceTokenIds.resize(referenceLines.size());
+  }
+  for (size_t j = 0; j < referenceLines.size(); ++j) {
+    Tokenize(referenceLines[j], s.referenceTokens[j], !usePunctuation);
+    s.Intern(s.referenceTokens[j], s.referenceTokenIds[j]);
+  }
+  s.referenceTokensFound = true;
+}
+
+// The reference tables were filled reference by reference, position by
+// position; walking the tokens the same way meets every slot first in slot order.
+void TBLEUMod2::FindReferenceNgramWords() {
+  Sentence& s = *sentence_;
+  if (s.referenceNgramWordsFound) return;
+  FindReferenceTokens();
+  for (size_t j = 0; j < referenceLines.size(); ++j) {
+    const StringList& tokens = s.referenceTokens[j];
+    const int tokenCount = static_cast<int>(tokens.size());
+    for (int p = 0; p < tokenCount; ++p) {
+      key_.clear();
+      for (int n = 1; n <= maxN && p + n <= tokenCount; ++n) {
+        AppendToNgramKey(key_, tokens[static_cast<size_t>(p) + static_cast<size_t>(n) - 1]);
+        NgramWords& words = s.referenceNgramWords[n];
+        if (refNgrams[n].Find(key_) != words.size()) continue;  // met before
+        NgramWordIds(tokens, s.referenceTokenIds[j], p, n, key_, idsScratch_);
+        words.Add(idsScratch_);
+      }
+    }
+  }
+  s.referenceNgramWordsFound = true;
 }
 
 double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
   Sentence& s = *sentence_;
-  const auto a = static_cast<uint32_t>(candidateWord);
-  const auto b = static_cast<uint32_t>(referenceWord);
-  if (const double* known = s.credits.Find(a, b)) return *known;
+  if (!s.credits.started()) s.credits.Start(s.words.size());
+  if (const double* known = s.credits.Find(candidateWord, referenceWord)) return *known;
   std::string rules;
-  const double credit = WordScore(s.words[a].text, s.words[b].text, rules);
-  s.credits.Insert(a, b, credit);
+  const double credit = WordScore(s.words[static_cast<size_t>(candidateWord)].text,
+                                  s.words[static_cast<size_t>(referenceWord)].text, rules);
+  s.credits.Insert(candidateWord, referenceWord, credit);
   return credit;
 }
 
 int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   Sentence& s = *sentence_;
-  const auto a = static_cast<uint32_t>(candidateWord);
-  const auto b = static_cast<uint32_t>(referenceWord);
+  const auto a = static_cast<size_t>(candidateWord);
+  const auto b = static_cast<size_t>(referenceWord);
   if (s.words[a].root != s.words[b].root) return kNoDistance;
-  if (const int* known = s.distances.Find(a, b)) return *known;
-  for (const uint32_t id : {a, b}) {
+  if (!s.distances.started()) s.distances.Start(s.words.size());
+  if (const int* known = s.distances.Find(candidateWord, referenceWord)) return *known;
+  for (const size_t id : {a, b}) {
     Sentence::Word& word = s.words[id];
     if (word.morphemesFound) continue;
     morphemeMatcher_.ForEachMatch(word.text, [&](std::string_view m) { word.morphemes.push_back(s.InternMorpheme(m)); });
@@ -262,14 +312,16 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   // numbered afresh for the pair: only equality of morphemes matters.
   const int distance = distanceCalculator_.Distance(std::span<const int>(s.words[a].morphemes),
                                                     std::span<const int>(s.words[b].morphemes));
-  s.distances.Insert(a, b, distance);
+  s.distances.Insert(candidateWord, referenceWord, distance);
   return distance;
 }
 
 void TBLEUMod2::LogSentenceHead(const Alignment& alignment) {
-  logLines.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, decimalSeparator));
-  logLines.push_back(evallog::Candidate(alignment.candidateMarkup));
-  logLines.push_back(evallog::Reference1(alignment.referenceMarkup));
+  if (keepLog) {
+    logLines.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, decimalSeparator));
+    logLines.push_back(evallog::Candidate(alignment.candidateMarkup));
+    logLines.push_back(evallog::Reference1(alignment.referenceMarkup));
+  }
   sentence_->firstAlignment = alignment;
 }
 

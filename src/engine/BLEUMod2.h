@@ -119,6 +119,7 @@ class TBLEUMod2 : public TBLEU {
   std::function<int(std::string_view, std::string_view)> OnHypernymLevel;
 
   std::vector<std::string> logLines;  // the log of the current run, one entry per line or group
+  bool keepLog = true;                // off: a run builds no log and saves none (saves time and memory)
   // How the log writes what depends on the user's locale; taken from the
   // locale at construction, replaceable so that tests get fixed forms.
   std::function<std::string()> timestamp;  // local date and time
@@ -134,7 +135,11 @@ class TBLEUMod2 : public TBLEU {
   double CreditMismatch(int n, int slot);
   double CachedWordCredit(int candidateWord, int referenceWord) const;
   int CachedWordDistance(int candidateWord, int referenceWord) const;
-  const std::vector<int>& ReferenceNgramWords(int n, int slot);
+  // Word ids of tokens[start .. start+n-1] as the word pattern splits their key.
+  void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
+                    const std::string& key, std::vector<int>& ids);
+  void FindReferenceTokens();
+  void FindReferenceNgramWords();
   // Aligns the candidate tokens with reference j of the current sentence;
   // throws when either holds no words.
   Alignment AlignWithReference(size_t j, bool withMarkup);
@@ -146,6 +151,7 @@ class TBLEUMod2 : public TBLEU {
   std::string rulesSeparator_;  // "«»" in the locale's character set
   mutable Tdistance distanceCalculator_;
   std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
+  std::vector<int> idsScratch_;
 };
 
 }  // namespace kestar

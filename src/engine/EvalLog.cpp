@@ -1,5 +1,6 @@
 #include "engine/EvalLog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -155,7 +156,18 @@ std::string NoMatch(std::string_view ngram) { return "    <NOMATCH> " + XmlText(
 
 void WriteEntries(std::ostream& out, const std::vector<std::string>& entries, const std::string& codeSet) {
   for (const std::string& entry : entries) {
-    out << ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet)) << "\r\n";
+    // Most entries are plain ASCII without a run of quotes: written as they are.
+    const bool plain = entry.find("\"\"\"") == std::string::npos &&
+                       std::all_of(entry.begin(), entry.end(), [](char c) {
+                         const auto byte = static_cast<unsigned char>(c);
+                         return byte < 0x80 && (byte >= 0x20 || c == '\r' || c == '\n' || c == '\t');
+                       });
+    if (plain) {
+      out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+    } else {
+      out << ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet));
+    }
+    out.write("\r\n", 2);
   }
 }
 

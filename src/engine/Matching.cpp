@@ -28,6 +28,16 @@ void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   text = std::move(result);
 }
 
+// The word between the start and end marks: "^" + word + "$".
+std::string Marked(std::string_view word) {
+  std::string marked;
+  marked.reserve(word.size() + 2);
+  marked += '^';
+  marked += word;
+  marked += '$';
+  return marked;
+}
+
 }  // namespace
 
 const char* const TBLEUMod2::kRulesSeparatorUtf8 = "\xC2\xAB\xC2\xBB";  // «»
@@ -65,8 +75,8 @@ bool TBLEUMod2::PosAllowed(std::string_view pos, std::string_view constraints) {
 double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view referenceWord,
                               std::string& rules) const {
   if (candidateWord == referenceWord) return 1;
-  std::string t1 = "^" + std::string(candidateWord) + "$";
-  std::string t2 = "^" + std::string(referenceWord) + "$";
+  std::string t1 = Marked(candidateWord);
+  std::string t2 = Marked(referenceWord);
   const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
   rules.clear();
   double product = 1;
@@ -130,7 +140,7 @@ double TBLEUMod2::NgramScore(std::string_view candidateNgram, std::string_view r
   const std::vector<std::string_view> candidateWords = wordMatcher_.Matches(candidateNgram);
   const std::vector<std::string_view> referenceWords = wordMatcher_.Matches(referenceNgram);
   if (candidateWords.size() != referenceWords.size() || candidateWords.empty()) return 0;
-  rules = "/";
+  rules.assign(1, '/');
   std::vector<double> credits;
   std::string wordRules;
   for (size_t k = 0; k < candidateWords.size(); ++k) {

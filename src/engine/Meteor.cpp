@@ -143,18 +143,9 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
   if (s.candidateTokens.empty()) {
     throw std::runtime_error("Candidate line " + std::to_string(currentSentence) + " has no words");
   }
-  if (s.referenceTokens.size() < referenceLines.size()) {
-    s.referenceTokens.resize(referenceLines.size());
-    s.referenceTokenIds.resize(referenceLines.size());
-  }
-  s.referenceTokensFound.resize(referenceLines.size(), 0);
-  StringList& reference = s.referenceTokens[j];
-  std::vector<int>& referenceIds = s.referenceTokenIds[j];
-  if (!s.referenceTokensFound[j]) {
-    Tokenize(referenceLines[j], reference, !usePunctuation);
-    s.Intern(reference, referenceIds);
-    s.referenceTokensFound[j] = 1;
-  }
+  FindReferenceTokens();
+  const StringList& reference = s.referenceTokens[j];
+  const std::vector<int>& referenceIds = s.referenceTokenIds[j];
   if (reference.empty()) {
     throw std::runtime_error("Reference " + std::to_string(j + 1) + ", line " + std::to_string(currentSentence) +
                              " has no words");

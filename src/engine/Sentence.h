@@ -1,10 +1,14 @@
-// Per-sentence working state of TBLEUMod2: every distinct word of the
-// sentence (candidate tokens, reference tokens, words of n-grams) gets an id,
+// Per-sentence working state of TBLEUMod2. Every distinct word of the
+// sentence (candidate tokens, reference tokens, words of n-grams) gets an id;
 // its root and morpheme codes are found once, and word credits and word
-// distances are memoized by id pair. All views point into strings that stay
-// put for the sentence (token lists and n-gram tables).
+// distances are memoized by id pair. Word views point into the token lists or
+// into ownedWords, which stay put for the whole sentence.
 #pragma once
 
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +19,89 @@
 #include "engine/PairCache.h"
 
 namespace kestar {
+
+// A memo of a value per (word id, word id): a dense square for the ids known
+// when it is first used, a hash map beyond.
+template <typename Value>
+class WordPairMemo {
+ public:
+  static constexpr size_t kMaxDense = 1024;
+
+  void Clear() {
+    dimension_ = 0;
+    started_ = false;
+    overflow_.Clear();
+  }
+  // Fixes the dense part to ids below `dimension`; later ids go to the map.
+  void Start(size_t dimension) {
+    dimension_ = std::min(dimension, kMaxDense);
+    dense_.assign(dimension_ * dimension_, Unknown());
+    started_ = true;
+  }
+  bool started() const { return started_; }
+
+  const Value* Find(int a, int b) const {
+    if (Dense(a, b)) {
+      const Value& value = dense_[static_cast<size_t>(a) * dimension_ + static_cast<size_t>(b)];
+      return IsUnknown(value) ? nullptr : &value;
+    }
+    return overflow_.Find(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+  }
+  void Insert(int a, int b, Value value) {
+    if (Dense(a, b)) {
+      dense_[static_cast<size_t>(a) * dimension_ + static_cast<size_t>(b)] = value;
+    } else {
+      overflow_.Insert(static_cast<uint32_t>(a), static_cast<uint32_t>(b), value);
+    }
+  }
+
+ private:
+  bool Dense(int a, int b) const {
+    return static_cast<size_t>(a) < dimension_ && static_cast<size_t>(b) < dimension_;
+  }
+  static Value Unknown() {
+    if constexpr (std::is_floating_point_v<Value>) {
+      return std::numeric_limits<Value>::quiet_NaN();
+    } else {
+      return -1;
+    }
+  }
+  static bool IsUnknown(const Value& value) {
+    if constexpr (std::is_floating_point_v<Value>) {
+      return std::isnan(value);
+    } else {
+      return value == -1;
+    }
+  }
+
+  std::vector<Value> dense_;
+  size_t dimension_ = 0;
+  bool started_ = false;
+  PairCache<Value> overflow_;
+};
+
+// Word ids of each n-gram of a table, in slot order.
+class NgramWords {
+ public:
+  void Clear() {
+    ids_.clear();
+    start_.assign(1, 0);
+  }
+  int size() const { return static_cast<int>(start_.size()) - 1; }
+  void Add(std::span<const int> ids) {
+    ids_.insert(ids_.end(), ids.begin(), ids.end());
+    start_.push_back(static_cast<int>(ids_.size()));
+  }
+  std::span<const int> operator[](int slot) const {
+    const auto begin = static_cast<size_t>(start_[static_cast<size_t>(slot)]);
+    const auto end = static_cast<size_t>(start_[static_cast<size_t>(slot) + 1]);
+    return std::span<const int>(ids_).subspan(begin, end - begin);
+  }
+
+ private:
+  std::vector<int> ids_;
+  std::vector<int> start_ = std::vector<int>(1, 0);
+};
 
 struct TBLEUMod2::Alignment {
   int chunks = 0;
@@ -37,16 +124,17 @@ struct TBLEUMod2::Sentence {
     words.clear();
     wordIds.clear();
     morphemeIds.clear();
+    ownedWords.clear();
     credits.Clear();
     distances.Clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
-      referenceNgramWordsFound[n].clear();
-    }
-    for (int n = 1; n <= kMaxOrder; ++n) {
       candidateNgrams[n].clear();
-      candidateNgramWordCount[n] = 0;
+      candidateNgramWords[n].Clear();
+      candidateCounts[n].clear();
+      referenceNgramWords[n].Clear();
     }
-    referenceTokensFound.clear();
+    referenceNgramWordsFound = false;
+    referenceTokensFound = false;
   }
 
   int Intern(std::string_view text) {
@@ -58,6 +146,13 @@ struct TBLEUMod2::Sentence {
   void Intern(const StringList& tokens, std::vector<int>& ids) {
     ids.clear();
     for (const std::string& token : tokens) ids.push_back(Intern(token));
+  }
+
+  // Interns a copy of a word that lives in a scratch buffer.
+  int InternCopy(std::string_view text) {
+    const auto it = wordIds.find(text);
+    if (it != wordIds.end()) return it->second;
+    return Intern(ownedWords.emplace_back(text));
   }
 
   int InternMorpheme(std::string_view morpheme) {
@@ -73,32 +168,28 @@ struct TBLEUMod2::Sentence {
   std::vector<Word> words;
   ViewMap wordIds;
   ViewMap morphemeIds;
-  PairCache<double> credits;  // WordScore of (candidate word, reference word)
-  PairCache<int> distances;   // MorphemeDistance of (candidate word, reference word)
+  std::deque<std::string> ownedWords;
+  WordPairMemo<double> credits;  // WordScore of (candidate word, reference word)
+  WordPairMemo<int> distances;   // MorphemeDistance of (candidate word, reference word)
 
-  // The candidate sentence.
+  // The candidate sentence and its distinct n-grams of every order.
   StringList candidateTokens;
   std::vector<int> candidateTokenIds;
-  // Distinct n-grams of each order, kept for the whole sentence because words
-  // point into their keys. The inner vectors are reused between sentences.
   PerOrder<NgramTable> candidateNgrams;
-  PerOrder<std::vector<std::vector<int>>> candidateNgramWords;  // word ids of each n-gram
-  PerOrder<int> candidateNgramWordCount{};                      // entries in use
-  std::vector<double> counts;   // occurrences of each distinct n-gram of the current order
-  std::vector<double> nCredits; // credit of each distinct n-gram of the current order
+  PerOrder<NgramWords> candidateNgramWords;
+  PerOrder<std::vector<double>> candidateCounts;
+  std::vector<double> orderCredits;  // credit of each distinct n-gram of the order being scored
 
-  // Word ids of each reference n-gram, found when first needed.
-  PerOrder<std::vector<std::vector<int>>> referenceNgramWords;
-  PerOrder<std::vector<char>> referenceNgramWordsFound;
+  // Word ids of the reference n-grams (refNgrams), made when first needed.
+  PerOrder<NgramWords> referenceNgramWords;
+  bool referenceNgramWordsFound = false;
 
-  // Reference token lists for the METEOR alignments, made when first needed;
-  // the lists are reused between sentences.
+  // Tokens of every reference line, made when first needed.
   std::vector<StringList> referenceTokens;
   std::vector<std::vector<int>> referenceTokenIds;
-  std::vector<char> referenceTokensFound;
+  bool referenceTokensFound = false;
 
   Alignment firstAlignment;  // with the first reference, made for the log
 };
-
 
 }  // namespace kestar

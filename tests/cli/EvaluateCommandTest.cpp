@@ -1,35 +1,18 @@
 // Runs the kestar program as a user would, and checks its output and exit code.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
 #include <string>
-#include <sys/wait.h>
 
+#include "CliTestUtil.h"
 #include "TestUtil.h"
 
 namespace kestar {
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
+using test::Quoted;
+using Result = test::CliResult;
 
-Result RunKestar(const std::string& arguments) {
-  const std::string command = std::string(KESTAR_CLI) + " " + arguments + " 2>/dev/null";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string Quoted(const std::string& path) { return "'" + path + "'"; }
+Result RunKestar(const std::string& arguments) { return test::RunKestar(arguments, false); }
 
 TEST(EvaluateCommand, ReadableAndJsonOutput) {
   test::ScratchDir dir;
@@ -77,6 +60,8 @@ struct Wmt17Case {
   int r;
 };
 
+void PrintTo(const Wmt17Case& c, std::ostream* out) { *out << c.candidate << " / " << c.references; }
+
 class Wmt17Conformance : public ::testing::TestWithParam<Wmt17Case> {};
 
 TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
@@ -84,7 +69,11 @@ TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
   const std::string data = std::string(KESTAR_SHARED_DATA) + "/wmt17-enfi/";
   std::string refs;
   for (const char* r = GetParam().references; *r; ++r) {
-    refs += " " + Quoted(data + "newstest2017-enfi.ref." + std::string(1, *r) + ".fi");
+    std::string file = data + "newstest2017-enfi.ref.";
+    file += *r;
+    file += ".fi";
+    refs += ' ';
+    refs += Quoted(file);
   }
   Result result = RunKestar("evaluate --json --punctuation -c " + Quoted(data + GetParam().candidate) + " -r" + refs);
   ASSERT_EQ(result.exitCode, 0) << result.out;
@@ -107,6 +96,50 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::string(info.param.candidate).find("hnmt") != std::string::npos ? "hnmt_" : "pbsmt_") +
              info.param.references;
     });
+
+}  // namespace
+}  // namespace kestar
+
+namespace kestar {
+namespace {
+
+const std::string kExamples = std::string(KESTAR_SOURCE_DIR) + "/examples/";
+const std::string kExampleRun = "-c " + Quoted(kExamples + "candidate.txt") + " -r " +
+                                Quoted(kExamples + "reference0.txt") + " " + Quoted(kExamples + "reference1.txt");
+
+TEST(EvaluateCommand, FineSchemeWithPairsRepairAndLog) {
+  test::ScratchDir dir;
+  const std::string log = dir.File("out.xml");
+  Result result = RunKestar("evaluate --json --scheme fine --pairs " + Quoted(kExamples + "pairs.data") +
+                            " --repair --threshold 2 --log " + Quoted(log) + " " + kExampleRun);
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_NE(result.out.find("\"logFile\": \"" + log + "\""), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\"partialMatches\": [0, 0, 0, 0, 0]"), std::string::npos) << result.out;
+  EXPECT_EQ(result.out.find("\"repairedMatches\": [0, 0, 0, 0, 0]"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("\"meteorScore\": 0."), std::string::npos) << result.out;
+  EXPECT_NE(test::ReadAll(log).find("SCHEME=\"Kestar (Fine Grained Match)\""), std::string::npos);
+
+  Result readable = RunKestar("evaluate --scheme root --no-meteor " + kExampleRun);
+  EXPECT_EQ(readable.exitCode, 0);
+  EXPECT_NE(readable.out.find("Kestar "), std::string::npos) << readable.out;
+  EXPECT_EQ(readable.out.find("METEOR"), std::string::npos) << readable.out;
+  EXPECT_FALSE(std::filesystem::exists(dir.File("KestarLog1.xml")));
+}
+
+TEST(EvaluateCommand, BadScorerOptions) {
+  test::ScratchDir dir;
+  const std::string badPairs = dir.Write("bad.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\nx\n");
+  Result pairs = RunKestar("evaluate --json --pairs " + Quoted(badPairs) + " " + kExampleRun);
+  EXPECT_EQ(pairs.exitCode, 1);
+  EXPECT_NE(pairs.out.find("bad.data, line 2"), std::string::npos) << pairs.out;
+  for (const char* options : {"--scheme odd", "--threshold 0", "--synonym-penalty 2", "--hypernym-penalties 1,2",
+                              "--alpha -1"}) {
+    EXPECT_EQ(RunKestar(std::string("evaluate ") + options + " " + kExampleRun).exitCode, 2) << options;
+  }
+  Result unwritableLog = RunKestar("evaluate --json --log " + Quoted(dir.File("no/such/dir/log.xml")) + " " + kExampleRun);
+  EXPECT_EQ(unwritableLog.exitCode, 1);
+  EXPECT_NE(unwritableLog.out.find("log.xml"), std::string::npos) << unwritableLog.out;
+}
 
 }  // namespace
 }  // namespace kestar

@@ -115,7 +115,11 @@ TEST_F(BleuRun, StopBeforeSecondSentenceKeepsFirstSentenceCounters) {
 
 TEST_F(BleuRun, GrowsBeyondTwoHundredFiftyDistinctNgrams) {
   std::string line;
-  for (int k = 0; k < 600; ++k) line += "w" + std::to_string(k) + " ";
+  for (int k = 0; k < 600; ++k) {
+    line += 'w';
+    line += std::to_string(k);
+    line += ' ';
+  }
   EXPECT_DOUBLE_EQ(Run(line + "\n", {line + "\n"}), 1.0);
   EXPECT_EQ(scorer.matches[1], 600);
   EXPECT_EQ(scorer.matches[4], 597);
@@ -185,6 +189,27 @@ TEST_F(ReferencePrefix, PrefixFormEvaluates) {
   scorer.Evaluate(dir.Write("cand", "a c\n"), Prefix());
   EXPECT_EQ(scorer.referenceCount, 2);
   EXPECT_EQ(scorer.matches[2], 1);
+}
+
+}  // namespace
+}  // namespace kestar
+
+namespace kestar {
+namespace {
+
+TEST_F(BleuRun, BinaryAndVeryLongLinesAreJustBytes) {
+  std::string binary;
+  for (int k = 0; k < 4096; ++k) binary += static_cast<char>((k * 131 + 7) % 256);
+  // A score, or a run that ends with a message: never a crash.
+  EXPECT_TRUE(!std::isnan(Run(binary, {binary})) || !errors.empty());
+  std::string longLine;
+  for (int k = 0; k < 200000; ++k) {
+    longLine += 'w';
+    longLine += std::to_string(k % 5000);
+    longLine += ' ';
+  }
+  EXPECT_DOUBLE_EQ(Run(longLine + "\n", {longLine + "\n"}), 1.0);
+  EXPECT_EQ(scorer.candidateLength, 200000);
 }
 
 }  // namespace

@@ -126,3 +126,22 @@ TEST_F(ScoreSentenceRun, LogIsSavedOnlyWithAScore) {
 
 }  // namespace
 }  // namespace kestar
+
+namespace kestar {
+namespace {
+
+TEST_F(ScoreSentenceRun, ControlCharactersAtTokenEdgesFollowTheTrimmedKeys) {
+  scorer.matchType = kOnlyRootMatch;
+  scorer.SetMaxN(2);
+  // The unigram key of "\x01ev+dA" is "ev+dA", which matches "ev+yA" by its
+  // root; inside the bigram key, and for METEOR, which compares tokens, the
+  // control character stays and the roots differ.
+  Run("git \x01" "ev+dA\n", {"git ev+yA\n"});
+  EXPECT_EQ(scorer.partialMatches[1], 1);
+  EXPECT_EQ(scorer.matches[1], 2);
+  EXPECT_EQ(scorer.partialMatches[2], 0);
+  EXPECT_EQ(scorer.meteorMatches, 1);
+}
+
+}  // namespace
+}  // namespace kestar

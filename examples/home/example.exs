@@ -1,0 +1,3 @@
+word1	word2	pos
+ev	konut	n
+sev	beğen	v

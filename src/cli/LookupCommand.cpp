@@ -1,0 +1,89 @@
+// kestar lookup synonym ROOT1 ROOT2 | hypernym ROOT1 ROOT2 | pos ROOT:
+// asks the lexical database (--wordnet FILE, or the one a profile names)
+// and prints the answer as the parameters dialog's test buttons show it.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+#include <memory>
+
+#include "cli/Commands.h"
+#include "cli/ProfileSetup.h"
+#include "platform/ProgramDir.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+enum class Question { kSynonym, kHypernym, kPos };
+
+struct LookupOptions {
+  std::string wordnet;
+  std::string profile;
+  std::string home;
+  std::string root1;
+  std::string root2;
+};
+
+int RunLookup(const LookupOptions& options, Question question) {
+  WordNet database;
+  if (!options.wordnet.empty()) {
+    if (!IsExistingFile(options.wordnet)) throw FileError("WordNET file can not be found! (" + options.wordnet + ")");
+    database.Load(options.wordnet);
+  } else if (!options.profile.empty()) {
+    Profile profile;
+    LoadNamedProfile(FindKestarHome(options.home), options.profile, profile, &database);
+  } else {
+    std::cerr << "kestar: lookup needs --wordnet FILE or --profile NAME\n";
+    return kExitUsage;
+  }
+  switch (question) {
+    case Question::kSynonym:
+      std::cout << (database.IsSynonym(options.root1, options.root2) ? "Synonym!" : "Not Synonym!") << '\n';
+      break;
+    case Question::kHypernym: {
+      const int level = database.HypernymLevel(options.root1, options.root2);
+      if (level <= 0) {
+        std::cout << "No Hypernym Match!\n";
+      } else {
+        std::cout << "Hypernym Match !\nLevel = " << level << '\n';
+      }
+      break;
+    }
+    case Question::kPos:
+      std::cout << "POS=" << database.GetPOS(options.root1) << '\n';
+      break;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+void AddLookupCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<LookupOptions>();
+  CLI::App* command = app.add_subcommand("lookup", "Ask the lexical database about roots");
+  command->require_subcommand(1);
+  command->add_option("--wordnet", options->wordnet, "Lexical database file");
+  command->add_option("--profile", options->profile, "Use the lexical database of this saved profile");
+  AddHomeOption(*command, options->home);
+
+  const auto add = [&](const char* name, const char* help, Question question, bool twoRoots) {
+    CLI::App* sub = command->add_subcommand(name, help);
+    sub->fallthrough();
+    sub->add_option("ROOT1", options->root1, "Root")->required();
+    if (twoRoots) sub->add_option("ROOT2", options->root2, "Second root")->required();
+    sub->callback([options, question, &exitCode] {
+      try {
+        exitCode = RunLookup(*options, question);
+      } catch (const std::exception& error) {
+        std::cerr << "kestar: " << error.what() << '\n';
+        exitCode = kExitNoResult;
+      }
+    });
+  };
+  add("synonym", "Are the two roots synonyms?", Question::kSynonym, true);
+  add("hypernym", "Hypernym level (1..3) between the two roots", Question::kHypernym, true);
+  add("pos", "Parts of speech of a root", Question::kPos, false);
+}
+
+}  // namespace kestar

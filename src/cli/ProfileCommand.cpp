@@ -1,0 +1,170 @@
+// kestar profile list | show NAME | save NAME [options] | delete NAME:
+// the saved profiles of the Kestar home.
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+
+#include "cli/Commands.h"
+#include "cli/ProfileSetup.h"
+#include "platform/IniFile.h"
+#include "platform/ProgramDir.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+struct ProfileOptions {
+  std::string home;
+  std::string name;
+  ScorerOptions scorer;
+  std::string wordnet;
+};
+
+const char* YesNo(bool value) { return value ? "yes" : "no"; }
+std::string Real(double value) { return FormatIniFloat(value, '.'); }
+
+void Row(std::ostream& out, const std::string& key, const std::string& value) {
+  char line[256];
+  std::snprintf(line, sizeof line, "  %-32s %s\n", key.c_str(), value.c_str());
+  out << line;
+}
+
+void WriteProfile(std::ostream& out, const std::string& name, const std::string& path, const std::string& home,
+                  const Profile& p, const LoadResult& loaded) {
+  out << "Profile " << name << " (" << path << ")\n";
+  out << "[General]\n";
+  Row(out, "Use Punctuation", YesNo(p.usePunctuation));
+  Row(out, "Max N", std::to_string(p.maxN));
+  Row(out, "Match Type",
+      std::to_string(p.matchIndex) + (p.matchIndex >= 0 ? std::string(" ") + kSchemeNames[p.matchIndex] : " none"));
+  Row(out, "Log Closest Reference N-Grams", YesNo(p.logClosestRefNgrams));
+  Row(out, "Levenshtein Distance Threshold", std::to_string(p.distanceThreshold));
+  Row(out, "Replace With Reference N-Grams", YesNo(p.replaceWithReferences));
+  out << "[METEOR]\n";
+  Row(out, "Calculate METEOR Score", YesNo(p.calcMeteor));
+  Row(out, "Alpha", Real(p.meteorAlpha));
+  Row(out, "Beta", Real(p.meteorBeta));
+  Row(out, "Gamma", Real(p.meteorGamma));
+  out << "[Root Match]\n";
+  Row(out, "Root Match Penalty", Real(p.onlyRootMatchPenalty));
+  Row(out, "Use Synonyms", YesNo(p.useSynonyms));
+  std::string wordnet = p.wordnetFile.empty() ? "(none)" : p.wordnetFile;
+  if (!p.wordnetFile.empty()) {
+    const std::string resolved = ResolveWordnetFile(p.wordnetFile, home);
+    wordnet += IsExistingFile(resolved) ? " (" + resolved + ")" : " (not found: " + resolved + ")";
+  }
+  Row(out, "WordNET File", wordnet);
+  Row(out, "Synonym Match Penalty", Real(p.relationPenalty[0]));
+  for (int level = 1; level <= 3; ++level) {
+    Row(out, "Hypernym Level " + std::to_string(level) + " Match Penalty", Real(p.relationPenalty[level]));
+  }
+  out << "[Feasible Pairs]\n";
+  Row(out, "Data File", loaded.dataFile.empty() ? "(none)" : loaded.dataFile);
+  const auto active = std::count_if(p.feasiblePairs.begin(), p.feasiblePairs.end(),
+                                    [](const FeasiblePairRow& row) { return row.use; });
+  out << "Active pairs: " << active << " of " << p.feasiblePairs.size() << "\n";
+  char line[256];
+  if (active > 0) {
+    std::snprintf(line, sizeof line, "  %-4s %-16s %-16s %-8s %s\n", "No", "Morpheme 1", "Morpheme 2", "Penalty",
+                  "POS Constraints");
+    out << line;
+  }
+  for (const FeasiblePairRow& row : p.feasiblePairs) {
+    if (!row.use) continue;
+    std::snprintf(line, sizeof line, "  %-4d %-16s %-16s %-8s %s\n", row.RecId, row.pair1.c_str(), row.pair2.c_str(),
+                  Real(row.penalty).c_str(), row.appliesToPOS.c_str());
+    out << line;
+  }
+  out << "Exceptional synonyms: " << p.exceptSyn.size() << "\n";
+  for (const ExceptSynRow& row : p.exceptSyn) {
+    std::snprintf(line, sizeof line, "  %-16s %-16s %s\n", row.word1.c_str(), row.word2.c_str(), row.pos.c_str());
+    out << line;
+  }
+}
+
+int RunList(const ProfileOptions& options) {
+  const std::string home = FindKestarHome(options.home);
+  const std::vector<std::string> names = ListProfiles(home);
+  if (names.empty()) std::cerr << "kestar: no profiles in " << home << '\n';
+  for (const std::string& name : names) std::cout << name << '\n';
+  return kExitOk;
+}
+
+int RunShow(const ProfileOptions& options) {
+  const std::string home = FindKestarHome(options.home);
+  Profile profile;
+  const LoadResult loaded = LoadNamedProfile(home, options.name, profile, nullptr);
+  WriteProfile(std::cout, options.name, ProfilePath(home, options.name), home, profile, loaded);
+  return kExitOk;
+}
+
+int RunSave(ProfileOptions& options) {
+  const std::string home = FindKestarHome(options.home);
+  const std::string path = ProfilePath(home, options.name);
+  options.scorer.Load();
+  Profile profile;  // the dialog's initial values
+  ApplyScorerOptions(options.scorer, profile);
+  // Stored as a full path, as the dialog's browse button does.
+  if (!options.wordnet.empty()) profile.wordnetFile = std::filesystem::absolute(options.wordnet).string();
+  // No option sets the exceptional synonyms: those saved before stay.
+  const std::string exceptFile = std::filesystem::path(path).replace_extension(".exs").string();
+  if (IsExistingFile(exceptFile)) profile.SetExceptSyn(ReadExceptSynFile(exceptFile));
+  SaveProfile(profile, path, home);
+  std::cerr << "kestar: saved " << path << '\n';
+  return kExitOk;
+}
+
+int RunDelete(const ProfileOptions& options) {
+  const std::string home = FindKestarHome(options.home);
+  if (!DeleteProfile(home, options.name)) {
+    std::cerr << "kestar: no profile \"" << options.name << "\" in " << home << '\n';
+    return kExitNoResult;
+  }
+  return kExitOk;
+}
+
+// Runs a subcommand; its errors are messages for the user, not crashes.
+template <typename Run>
+void Guarded(int& exitCode, Run&& run) {
+  try {
+    exitCode = run();
+  } catch (const std::invalid_argument& error) {
+    std::cerr << "kestar: " << error.what() << '\n';
+    exitCode = kExitUsage;
+  } catch (const std::exception& error) {
+    std::cerr << "kestar: " << error.what() << '\n';
+    exitCode = kExitNoResult;
+  }
+}
+
+}  // namespace
+
+void AddProfileCommand(CLI::App& app, int& exitCode) {
+  auto options = std::make_shared<ProfileOptions>();
+  CLI::App* command = app.add_subcommand("profile", "List, show, save or delete the saved profiles");
+  command->require_subcommand(1);
+  AddHomeOption(*command, options->home);
+
+  CLI::App* list = command->add_subcommand("list", "Names of the saved profiles");
+  CLI::App* show = command->add_subcommand("show", "Every value of a profile and its active pairs");
+  CLI::App* save = command->add_subcommand(
+      "save", "Save a profile: the initial values of the parameters, overridden by the options given "
+              "(exceptional synonyms saved before are kept)");
+  CLI::App* remove = command->add_subcommand("delete", "Delete a profile and its pairs data file");
+  for (CLI::App* sub : {list, show, save, remove}) sub->fallthrough();
+  for (CLI::App* sub : {show, save, remove}) sub->add_option("NAME", options->name, "Profile name")->required();
+  AddScorerOptions(*save, options->scorer);
+  save->add_option("--wordnet", options->wordnet, "Lexical database file of the profile (stored as a full path)");
+
+  list->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunList(*options); }); });
+  show->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunShow(*options); }); });
+  save->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunSave(*options); }); });
+  remove->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunDelete(*options); }); });
+}
+
+}  // namespace kestar

@@ -1,0 +1,214 @@
+#include "platform/IniFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+std::string_view Trim(std::string_view text) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+}  // namespace
+
+std::string FormatIniFloat(double value, char decimalSeparator) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value < 0 ? "-INF" : "INF";
+  if (value == 0) return "0";
+  // 15 significant digits, rounded once: d.dddddddddddddde[+-]x
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.14e", std::fabs(value));
+  const std::string_view text(buffer);
+  const size_t e = text.find('e');
+  std::string digits(1, text[0]);
+  digits.append(text.substr(2, e - 2));
+  const int exponent = std::atoi(buffer + e + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+  std::string result = value < 0 ? "-" : "";
+  if (exponent >= -5 && exponent < 15) {
+    if (exponent < 0) {
+      result += '0';
+      result += decimalSeparator;
+      result.append(static_cast<size_t>(-exponent - 1), '0');
+      result += digits;
+    } else {
+      const size_t whole = static_cast<size_t>(exponent) + 1;
+      if (digits.size() <= whole) {
+        result += digits;
+        result.append(whole - digits.size(), '0');
+      } else {
+        result.append(digits, 0, whole);
+        result += decimalSeparator;
+        result.append(digits, whole);
+      }
+    }
+  } else {
+    result += digits[0];
+    if (digits.size() > 1) {
+      result += decimalSeparator;
+      result.append(digits, 1);
+    }
+    result += 'E';
+    result += std::to_string(exponent);
+  }
+  return result;
+}
+
+bool ParseIniFloat(std::string_view text, char decimalSeparator, double& value) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::string plain(text);
+  if (decimalSeparator != '.') {
+    if (plain.find('.') != std::string::npos) return false;
+    std::replace(plain.begin(), plain.end(), decimalSeparator, '.');
+  }
+  if (plain.empty() || !(std::isdigit(static_cast<unsigned char>(plain.back())) || plain.back() == '.')) {
+    return false;  // rejects "inf", "nan" and a dangling exponent
+  }
+  double parsed = 0;
+  const char* end = plain.data() + plain.size();
+  const auto result = std::from_chars(plain.data(), end, parsed);
+  if (result.ec != std::errc() || result.ptr != end || !std::isfinite(parsed)) return false;
+  value = parsed;
+  return true;
+}
+
+bool ParseIniInteger(std::string_view text, long long& value) {
+  text = Trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  long long parsed = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, parsed);
+  if (text.empty() || result.ec != std::errc() || result.ptr != end) return false;
+  value = parsed;
+  return true;
+}
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {
+  sections_.push_back({});  // lines before the first header
+  if (!IsExistingFile(path_)) return;
+  for (std::string& text : ReadTextLines(path_)) {
+    const std::string_view trimmed = Trim(text);
+    if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos) {
+      sections_.push_back({std::string(trimmed.substr(1, trimmed.find(']') - 1)), {}});
+      continue;
+    }
+    Line line;
+    const size_t equals = text.find('=');
+    if (equals != std::string::npos) {
+      line.key = std::string(Trim(std::string_view(text).substr(0, equals)));
+      line.value = text.substr(equals + 1);
+    }
+    line.text = std::move(text);
+    sections_.back().lines.push_back(std::move(line));
+  }
+}
+
+const std::string* IniFile::FindValue(std::string_view section, std::string_view key) const {
+  for (size_t s = 1; s < sections_.size(); ++s) {
+    if (!SameIgnoringCase(sections_[s].name, section)) continue;
+    for (const Line& line : sections_[s].lines) {
+      if (!line.key.empty() && SameIgnoringCase(line.key, key)) return &line.value;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+bool IniFile::HasSection(std::string_view section) const {
+  return std::any_of(sections_.begin() + 1, sections_.end(),
+                     [&](const Section& s) { return SameIgnoringCase(s.name, section); });
+}
+
+bool IniFile::HasKey(std::string_view section, std::string_view key) const {
+  return FindValue(section, key) != nullptr;
+}
+
+std::string IniFile::ReadString(std::string_view section, std::string_view key, std::string_view fallback) const {
+  const std::string* value = FindValue(section, key);
+  return value ? *value : std::string(fallback);
+}
+
+long long IniFile::ReadInteger(std::string_view section, std::string_view key, long long fallback) const {
+  const std::string* text = FindValue(section, key);
+  long long value = fallback;
+  if (text && ParseIniInteger(*text, value)) return value;
+  return fallback;
+}
+
+bool IniFile::ReadBool(std::string_view section, std::string_view key, bool fallback) const {
+  return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+double IniFile::ReadFloat(std::string_view section, std::string_view key, double fallback,
+                          char decimalSeparator) const {
+  const std::string* text = FindValue(section, key);
+  double value = fallback;
+  if (text && ParseIniFloat(*text, decimalSeparator, value)) return value;
+  return fallback;
+}
+
+void IniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  Line written{std::string(key) + "=" + std::string(value), std::string(key), std::string(value)};
+  auto found = std::find_if(sections_.begin() + 1, sections_.end(),
+                            [&](const Section& s) { return SameIgnoringCase(s.name, section); });
+  if (found == sections_.end()) {
+    sections_.push_back({std::string(section), {}});
+    found = sections_.end() - 1;
+  }
+  std::vector<Line>& lines = found->lines;
+  for (Line& line : lines) {
+    if (!line.key.empty() && SameIgnoringCase(line.key, key)) {
+      line = std::move(written);
+      return;
+    }
+  }
+  // After the section's last non-blank line, so blank separators stay below it.
+  auto end = lines.end();
+  while (end != lines.begin() && Trim((end - 1)->text).empty()) --end;
+  lines.insert(end, std::move(written));
+}
+
+void IniFile::WriteInteger(std::string_view section, std::string_view key, long long value) {
+  WriteString(section, key, std::to_string(value));
+}
+
+void IniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  WriteString(section, key, value ? "1" : "0");
+}
+
+void IniFile::WriteFloat(std::string_view section, std::string_view key, double value, char decimalSeparator) {
+  WriteString(section, key, FormatIniFloat(value, decimalSeparator));
+}
+
+void IniFile::Save() const {
+  std::string text;
+  for (size_t s = 0; s < sections_.size(); ++s) {
+    if (s > 0) text += "[" + sections_[s].name + "]\n";
+    for (const Line& line : sections_[s].lines) {
+      text += line.text;
+      text += '\n';
+    }
+  }
+  WriteFileAtomically(path_, text);
+}
+
+}  // namespace kestar

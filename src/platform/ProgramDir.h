@@ -1,0 +1,23 @@
+// The Kestar home: the directory that holds what the program keeps for the
+// user (session.ini, profiles with their companion files, logs). It is the
+// --home option when given, else $KESTAR_HOME, else $XDG_DATA_HOME/kestar,
+// else ~/.local/share/kestar. Empty values count as not set. Finding the
+// home never creates it; CreateKestarHome does, before the first write.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kestar {
+
+// Throws FileError when no home can be found (no option, no variable set).
+std::string FindKestarHome(std::string_view homeOption = {});
+
+// Creates the directory and its parents when missing; throws FileError.
+void CreateKestarHome(const std::string& home);
+
+// `name` inside `directory`, joined as text: a name that starts with "/"
+// still lands inside the directory.
+std::string FileInDirectory(const std::string& directory, std::string_view name);
+
+}  // namespace kestar

@@ -1,0 +1,199 @@
+#include "settings/WordNet.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <numeric>
+
+#include "engine/BLEUMod2.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+constexpr uint32_t kCacheSize = 90000;
+constexpr int32_t kCacheHashKind = 1;
+
+// Field of a column: an index into the fields of WordNetRow, -1 for none.
+int FieldOfColumn(std::string_view name) {
+  static constexpr std::array<std::string_view, 5> kNames{"word", "senseno", "synsetid", "pos", "hypernymid"};
+  for (size_t i = 0; i < kNames.size(); ++i) {
+    if (std::equal(name.begin(), name.end(), kNames[i].begin(), kNames[i].end(),
+                   [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; })) {
+      return static_cast<int>(i);
+    }
+  }
+  return -1;
+}
+
+void Store(WordNetRow& row, int field, std::string_view value) {
+  static constexpr std::array<size_t, 5> kWidths{kWordWidth, kSenseNoWidth, kSynsetIdWidth, kPosWidth,
+                                                 kSynsetIdWidth};
+  value = value.substr(0, kWidths[static_cast<size_t>(field)]);
+  switch (field) {
+    case 0: row.word = value; break;
+    case 1: row.senseNo = value; break;
+    case 2: row.synsetID = value; break;
+    case 3: row.pos = value; break;
+    default: row.hypernymID = value;
+  }
+}
+
+// Calls visit(k, value) for each ";"-separated value of the line.
+template <typename Visit>
+void ForEachValue(std::string_view line, Visit&& visit) {
+  size_t k = 0;
+  size_t start = 0;
+  while (true) {
+    const size_t end = line.find(';', start);
+    if (end == std::string_view::npos) {
+      if (start < line.size() || k == 0) visit(k, line.substr(start));
+      return;
+    }
+    visit(k++, line.substr(start, end - start));
+    start = end + 1;
+  }
+}
+
+
+bool ShareAny(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
+  for (const std::string_view x : a) {
+    if (std::find(b.begin(), b.end(), x) != b.end()) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string PairKey(std::string_view a, std::string_view b) {
+  // string_view compares bytes as unsigned values, a proper prefix first.
+  if (b < a) std::swap(a, b);
+  std::string key;
+  key.reserve(a.size() + 1 + b.size());
+  key.append(a).append(1, ' ').append(b);
+  return key;
+}
+
+WordNet::WordNet() : synonymCache(kCacheSize, kCacheHashKind), hypernymCache(kCacheSize, kCacheHashKind) {}
+
+void WordNet::Load(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
+
+void WordNet::LoadFromBytes(std::string_view bytes) {
+  if (bytes.empty()) return;  // zero lines: the previous rows stay
+  std::vector<int> columns;
+  std::vector<WordNetRow> fileRows;
+  fileRows.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+  bool header = true;
+  ForEachLine(bytes, [&](std::string_view line) {
+    if (header) {
+      ForEachValue(line, [&](size_t, std::string_view name) { columns.push_back(FieldOfColumn(name)); });
+      header = false;
+      return;
+    }
+    WordNetRow& row = fileRows.emplace_back();
+    ForEachValue(line, [&](size_t k, std::string_view value) {
+      if (k < columns.size() && columns[k] >= 0) Store(row, columns[k], value);
+    });
+  });
+
+  std::vector<size_t> order(fileRows.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](size_t a, size_t b) { return fileRows[a].word < fileRows[b].word; });
+  synsetIndex_.clear();
+  rows_.clear();
+  rows_.reserve(fileRows.size());
+  for (const size_t filePosition : order) rows_.push_back(std::move(fileRows[filePosition]));
+  BuildIndex(std::move(order));
+}
+
+void WordNet::BuildIndex(std::vector<size_t> filePositionOfRow) {
+  std::vector<size_t> rowOfFilePosition(filePositionOfRow.size());
+  for (size_t row = 0; row < filePositionOfRow.size(); ++row) rowOfFilePosition[filePositionOfRow[row]] = row;
+  synsetIndex_.reserve(rows_.size());
+  for (const size_t row : rowOfFilePosition) synsetIndex_.emplace(rows_[row].synsetID, row);  // first one wins
+}
+
+std::pair<size_t, size_t> WordNet::RowsOf(std::string_view word) const {
+  const auto byWord = [](const WordNetRow& row, std::string_view w) { return std::string_view(row.word) < w; };
+  const auto first = std::lower_bound(rows_.begin(), rows_.end(), word, byWord);
+  auto last = first;
+  while (last != rows_.end() && last->word == word) ++last;
+  return {static_cast<size_t>(first - rows_.begin()), static_cast<size_t>(last - rows_.begin())};
+}
+
+std::vector<std::string_view> WordNet::SynsetsOf(std::string_view word) const {
+  const auto [first, last] = RowsOf(word);
+  std::vector<std::string_view> synsets;
+  synsets.reserve(last - first);
+  for (size_t i = first; i < last; ++i) synsets.emplace_back(rows_[i].synsetID);
+  return synsets;
+}
+
+std::vector<std::string_view> WordNet::Parents(const std::vector<std::string_view>& synsets) const {
+  std::vector<std::string_view> parents;
+  parents.reserve(synsets.size());
+  for (const std::string_view id : synsets) {
+    const auto found = synsetIndex_.find(id);
+    if (found != synsetIndex_.end() && !rows_[found->second].hypernymID.empty()) {
+      parents.emplace_back(rows_[found->second].hypernymID);
+    }
+  }
+  return parents;
+}
+
+std::string WordNet::GetPOS(std::string_view root) const {
+  if (root.empty()) return {};
+  std::string parts;
+  const auto [first, last] = RowsOf(root);
+  for (size_t i = first; i < last; ++i) {
+    const std::string entry = rows_[i].pos + "/";
+    // A test on the text: "v/" is found inside "av/".
+    if (parts.find(entry) == std::string::npos) parts += entry;
+  }
+  if (!parts.empty() && parts.back() == '/') parts.pop_back();
+  return parts;
+}
+
+bool WordNet::IsSynonym(std::string_view root1, std::string_view root2) {
+  if (root1.empty() || root2.empty()) return false;
+  const std::string key = PairKey(root1, root2);
+  if (const TSZHashData* cached = synonymCache.Find(key)) return cached->value == 0;
+  const std::vector<std::string_view> synsets1 = SynsetsOf(root1);
+  const std::vector<std::string_view> synsets2 = SynsetsOf(root2);
+  if (synsets1.empty() || synsets2.empty()) return false;  // not cached: another database may know the root
+  const bool synonyms = ShareAny(synsets1, synsets2);
+  synonymCache.Add(synonyms ? 0 : -1, key);
+  return synonyms;
+}
+
+int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
+  if (root1.empty() || root2.empty()) return -1;
+  const std::string key = PairKey(root1, root2);
+  if (const TSZHashData* cached = hypernymCache.Find(key)) return cached->value;
+  const std::vector<std::string_view> a0 = SynsetsOf(root1);
+  const std::vector<std::string_view> b0 = SynsetsOf(root2);
+  int level = -1;
+  if (!a0.empty() && !b0.empty()) {
+    std::vector<std::string_view> a = a0;
+    std::vector<std::string_view> b = b0;
+    for (int step = 1; step <= 3 && level < 0; ++step) {
+      a = Parents(a);
+      b = Parents(b);
+      if (ShareAny(a0, b) || ShareAny(b0, a)) level = step;
+    }
+  }
+  hypernymCache.Add(level, key);
+  return level;
+}
+
+void InstallLexicalLookups(WordNet& database, TBLEUMod2& scorer) {
+  scorer.OnGetPOS = [&database](std::string_view root) { return database.GetPOS(root); };
+  scorer.OnIsSynonym = [&database](std::string_view a, std::string_view b) { return database.IsSynonym(a, b); };
+  scorer.OnHypernymLevel = [&database](std::string_view a, std::string_view b) {
+    return database.HypernymLevel(a, b);
+  };
+}
+
+}  // namespace kestar

@@ -1,0 +1,93 @@
+// The lexical database: the wordNET table loaded from a semicolon-separated
+// file, and the three lookups the scorer calls through its callbacks.
+//
+// File: line 1 names the columns (word, senseNo, synsetID, pos, hypernymID;
+// matched without regard to case, in any order, unknown names ignored);
+// every further line is one row, its k-th value going to the k-th column's
+// field. Missing values stay empty, values beyond the header are ignored, a
+// blank line is a row of empty fields, values longer than their field are
+// cut. No quoting, no trimming; CR LF, LF and CR end lines.
+//
+// The rows are kept ordered by word (byte order), equal words in file order;
+// a binary search finds the rows of a word and a hash index finds the first
+// row (in file order) of a synset, so no lookup scans the table.
+//
+// IsSynonym and HypernymLevel are symmetric and cache their answers by
+// PairKey in two TSZHash caches (90000 requested, kind 1). The caches belong
+// to the database object and are never emptied, also not by Load: an
+// answer once cached for a pair stays its answer. IsSynonym does not cache
+// when a root has no row.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "settings/SZHash.h"
+
+namespace kestar {
+
+class TBLEUMod2;
+
+struct WordNetRow {
+  std::string word;        // at most 40 characters
+  std::string senseNo;     // at most 2
+  std::string synsetID;    // at most 20
+  std::string pos;         // at most 2
+  std::string hypernymID;  // at most 20; empty: the synset has no parent
+  bool operator==(const WordNetRow&) const = default;
+};
+
+constexpr size_t kWordWidth = 40;
+constexpr size_t kSenseNoWidth = 2;
+constexpr size_t kSynsetIdWidth = 20;
+constexpr size_t kPosWidth = 2;
+
+// The smaller text, a blank, the larger (bytes compared as unsigned).
+std::string PairKey(std::string_view a, std::string_view b);
+
+class WordNet {
+ public:
+  WordNet();
+  WordNet(const WordNet&) = delete;
+  WordNet& operator=(const WordNet&) = delete;
+
+  // Replaces the rows from a file; a file of zero lines leaves them as they
+  // are, a header alone empties the table. Throws FileError.
+  void Load(const std::string& path);
+  // The same from bytes already in memory.
+  void LoadFromBytes(std::string_view bytes);
+
+  // Parts of speech of the root's rows, joined with "/"; not cached.
+  std::string GetPOS(std::string_view root) const;
+  bool IsSynonym(std::string_view root1, std::string_view root2);
+  // 1..3: parent steps from a synset of one root to a synset of the other; -1: none.
+  int HypernymLevel(std::string_view root1, std::string_view root2);
+
+  const std::vector<WordNetRow>& rows() const { return rows_; }
+  size_t size() const { return rows_.size(); }
+
+  TSZHash synonymCache;
+  TSZHash hypernymCache;
+
+ private:
+  // Rows of a word: [first, last) in rows_.
+  std::pair<size_t, size_t> RowsOf(std::string_view word) const;
+  // The synsets of a word, in order, with repetitions.
+  std::vector<std::string_view> SynsetsOf(std::string_view word) const;
+  // Parents of the given synsets (first row of each; empty parents skipped).
+  std::vector<std::string_view> Parents(const std::vector<std::string_view>& synsets) const;
+  void BuildIndex(std::vector<size_t> filePositionOfRow);
+
+  std::vector<WordNetRow> rows_;
+  // synsetID -> row (in rows_) that comes first in file order.
+  std::unordered_map<std::string_view, size_t> synsetIndex_;
+};
+
+// Sets the scorer's OnGetPOS, OnIsSynonym and OnHypernymLevel to the
+// database's lookups; the database must outlive their use.
+void InstallLexicalLookups(WordNet& database, TBLEUMod2& scorer);
+
+}  // namespace kestar

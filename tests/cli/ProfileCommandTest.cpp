@@ -1,0 +1,180 @@
+// kestar profile, kestar lookup and evaluate --profile, run as a user would.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "CliTestUtil.h"
+#include "TestUtil.h"
+
+namespace kestar {
+namespace {
+
+using test::Quoted;
+using Result = test::CliResult;
+
+Result RunKestar(const std::string& arguments) { return test::RunKestar(arguments, true); }
+
+const std::string kExamples = std::string(KESTAR_SOURCE_DIR) + "/examples";
+const std::string kCorpus = " -c " + Quoted(kExamples + "/candidate.txt") + " -r " +
+                            Quoted(kExamples + "/reference0.txt") + " " + Quoted(kExamples + "/reference1.txt");
+
+// Every value a profile holds, as options; the profile below is saved from
+// the first part of these.
+const std::string kProfileValues =
+    " --scheme fine --synonyms --synonym-penalty 0.9 --hypernym-penalties 0.8,0.6,0.4"
+    " --root-penalty 0.5 --meteor --alpha 0.7 --beta 2 --gamma 0.3";
+const std::string kInitialValues = " --no-punctuation --no-repair --threshold 4 --no-log-closest";
+
+class ProfileCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_ = Quoted(dir_.File("home"));
+    pairs_ = Quoted(kExamples + "/home/example.data");
+    wordnet_ = Quoted(kExamples + "/home/wordnet.csv");
+  }
+  test::ScratchDir dir_;
+  std::string home_, pairs_, wordnet_;
+};
+
+// Lines whose words match only through a synonym (sev/beğen), a hypernym
+// (bina/ev) or a pair allowed for verbs (+lAr$ on oyna, not on çocuk).
+std::string LexicalCorpus(const test::ScratchDir& dir) {
+  const std::string candidate = dir.Write("cand.txt",
+                                          "o kitap+yH oku+DH ve çok sev+DH .\n"
+                                          "ben bina+dA kal+DH+m .\n"
+                                          "çocuk+lAr top oyna+Hyor+lAr .\n");
+  const std::string reference = dir.Write("ref.txt",
+                                          "o kitap+yH oku+DH ve çok beğen+DH .\n"
+                                          "ben ev+dA kal+DH+m .\n"
+                                          "çocuk top oyna+Hyor .\n");
+  return " -c " + Quoted(candidate) + " -r " + Quoted(reference);
+}
+
+std::string JsonField(const std::string& json, const std::string& name) {
+  const size_t start = json.find("\"" + name + "\": ");
+  if (start == std::string::npos) return {};
+  return json.substr(start, json.find('\n', start) - start);
+}
+
+TEST_F(ProfileCommand, RunWithAProfileEqualsTheSameValuesAsOptions) {
+  const std::string corpus = LexicalCorpus(dir_);
+  ASSERT_EQ(RunKestar("profile save lex --home " + home_ + " --max-n 2" + kProfileValues + " --pairs " + pairs_ +
+                      " --wordnet " + wordnet_).exitCode, 0);
+  const std::string options =
+      " --max-n 2" + kProfileValues + kInitialValues + " --pairs " + pairs_ + " --wordnet " + wordnet_;
+  const Result byProfile = RunKestar("evaluate --json" + corpus + " --profile lex --home " + home_);
+  const Result byOptions = RunKestar("evaluate --json" + corpus + options);
+  ASSERT_EQ(byProfile.exitCode, 0) << byProfile.out;
+  EXPECT_EQ(byProfile.out, byOptions.out);
+  // The profile's lexical database and pairs are in effect.
+  const Result plain = RunKestar("evaluate --json" + corpus + " --profile lex --home " + home_ + " --no-synonyms");
+  EXPECT_NE(JsonField(plain.out, "partialMatches"), JsonField(byProfile.out, "partialMatches")) << byProfile.out;
+  const Result noPos = RunKestar("evaluate --json" + corpus + options.substr(0, options.find(" --wordnet")));
+  EXPECT_NE(JsonField(noPos.out, "score"), JsonField(byProfile.out, "score")) << noPos.out;
+}
+
+TEST_F(ProfileCommand, RunWithTheExampleCorpus) {
+  const Result saved = RunKestar("profile save p --home " + home_ + " --max-n 3" + kProfileValues + " --pairs " +
+                                 pairs_ + " --wordnet " + wordnet_);
+  ASSERT_EQ(saved.exitCode, 0) << saved.out;
+  for (const char* file : {"p.prof", "p.data", "p.exs"}) EXPECT_TRUE(std::filesystem::exists(dir_.File("home/") + file));
+
+  const std::string options = kProfileValues + kInitialValues + " --pairs " + pairs_ + " --wordnet " + wordnet_;
+  const Result byProfile = RunKestar("evaluate --json" + kCorpus + " --profile p --home " + home_);
+  const Result byOptions = RunKestar("evaluate --json" + kCorpus + options + " --max-n 3");
+  ASSERT_EQ(byProfile.exitCode, 0) << byProfile.out;
+  EXPECT_EQ(byProfile.out, byOptions.out);
+
+  // Options override the profile's values.
+  const Result overridden = RunKestar("evaluate --json" + kCorpus + " --profile p --home " + home_ + " --max-n 2");
+  const Result overriddenOptions = RunKestar("evaluate --json" + kCorpus + options + " --max-n 2");
+  EXPECT_EQ(overridden.out, overriddenOptions.out);
+  EXPECT_NE(overridden.out.find("\"precisions\": ["), std::string::npos) << overridden.out;
+}
+
+TEST_F(ProfileCommand, BundledExampleProfileResolvesItsDatabaseFromTheHome) {
+  const std::string exampleHome = Quoted(kExamples + "/home");
+  const Result shown = RunKestar("profile show example --home " + exampleHome);
+  ASSERT_EQ(shown.exitCode, 0) << shown.out;
+  EXPECT_NE(shown.out.find("WordNET File                     wordnet.csv ("), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find("not found"), std::string::npos) << shown.out;
+
+  const Result byProfile = RunKestar("evaluate --json" + kCorpus + " --profile example --home " + exampleHome);
+  const Result byOptions = RunKestar("evaluate --json" + kCorpus +
+                                     " --max-n 4 --scheme fine --synonyms --synonym-penalty 0.9"
+                                     " --hypernym-penalties 0.8,0.6,0.4 --root-penalty 0.5 --meteor --alpha 0.82"
+                                     " --beta 1 --gamma 0.21" + kInitialValues + " --pairs " + pairs_ +
+                                     " --wordnet " + wordnet_);
+  ASSERT_EQ(byProfile.exitCode, 0) << byProfile.out;
+  EXPECT_EQ(byProfile.out, byOptions.out);
+}
+
+TEST_F(ProfileCommand, ListShowDelete) {
+  ASSERT_EQ(RunKestar("profile save b --home " + home_ + " --pairs " + pairs_).exitCode, 0);
+  ASSERT_EQ(RunKestar("profile --home " + home_ + " save a --max-n 9").exitCode, 2);  // out of range
+  ASSERT_EQ(RunKestar("profile save a --home " + home_ + " --max-n 2").exitCode, 0);
+  EXPECT_EQ(RunKestar("profile list --home " + home_).out, "a\nb\n");
+  dir_.Write("home/b.exs", "word1\tword2\tpos\nev\tkonut\tn\n");
+  ASSERT_EQ(RunKestar("profile save b --home " + home_ + " --pairs " + pairs_).exitCode, 0);
+  EXPECT_EQ(test::ReadAll(dir_.File("home/b.exs")), "word1\tword2\tpos\nev\tkonut\tn\n");  // kept
+
+  const Result shown = RunKestar("profile show b --home " + home_);
+  EXPECT_EQ(shown.exitCode, 0);
+  for (const char* text : {"Max N                            4\n", "Match Type                       0 Surface Form Match\n",
+                           "Active pairs: 3 of 4\n", "  3    +lAr$            $                0.9      v\n",
+                           "Data File                        b.data\n"}) {
+    EXPECT_NE(shown.out.find(text), std::string::npos) << text << "\n" << shown.out;
+  }
+  EXPECT_EQ(shown.out.find("+DH$"), std::string::npos) << "inactive pairs are not listed";
+
+  EXPECT_EQ(RunKestar("profile delete b --home " + home_).exitCode, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("home/b.prof")));
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("home/b.data")));
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("home/b.exs")));
+  EXPECT_EQ(RunKestar("profile delete b --home " + home_).exitCode, 1);
+  EXPECT_EQ(RunKestar("profile show b --home " + home_).exitCode, 1);
+
+  const Result refused = RunKestar("profile save ../escape --home " + home_);
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_NE(refused.out.find("path separator"), std::string::npos) << refused.out;
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("escape.prof")));
+
+  const Result missing = RunKestar("evaluate --json" + kCorpus + " --profile nothing --home " + home_);
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.out.find("No profile \\\"nothing\\\""), std::string::npos) << missing.out;
+}
+
+struct LookupCase {
+  const char* arguments;
+  const char* output;
+};
+
+class LookupCommand : public ::testing::TestWithParam<LookupCase> {};
+
+TEST_P(LookupCommand, PrintsTheDialogsAnswers) {
+  const Result result =
+      RunKestar("lookup --wordnet " + Quoted(kExamples + "/home/wordnet.csv") + " " + GetParam().arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.out, GetParam().output);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LookupCommand,
+                         ::testing::Values(LookupCase{"synonym sev beğen", "Synonym!\n"},
+                                           LookupCase{"synonym ev okul", "Not Synonym!\n"},
+                                           LookupCase{"hypernym ev bina", "Hypernym Match !\nLevel = 1\n"},
+                                           LookupCase{"hypernym yapı ev", "Hypernym Match !\nLevel = 2\n"},
+                                           LookupCase{"hypernym araba araç", "Hypernym Match !\nLevel = 2\n"},
+                                           LookupCase{"hypernym ev okul", "No Hypernym Match!\n"},
+                                           LookupCase{"pos yarın", "POS=av/n\n"},
+                                           LookupCase{"pos yok", "POS=\n"}));
+
+TEST(LookupCommandErrors, NeedsADatabase) {
+  EXPECT_EQ(RunKestar("lookup pos ev").exitCode, 2);
+  const Result missing = RunKestar("lookup --wordnet /no/such/file pos ev");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_NE(missing.out.find("WordNET file can not be found!"), std::string::npos) << missing.out;
+}
+
+}  // namespace
+}  // namespace kestar

@@ -1,0 +1,115 @@
+#include "platform/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "TestUtil.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+namespace {
+
+TEST(IniFile, ReadsKeysWithBlanksWithoutRegardToCaseAndEitherLineEnd) {
+  test::ScratchDir dir;
+  const auto path = dir.Write("p.ini",
+                              "; a comment\r\n[General]\r\nUse Punctuation=1\r\nMax N=4\r\n"
+                              "[Root Match]\nWordNET File=/data/wn file.csv \nEmpty=\n");
+  const IniFile ini(path);
+  EXPECT_TRUE(ini.ReadBool("general", "use punctuation", false));
+  EXPECT_EQ(ini.ReadFloat("GENERAL", "Max N", 0, '.'), 4);
+  EXPECT_EQ(ini.ReadString("Root Match", "WordNET File", "x"), "/data/wn file.csv ");
+  EXPECT_EQ(ini.ReadString("Root Match", "Empty", "x"), "");
+  EXPECT_EQ(ini.ReadString("Root Match", "Missing", "x"), "x");
+  EXPECT_EQ(ini.ReadString("Nowhere", "Max N", "x"), "x");
+  EXPECT_TRUE(ini.HasSection("root match"));
+  EXPECT_FALSE(ini.HasSection("Feasible Pairs"));
+}
+
+TEST(IniFile, MissingFileHasNoKeys) {
+  test::ScratchDir dir;
+  const IniFile ini(dir.File("absent.ini"));
+  EXPECT_EQ(ini.ReadInteger("General", "Max N", 7), 7);
+}
+
+TEST(IniFile, WriteKeepsOtherKeysSectionsAndCommentsAndReplacesInPlace) {
+  test::ScratchDir dir;
+  const auto path = dir.Write("p.ini", "; keep me\n[General]\nOther=x\nMax N=3\n\n[Mine]\nA=1\n");
+  IniFile ini(path);
+  ini.WriteFloat("general", "Max N", 5, '.');
+  ini.WriteBool("General", "Use Punctuation", true);
+  ini.WriteString("New Section", "Some Key", "a=b");
+  ini.Save();
+  EXPECT_EQ(test::ReadAll(path),
+            "; keep me\n[General]\nOther=x\nMax N=5\nUse Punctuation=1\n\n[Mine]\nA=1\n"
+            "[New Section]\nSome Key=a=b\n");
+  const IniFile reread(path);
+  EXPECT_EQ(reread.ReadString("New Section", "Some Key", ""), "a=b");
+}
+
+TEST(IniFile, SaveFailureNamesTheFile) {
+  test::ScratchDir dir;
+  IniFile ini(dir.File("no/such/dir/p.ini"));
+  ini.WriteInteger("S", "K", 1);
+  try {
+    ini.Save();
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("no/such/dir/p.ini"), std::string::npos) << error.what();
+  }
+}
+
+struct FloatCase {
+  double value;
+  const char* text;
+};
+
+class IniFloatForm : public ::testing::TestWithParam<FloatCase> {};
+
+TEST_P(IniFloatForm, WritesShortestFormAndReadsItBack) {
+  const FloatCase& c = GetParam();
+  EXPECT_EQ(FormatIniFloat(c.value, '.'), c.text);
+  double back = NAN;
+  ASSERT_TRUE(ParseIniFloat(c.text, '.', back)) << c.text;
+  EXPECT_NEAR(back, c.value, 1e-14 * std::fabs(c.value));  // 15 digits: close, exact for short values
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, IniFloatForm,
+                         ::testing::Values(FloatCase{4, "4"}, FloatCase{0.82, "0.82"}, FloatCase{0.5, "0.5"},
+                                           FloatCase{1, "1"}, FloatCase{0, "0"}, FloatCase{-2.25, "-2.25"},
+                                           FloatCase{0.1 + 0.2, "0.3"}, FloatCase{1.0 / 3, "0.333333333333333"},
+                                           FloatCase{0.00001, "0.00001"}, FloatCase{0.0000015, "1.5E-6"},
+                                           FloatCase{123456789012345, "123456789012345"},
+                                           FloatCase{1e15, "1E15"}, FloatCase{100, "100"}));
+
+TEST(IniFile, ValueFormsAndTheirFailures) {
+  EXPECT_EQ(FormatIniFloat(0.82, ','), "0,82");
+  double value = 7;
+  EXPECT_TRUE(ParseIniFloat("0,82", ',', value));
+  EXPECT_DOUBLE_EQ(value, 0.82);
+  value = 7;
+  EXPECT_FALSE(ParseIniFloat("0,82", '.', value));   // a separator of another locale
+  EXPECT_FALSE(ParseIniFloat("0.82", ',', value));
+  EXPECT_FALSE(ParseIniFloat("x", '.', value));
+  EXPECT_FALSE(ParseIniFloat("", '.', value));
+  EXPECT_FALSE(ParseIniFloat("nan", '.', value));
+  EXPECT_FALSE(ParseIniFloat("1E", '.', value));
+  EXPECT_EQ(value, 7);
+  long long integer = 0;
+  EXPECT_TRUE(ParseIniInteger("-3", integer));
+  EXPECT_EQ(integer, -3);
+  EXPECT_TRUE(ParseIniInteger("+12", integer));
+  EXPECT_EQ(integer, 12);
+  EXPECT_FALSE(ParseIniInteger("1.5", integer));
+  EXPECT_FALSE(ParseIniInteger("", integer));
+
+  test::ScratchDir dir;
+  const IniFile ini(dir.Write("b.ini", "[S]\nTwo=2\nZero=0\nWord=yes\n"));
+  EXPECT_TRUE(ini.ReadBool("S", "Two", false));   // any non-zero integer is true
+  EXPECT_FALSE(ini.ReadBool("S", "Zero", true));
+  EXPECT_TRUE(ini.ReadBool("S", "Word", true));   // unreadable: the default
+  EXPECT_FALSE(ini.ReadBool("S", "Word", false));
+}
+
+}  // namespace
+}  // namespace kestar

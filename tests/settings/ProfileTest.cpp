@@ -1,0 +1,393 @@
+#include "settings/Profile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "TestUtil.h"
+#include "engine/BLEUMod2.h"
+#include "platform/TextFile.h"
+#include "settings/WordNet.h"
+
+namespace kestar {
+
+// Readable failures: every value and row of the working copy.
+void PrintTo(const Profile& p, std::ostream* out) {
+  *out << "{punct " << p.usePunctuation << " maxN " << p.maxN << " match " << p.matchIndex << " log "
+       << p.logClosestRefNgrams << " threshold " << p.distanceThreshold << " repair " << p.replaceWithReferences
+       << " meteor " << p.calcMeteor << " " << p.meteorAlpha << " " << p.meteorBeta << " " << p.meteorGamma
+       << " root " << p.onlyRootMatchPenalty << " syn " << p.useSynonyms << " wn \"" << p.wordnetFile << "\" rel";
+  for (const double r : p.relationPenalty) *out << " " << r;
+  for (const auto& r : p.feasiblePairs) {
+    *out << " | " << r.RecId << " " << r.use << " " << r.pair1 << " " << r.pair2 << " " << r.penalty << " "
+         << r.appliesToPOS;
+  }
+  for (const auto& r : p.exceptSyn) *out << " | " << r.RecId << " " << r.word1 << " " << r.word2 << " " << r.pos;
+  *out << "}";
+}
+
+namespace {
+
+// Every value away from its initial one; pairs with an inactive row.
+Profile Sample() {
+  Profile p;
+  p.usePunctuation = true;
+  p.maxN = 3;
+  p.matchIndex = 2;
+  p.logClosestRefNgrams = true;
+  p.distanceThreshold = 2;
+  p.replaceWithReferences = true;
+  p.calcMeteor = true;
+  p.meteorAlpha = 0.9;
+  p.meteorBeta = 3.5;
+  p.meteorGamma = 0.5;
+  p.onlyRootMatchPenalty = 0.25;
+  p.useSynonyms = true;
+  p.wordnetFile = "wn.csv";
+  p.relationPenalty[0] = 0.8;
+  p.relationPenalty[1] = 0.7;
+  p.relationPenalty[2] = 0.6;
+  p.relationPenalty[3] = 0.55;
+  p.SetFeasiblePairs({{0, true, "+lAr", "+lArH", 0.5, "n/v"},
+                      {0, false, "+DH", "+mHş", 0.75, ""},
+                      {0, true, "^", "+yA", 1, "n"}});
+  p.SetExceptSyn({{0, "sev", "beğen", "v"}, {0, "ev", "konut", "n"}, {0, "ev", "yuva", "n"}});
+  return p;
+}
+
+constexpr const char* kSampleProfileText =
+    "[General]\n"
+    "Use Punctuation=1\n"
+    "Max N=3\n"
+    "Match Type=2\n"
+    "Log Closest Reference N-Grams=1\n"
+    "Levenshtein Distance Threshold=2\n"
+    "Replace With Reference N-Grams=1\n"
+    "[METEOR]\n"
+    "Calculate METEOR Score=1\n"
+    "Alpha=0.9\n"
+    "Beta=3.5\n"
+    "Gamma=0.5\n"
+    "[Root Match]\n"
+    "Root Match Penalty=0.25\n"
+    "Use Synonyms=1\n"
+    "WordNET File=wn.csv\n"
+    "Synonym Match Penalty=0.8\n"
+    "Hypernym Level 1 Match Penalty=0.7\n"
+    "Hypernym Level 2 Match Penalty=0.6\n"
+    "Hypernym Level 3 Match Penalty=0.55\n"
+    "[Feasible Pairs]\n"
+    "Data File=s.data\n";
+
+TEST(Profile, InitialValuesAreTheDialogs) {
+  const Profile p;
+  EXPECT_EQ(p.maxN, 4);
+  EXPECT_EQ(p.distanceThreshold, 4);
+  EXPECT_EQ(p.matchIndex, 0);
+  EXPECT_FALSE(p.usePunctuation || p.useSynonyms || p.calcMeteor || p.replaceWithReferences ||
+               p.logClosestRefNgrams);
+  EXPECT_EQ(p.onlyRootMatchPenalty, 1);
+  for (const double penalty : p.relationPenalty) EXPECT_EQ(penalty, 1);
+  EXPECT_EQ(p.meteorAlpha, 0.82);
+  EXPECT_EQ(p.meteorBeta, 1);
+  EXPECT_EQ(p.meteorGamma, 0.21);
+}
+
+TEST(Profile, SaveThenLoadRestoresEverything) {
+  test::ScratchDir home;
+  const Profile saved = Sample();
+  SaveProfile(saved, ProfilePath(home.path(), "s"), home.path());
+  EXPECT_EQ(test::ReadAll(home.File("s.prof")), kSampleProfileText);
+  EXPECT_EQ(test::ReadAll(home.File("s.exs")), "word1\tword2\tpos\nev\tkonut\tn\nev\tyuva\tn\nsev\tbeğen\tv\n");
+
+  home.Write("wn.csv", "word;synsetID\nsev;s1\nbeğen;s1\n");
+  Profile loaded;
+  WordNet database;
+  const LoadResult result = LoadProfile(loaded, home.File("s.prof"), home.path(), &database);
+  EXPECT_EQ(loaded, saved);
+  EXPECT_TRUE(result.pairsLoaded);
+  EXPECT_TRUE(result.wordnetLoaded);  // relative to the program's directory
+  EXPECT_FALSE(result.wordnetMissing);
+  EXPECT_TRUE(database.IsSynonym("sev", "beğen"));
+  EXPECT_EQ(loaded.feasiblePairs[1].RecId, 2);
+  EXPECT_FALSE(loaded.feasiblePairs[1].use);
+}
+
+TEST(Profile, SaveKeepsOtherKeysAndFailuresNameTheFile) {
+  test::ScratchDir home;
+  home.Write("k.prof", "[General]\nMax N=2\nMine=keep\n[Other]\nA=1\n");
+  SaveProfile(Profile{}, home.File("k.prof"), home.path());
+  const std::string text = test::ReadAll(home.File("k.prof"));
+  EXPECT_NE(text.find("Max N=4\nMine=keep\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Other]\nA=1\n"), std::string::npos) << text;
+
+  std::filesystem::create_directory(home.File("d.data"));  // the pairs file cannot be written
+  try {
+    SaveProfile(Sample(), home.File("d.prof"), home.path());
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("d.data"), std::string::npos) << error.what();
+  }
+  EXPECT_TRUE(IsExistingFile(home.File("d.prof")));  // written before the failure
+  EXPECT_FALSE(IsExistingFile(home.File("d.exs")));
+}
+
+TEST(Profile, HomeIsCreatedOnFirstSave) {
+  test::ScratchDir dir;
+  const std::string home = dir.File("new/home");
+  SaveProfile(Profile{}, ProfilePath(home, "p"), home);
+  EXPECT_EQ(ListProfiles(home), std::vector<std::string>{"p"});
+}
+
+struct SchemeCase {
+  const char* matchTypeValue;
+  int index;
+  int code;  // matchType after CompToVar from a scorer holding 1
+};
+
+class ProfileScheme : public ::testing::TestWithParam<SchemeCase> {};
+
+TEST_P(ProfileScheme, IndexMapsToTheScorersCode) {
+  test::ScratchDir home;
+  const SchemeCase& c = GetParam();
+  home.Write("m.prof", std::string("[General]\nMatch Type=") + c.matchTypeValue + "\n");
+  Profile p;
+  LoadProfile(p, home.File("m.prof"), home.path(), nullptr);
+  EXPECT_EQ(p.matchIndex, c.index);
+  TBLEUMod2 scorer;
+  scorer.matchType = kFineGrainedMatch;
+  CompToVar(p, scorer);
+  EXPECT_EQ(scorer.matchType, c.code);
+  if (c.index >= 0) {
+    Profile back;
+    back.matchIndex = -1;
+    VarToComp(scorer, back);
+    EXPECT_EQ(back.matchIndex, c.index);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProfileScheme,
+                         ::testing::Values(SchemeCase{"0", 0, kSurfaceMatch}, SchemeCase{"1", 1, kOnlyRootMatch},
+                                           SchemeCase{"2", 2, kFineGrainedMatch},
+                                           SchemeCase{"7", -1, kFineGrainedMatch},   // none chosen: kept
+                                           SchemeCase{"4294967296", -1, kFineGrainedMatch},
+                                           SchemeCase{"x", 0, kSurfaceMatch}));      // unreadable: current
+
+TEST(Profile, VarToCompKeepsTheSelectionForAnUnknownCode) {
+  TBLEUMod2 scorer;
+  scorer.matchType = 9;
+  Profile p;
+  p.matchIndex = 1;
+  VarToComp(scorer, p);
+  EXPECT_EQ(p.matchIndex, 1);
+}
+
+struct MaxNCase {
+  const char* text;
+  int shown;
+};
+
+class ProfileMaxN : public ::testing::TestWithParam<MaxNCase> {};
+
+TEST_P(ProfileMaxN, KeptInRange) {
+  test::ScratchDir home;
+  home.Write("n.prof", std::string("[General]\nMax N=") + GetParam().text + "\nLevenshtein Distance Threshold=" +
+                           GetParam().text + "\n");
+  Profile p;
+  p.maxN = 3;
+  p.distanceThreshold = 3;
+  LoadProfile(p, home.File("n.prof"), home.path(), nullptr);
+  EXPECT_EQ(p.maxN, GetParam().shown);
+  TBLEUMod2 scorer;
+  CompToVar(p, scorer);
+  EXPECT_EQ(scorer.maxN, GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ProfileMaxN,
+                         ::testing::Values(MaxNCase{"4", 4}, MaxNCase{"9", 5}, MaxNCase{"x", 3}, MaxNCase{"0", 1},
+                                           MaxNCase{"-2", 1}, MaxNCase{"", 3}, MaxNCase{"1e300", 5},
+                                           MaxNCase{"4.4", 4}));
+
+TEST(Profile, RealsOutsideTheirRangesAndOtherSeparators) {
+  test::ScratchDir home;
+  home.Write("r.prof", "[METEOR]\nAlpha=7\nBeta=150\nGamma=-1\n[Root Match]\nRoot Match Penalty=2\n");
+  Profile p;
+  LoadProfile(p, home.File("r.prof"), home.path(), nullptr);
+  EXPECT_EQ(p.meteorAlpha, 1);
+  EXPECT_EQ(p.meteorBeta, 100);
+  EXPECT_EQ(p.meteorGamma, 0);
+  EXPECT_EQ(p.onlyRootMatchPenalty, 1);
+
+  // Written with ",", read with "." (and the other way round): the values stay.
+  Profile comma = Sample();
+  SaveProfile(comma, home.File("c.prof"), home.path(), ',');
+  EXPECT_NE(test::ReadAll(home.File("c.prof")).find("Alpha=0,9\n"), std::string::npos);
+  Profile dotted;
+  LoadProfile(dotted, home.File("c.prof"), home.path(), nullptr, '.');
+  EXPECT_EQ(dotted.meteorAlpha, 0.82);
+  EXPECT_EQ(dotted.relationPenalty[3], 1);
+  EXPECT_EQ(dotted.maxN, 3);            // "3" has no separator
+  EXPECT_TRUE(dotted.usePunctuation);   // Booleans and integers are read as ever
+  Profile commaRead;
+  LoadProfile(commaRead, home.File("c.prof"), home.path(), nullptr, ',');
+  EXPECT_EQ(commaRead, comma);
+}
+
+TEST(Profile, MissingSectionsAndMissingFileKeepWhatTheyDoNotName) {
+  test::ScratchDir home;
+  Profile p = Sample();
+  home.Write("g.prof", "[General]\nMax N=2\n");
+  home.Write("g.exs", "word1\tword2\tpos\nbir\tiki\tn\n");
+  LoadProfile(p, home.File("g.prof"), home.path(), nullptr);
+  Profile expected = Sample();
+  expected.maxN = 2;
+  expected.SetExceptSyn({{0, "bir", "iki", "n"}});
+  EXPECT_EQ(p, expected);  // no "Feasible Pairs" section: the pairs stay
+
+  const LoadResult missing = LoadProfile(p, home.File("absent.prof"), home.path(), nullptr);
+  expected.exceptSyn.clear();  // no .exs beside it
+  EXPECT_EQ(p, expected);
+  EXPECT_FALSE(missing.pairsLoaded);
+  EXPECT_TRUE(missing.wordnetMissing);  // "wn.csv" is not in the home
+}
+
+TEST(Profile, WordnetPathsAndAMissingDatabase) {
+  test::ScratchDir home;
+  const std::string absolute = home.Write("abs.csv", "word;pos\nev;n\n");
+  EXPECT_EQ(ResolveWordnetFile(absolute, "/elsewhere"), absolute);
+  EXPECT_EQ(ResolveWordnetFile("sub/wn.csv", "/h"), "/h/sub/wn.csv");
+  EXPECT_EQ(ResolveWordnetFile("", "/h"), "");
+
+  WordNet database;
+  database.Load(absolute);
+  home.Write("w.prof", "[Root Match]\nWordNET File=" + home.File("nothing.csv") + "\n");
+  Profile p;
+  const LoadResult result = LoadProfile(p, home.File("w.prof"), home.path(), &database);
+  EXPECT_TRUE(result.wordnetMissing);
+  EXPECT_FALSE(result.wordnetLoaded);
+  EXPECT_EQ(database.GetPOS("ev"), "n");  // the database loaded before stays
+}
+
+TEST(Profile, LoadedFromAnotherDirectoryTakesPairsFromTheProgramsDirectory) {
+  test::ScratchDir dir;
+  const std::string home = dir.File("home");
+  const std::string elsewhere = dir.File("elsewhere");
+  SaveProfile(Sample(), home + "/s.prof", home);
+  std::filesystem::create_directory(elsewhere);
+  std::filesystem::copy_file(home + "/s.prof", elsewhere + "/copy.prof");
+  dir.Write("elsewhere/copy.exs", "word1\tword2\tpos\nbir\tiki\tn\n");
+  dir.Write("elsewhere/s.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n1\twrong\twrong\t1\t\n");
+  Profile p;
+  LoadProfile(p, elsewhere + "/copy.prof", home, nullptr);
+  EXPECT_EQ(p.feasiblePairs, Sample().feasiblePairs);
+  ASSERT_EQ(p.exceptSyn.size(), 1u);  // the .exs beside the loaded file
+  EXPECT_EQ(p.exceptSyn[0].word1, "bir");
+}
+
+TEST(Profile, DataFileIsTakenByItsBareNameFromTheProgramsDirectory) {
+  test::ScratchDir dir;
+  const std::string home = dir.File("home");
+  SaveProfile(Sample(), home + "/s.prof", home);
+  dir.Write("s.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n1\toutside\thome\t1\t\n");
+  dir.Write("home/p.prof", "[Feasible Pairs]\nData File=../s.data\n");
+  Profile p;
+  LoadProfile(p, home + "/p.prof", home, nullptr);
+  EXPECT_EQ(p.feasiblePairs, Sample().feasiblePairs);
+}
+
+TEST(Profile, UnreadablePairsFileStopsTheLoadAfterTheValues) {
+  test::ScratchDir home;
+  home.Write("b.prof", "[General]\nMax N=2\n[Root Match]\nWordNET File=wn.csv\n[Feasible Pairs]\nData File=b.data\n");
+  home.Write("b.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n2\t+a\t+b\t1\t\n");
+  home.Write("b.exs", "word1\tword2\tpos\nbir\tiki\tn\n");
+  home.Write("wn.csv", "word;pos\nev;n\n");
+  Profile p = Sample();
+  WordNet database;
+  try {
+    LoadProfile(p, home.File("b.prof"), home.path(), &database);
+    FAIL() << "no error";
+  } catch (const FileError& error) {
+    EXPECT_NE(std::string(error.what()).find("b.data, line 2"), std::string::npos) << error.what();
+  }
+  EXPECT_EQ(p.maxN, 2);
+  EXPECT_EQ(p.feasiblePairs, Sample().feasiblePairs);
+  EXPECT_EQ(p.exceptSyn, Sample().exceptSyn);
+  EXPECT_EQ(database.size(), 0u);
+}
+
+TEST(Profile, CompToVarTakesActiveRowsAndVarToCompWritesThemBack) {
+  const Profile p = Sample();
+  TBLEUMod2 scorer;
+  CompToVar(p, scorer);
+  ASSERT_EQ(scorer.feasiblePairCount, 2);
+  EXPECT_EQ(scorer.feasiblePairList[0], (FeasiblePair{"+lAr", "+lArH", 0.5, "n/v"}));
+  EXPECT_EQ(scorer.feasiblePairList[1], (FeasiblePair{"^", "+yA", 1, "n"}));
+  EXPECT_TRUE(scorer.usePunctuation);
+  EXPECT_EQ(scorer.maxN, 3);
+  EXPECT_EQ(scorer.weights[3], 1.0 / 3);
+  EXPECT_EQ(scorer.matchType, kFineGrainedMatch);
+  EXPECT_EQ(scorer.distanceThreshold, 2);
+  EXPECT_EQ(scorer.relationPenalty[3], 0.55);
+  EXPECT_EQ(scorer.meteorBeta, 3.5);
+  EXPECT_EQ(scorer.onlyRootMatchPenalty, 0.25);
+  EXPECT_TRUE(scorer.useSynonyms && scorer.calcMeteor && scorer.replaceWithReferences && scorer.logClosestRefNgrams);
+
+  Profile back;
+  VarToComp(scorer, back);
+  ASSERT_EQ(back.feasiblePairs.size(), 2u);
+  EXPECT_TRUE(back.feasiblePairs[0].use && back.feasiblePairs[1].use);
+  EXPECT_EQ(back.feasiblePairs[1].RecId, 2);
+  const std::vector<FeasiblePair> before = scorer.feasiblePairList;
+  CompToVar(back, scorer);
+  EXPECT_EQ(scorer.feasiblePairList, before);
+  EXPECT_EQ(scorer.feasiblePairCount, 2);
+  back.wordnetFile = p.wordnetFile;
+  back.exceptSyn = p.exceptSyn;
+  back.feasiblePairs = p.feasiblePairs;
+  EXPECT_EQ(back, p);  // every other value survives the round trip
+
+  TBLEUMod2 defaults;  // a value outside a control's range is brought into it
+  VarToComp(defaults, back);
+  EXPECT_EQ(back.distanceThreshold, std::max(1, std::min(5, defaults.distanceThreshold)));
+}
+
+TEST(Profile, TablesCutTextsAndKeepExceptSynOrdered) {
+  Profile p;
+  p.SetFeasiblePairs({{9, true, std::string(45, 'a'), "+b", 1, std::string(25, 'n')}});
+  EXPECT_EQ(p.feasiblePairs[0].pair1.size(), kPairWidth);
+  EXPECT_EQ(p.feasiblePairs[0].appliesToPOS.size(), kPosListWidth);
+  EXPECT_EQ(p.feasiblePairs[0].RecId, 1);
+  p.SetExceptSyn({{0, "z", "a", "verb"}, {0, "b", std::string(41, 'w'), "n"}, {0, "b", "first", "n"}});
+  ASSERT_EQ(p.exceptSyn.size(), 3u);
+  EXPECT_EQ(p.exceptSyn[0].word1, "b");
+  EXPECT_EQ(p.exceptSyn[0].word2.size(), kExceptWordWidth);
+  EXPECT_EQ(p.exceptSyn[1].word2, "first");
+  EXPECT_EQ(p.exceptSyn[2].pos, "ve");
+}
+
+TEST(Profile, NamesListAndDelete) {
+  for (const char* bad : {"", "a/b", "a\\b", "..", "x..y"}) {
+    EXPECT_THROW(CheckProfileName(bad), std::invalid_argument) << bad;
+  }
+  EXPECT_NO_THROW(CheckProfileName("my profile.v2"));
+  try {
+    ProfilePath("/h", "../x");
+    FAIL() << "no error";
+  } catch (const std::invalid_argument& error) {
+    EXPECT_NE(std::string(error.what()).find("\"../x\""), std::string::npos) << error.what();
+  }
+
+  test::ScratchDir home;
+  for (const char* name : {"c", "a", "B"}) SaveProfile(Profile{}, ProfilePath(home.path(), name), home.path());
+  home.Write("notes.txt", "");
+  EXPECT_EQ(ListProfiles(home.path()), (std::vector<std::string>{"a", "B", "c"}));
+  EXPECT_TRUE(DeleteProfile(home.path(), "a"));
+  EXPECT_FALSE(IsExistingFile(home.File("a.prof")));
+  EXPECT_FALSE(IsExistingFile(home.File("a.data")));
+  EXPECT_TRUE(IsExistingFile(home.File("a.exs")));  // the exceptional synonyms stay
+  EXPECT_FALSE(DeleteProfile(home.path(), "a"));
+  EXPECT_TRUE(ListProfiles(home.File("absent")).empty());
+}
+
+}  // namespace
+}  // namespace kestar

@@ -1,0 +1,168 @@
+#include "settings/WordNet.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+
+#include "TestUtil.h"
+#include "engine/BLEUMod2.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+namespace {
+
+std::vector<std::string> Words(const WordNet& database) {
+  std::vector<std::string> words;
+  for (const WordNetRow& row : database.rows()) words.push_back(row.word + ":" + row.senseNo);
+  return words;
+}
+
+TEST(WordNetLoad, HeaderColumnsAnyOrderShortLinesAndWidths) {
+  WordNet database;
+  const std::string root41(41, 'k');
+  database.LoadFromBytes("POS;Extra;WORD;synsetid;HypernymID;senseNo\r\n"
+                         "n;x;sev;s1;s2;1;beyond\r\n"
+                         "v;x;beğen;s1\n"       // short line: the rest stays empty
+                         "n;;ev;s3;;2;\r"       // ";" at the end adds nothing
+                         "\r\n"                 // blank line: a row of empty fields
+                         "nn;;" + root41 + ";123456789012345678901;s2;123\n");
+  ASSERT_EQ(database.size(), 5u);
+  const auto& rows = database.rows();
+  EXPECT_EQ(rows[0], (WordNetRow{"", "", "", "", ""}));
+  EXPECT_EQ(rows[1], (WordNetRow{"beğen", "", "s1", "v", ""}));
+  EXPECT_EQ(rows[2], (WordNetRow{"ev", "2", "s3", "n", ""}));
+  EXPECT_EQ(rows[3], (WordNetRow{std::string(40, 'k'), "12", "12345678901234567890", "nn", "s2"}));
+  EXPECT_EQ(rows[4], (WordNetRow{"sev", "1", "s1", "n", "s2"}));
+  EXPECT_EQ(database.GetPOS(std::string(40, 'k')), "nn");
+  EXPECT_EQ(database.GetPOS(root41), "");  // cut to 40 on load: the full root finds nothing
+}
+
+TEST(WordNetLoad, OrderedByWordWithEqualWordsInFileOrder) {
+  WordNet database;
+  database.LoadFromBytes("word;senseNo\nb;1\na;1\nb;2\n\xc3\xa7;1\na;2\nB;1\n");
+  EXPECT_EQ(Words(database), (std::vector<std::string>{"B:1", "a:1", "a:2", "b:1", "b:2", "\xc3\xa7:1"}));
+}
+
+TEST(WordNetLoad, ZeroLinesKeepTheTableAndAHeaderAloneEmptiesIt) {
+  test::ScratchDir dir;
+  WordNet database;
+  database.Load(dir.Write("one.csv", "word;pos\nev;n\n"));
+  database.Load(dir.Write("empty.csv", ""));
+  EXPECT_EQ(database.size(), 1u);
+  database.Load(dir.Write("header.csv", "word;pos\r\n"));
+  EXPECT_EQ(database.size(), 0u);
+  EXPECT_THROW(database.Load(dir.File("absent.csv")), FileError);
+}
+
+TEST(WordNetLookup, GetPOSJoinsPartsOfSpeechWithATextTest) {
+  WordNet database;
+  database.LoadFromBytes("word;pos\ndog;n\ndog;n\ndog;v\nkoş;av\nkoş;v\nx;\nx;n\n");
+  EXPECT_EQ(database.GetPOS("dog"), "n/v");
+  EXPECT_EQ(database.GetPOS("koş"), "av");  // "v/" occurs inside "av/"
+  EXPECT_EQ(database.GetPOS("x"), "/n");
+  EXPECT_EQ(database.GetPOS("cat"), "");
+  EXPECT_EQ(database.GetPOS(""), "");
+}
+
+TEST(WordNetLookup, SynonymsShareASynsetAndAnswersAreCachedByPairKey) {
+  WordNet database;
+  database.LoadFromBytes("word;synsetID\nsev;s1\nsev;s9\nbeğen;s9\nev;s3\nbir;\niki;\n");
+  EXPECT_TRUE(database.IsSynonym("sev", "beğen"));
+  EXPECT_TRUE(database.IsSynonym("sev", "sev"));
+  EXPECT_FALSE(database.IsSynonym("sev", "ev"));
+  EXPECT_TRUE(database.IsSynonym("bir", "iki"));  // empty synsetIDs are equal
+  EXPECT_FALSE(database.IsSynonym("yok", "yok"));
+  EXPECT_FALSE(database.IsSynonym("", "sev"));
+  EXPECT_FALSE(database.IsSynonym("sev", ""));
+
+  EXPECT_EQ(PairKey("sev", "beğen"), PairKey("beğen", "sev"));
+  EXPECT_EQ(PairKey("ab", "a"), "a ab");
+  EXPECT_EQ(PairKey("\xc3\xa7", "z"), "z \xc3\xa7");  // bytes compare unsigned
+  ASSERT_NE(database.synonymCache.Find("beğen sev"), nullptr);
+  EXPECT_EQ(database.synonymCache.Find("beğen sev")->value, 0);
+  EXPECT_EQ(database.synonymCache.Find("ev sev")->value, -1);
+  EXPECT_EQ(database.synonymCache.Find("sev sev")->value, 0);
+  EXPECT_EQ(database.synonymCache.Find("yok yok"), nullptr);  // a root without rows is not cached
+
+  // Cached answers outlive the database; uncached ones follow the new one.
+  database.LoadFromBytes("word;synsetID\nsev;s1\nbeğen;s2\nyok;s5\nev;s1\n");
+  EXPECT_TRUE(database.IsSynonym("beğen", "sev"));
+  EXPECT_FALSE(database.IsSynonym("sev", "ev"));
+  EXPECT_TRUE(database.IsSynonym("yok", "yok"));
+}
+
+TEST(WordNetLookup, HypernymLevelsFollowTheFirstRowOfEachSynset) {
+  WordNet database;
+  database.LoadFromBytes("word;synsetID;hypernymID\n"
+                         "a;s1;s2\n"
+                         "b;s2;s3\n"
+                         "c;s3;s4\n"
+                         "d;s4;s5\n"
+                         "e;s5;\n"
+                         "f;s6;\n"      // s6's first row has no parent ...
+                         "g;s6;s1\n"    // ... whatever later rows say
+                         "h;s7;s2\n");
+  struct Case {
+    const char* root1;
+    const char* root2;
+    int level;
+  };
+  const Case cases[] = {{"a", "b", 1}, {"b", "a", 1}, {"a", "c", 2}, {"a", "d", 3}, {"d", "a", 3},
+                        {"a", "e", -1}, {"a", "a", -1}, {"a", "h", -1}, {"h", "c", 2}, {"f", "a", -1},
+                        {"g", "a", -1}, {"a", "zzz", -1}, {"", "a", -1}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(database.HypernymLevel(c.root1, c.root2), c.level) << c.root1 << " " << c.root2;
+  }
+  EXPECT_EQ(database.hypernymCache.Find("a d")->value, 3);
+  EXPECT_EQ(database.hypernymCache.Find("a zzz")->value, -1);  // a missing root is cached here
+  EXPECT_EQ(database.hypernymCache.Find(" a"), nullptr);       // an empty root is not
+
+  database.LoadFromBytes("word;synsetID;hypernymID\na;s1;\nzzz;s1;\n");
+  EXPECT_EQ(database.HypernymLevel("d", "a"), 3);
+  EXPECT_EQ(database.HypernymLevel("zzz", "a"), -1);
+}
+
+TEST(WordNetLookup, EmptyDatabaseAndInstalledCallbacks) {
+  WordNet database;
+  EXPECT_EQ(database.GetPOS("ev"), "");
+  EXPECT_FALSE(database.IsSynonym("ev", "ev"));
+  EXPECT_EQ(database.HypernymLevel("ev", "ev"), -1);
+
+  database.LoadFromBytes("word;synsetID;pos;hypernymID\nsev;s1;v;s2\nbeğen;s1;v;\nistek;s2;n;\n");
+  TBLEUMod2 scorer;
+  InstallLexicalLookups(database, scorer);
+  ASSERT_TRUE(scorer.OnGetPOS && scorer.OnIsSynonym && scorer.OnHypernymLevel);
+  EXPECT_EQ(scorer.OnGetPOS("sev"), "v");
+  EXPECT_TRUE(scorer.OnIsSynonym("beğen", "sev"));
+  EXPECT_EQ(scorer.OnHypernymLevel("istek", "sev"), 1);
+}
+
+// Princeton WordNet 3.0, unpacked with gzip.
+std::string ReadFullWordnet() {
+  const std::string file = std::string(KESTAR_SHARED_DATA) + "/wordnet-en/pwn30-en.table.csv.gz";
+  if (!IsExistingFile(file)) return {};
+  std::string bytes;
+  FILE* pipe = popen(("gzip -dc '" + file + "'").c_str(), "r");
+  if (!pipe) return {};
+  std::array<char, 65536> buffer;
+  size_t n;
+  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) bytes.append(buffer.data(), n);
+  return pclose(pipe) == 0 ? bytes : std::string();
+}
+
+TEST(WordNetFull, PrincetonWordNet) {
+  const std::string bytes = ReadFullWordnet();
+  if (bytes.empty()) GTEST_SKIP() << "wordnet-en/pwn30-en.table.csv.gz not found in " KESTAR_SHARED_DATA;
+  WordNet database;
+  database.LoadFromBytes(bytes);
+  EXPECT_EQ(database.size(), 206941u);
+  EXPECT_EQ(database.GetPOS("dog"), "n/v");
+  EXPECT_TRUE(database.IsSynonym("dog", "domestic_dog"));
+  EXPECT_FALSE(database.IsSynonym("dog", "canine"));
+  EXPECT_EQ(database.HypernymLevel("dog", "canine"), 1);    // 02084071-n -> 02083346-n
+  EXPECT_EQ(database.HypernymLevel("carnivore", "dog"), 2);
+}
+
+}  // namespace
+}  // namespace kestar
