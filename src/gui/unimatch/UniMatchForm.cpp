@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "gui/platform/Dialogs.h"
 #include "gui/platform/FileEdit.h"
 #include "gui/unimatch/UniMatchStat.h"
@@ -124,6 +126,20 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   distanceButtons->addWidget(characterButton);
   distanceButtons->addWidget(suffixButton);
   distanceGrid->addLayout(distanceButtons, 3, 0, 1, 2);
+
+  // Both groups share one label column width, so their fields line up.
+  int labelWidth = 0;
+  for (QGridLayout* layoutOfGroup : {grid, distanceGrid}) {
+    for (int row = 0; row < layoutOfGroup->rowCount(); ++row) {
+      if (QLayoutItem* item = layoutOfGroup->itemAtPosition(row, 0); item && item->widget()) {
+        labelWidth = std::max(labelWidth, item->widget()->sizeHint().width());
+      }
+    }
+  }
+  grid->setColumnMinimumWidth(0, labelWidth);
+  distanceGrid->setColumnMinimumWidth(0, labelWidth);
+  distanceButtons->setSpacing(8);
+  fileButtons->setSpacing(8);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(files);
