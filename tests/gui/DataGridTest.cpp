@@ -125,6 +125,16 @@ class DataGridTest : public QObject {
     QVERIFY(grid_->groupColumns().isEmpty());
     QCOMPARE(stack->currentWidget(), static_cast<QWidget*>(grid_->tableView()));
     QVERIFY(grid_->groupPanel()->chips().isEmpty());
+
+    // Two levels; a double-click on a group ungroups it.
+    grid_->GroupBy(1);
+    grid_->GroupBy(0);
+    QCOMPARE(grid_->groupColumns(), (QList<int>{1, 0}));
+    QCOMPARE(grid_->groupPanel()->chips().size(), 2);
+    QCOMPARE(tree->index(0, 0).data().toString(), QString("Count: 1 (1)"));
+    QCOMPARE(tree->index(0, 0, tree->index(0, 0)).data().toString(), QString("Name: beta (1)"));
+    QTest::mouseDClick(grid_->groupPanel()->chips().at(0), Qt::LeftButton);
+    QCOMPARE(grid_->groupColumns(), QList<int>{0});
   }
 
   void suspendedViewsCatchUpOnResume() {

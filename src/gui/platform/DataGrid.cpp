@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -148,7 +149,7 @@ void GroupPanel::SetGroups(const QList<int>& columns, const QStringList& caption
     chip->setFrameShape(QFrame::Panel);
     chip->setFrameShadow(QFrame::Raised);
     chip->setMargin(3);
-    chip->setToolTip("Drag back onto the grid to ungroup");
+    chip->setToolTip("Drag back onto the grid, or double-click, to ungroup");
     chip->installEventFilter(this);
     box->insertWidget(static_cast<int>(i), chip);
     chips_.append(chip);
@@ -173,6 +174,10 @@ bool GroupPanel::eventFilter(QObject* watched, QEvent* event) {
   if (!chip || !chips_.contains(chip)) return QFrame::eventFilter(watched, event);
   if (event->type() == QEvent::MouseButtonPress) {
     pressPos_ = static_cast<QMouseEvent*>(event)->position().toPoint();
+    return true;
+  }
+  if (event->type() == QEvent::MouseButtonDblClick) {
+    emit ungroupRequested(chip->property("column").toInt());
     return true;
   }
   if (event->type() == QEvent::MouseMove) {
@@ -292,6 +297,22 @@ DataGrid::DataGrid(QWidget* parent)
     SortBy(column, header->sortIndicatorSection() == column ? header->sortIndicatorOrder() : Qt::AscendingOrder);
   });
   connect(groupPanel_, &GroupPanel::columnDropped, this, &DataGrid::GroupBy);
+  connect(groupPanel_, &GroupPanel::ungroupRequested, this, &DataGrid::Ungroup);
+  // The heading's context menu groups too, for users who do not drag.
+  for (QHeaderView* header : {table_->horizontalHeader(), tree_->header()}) {
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QHeaderView::customContextMenuRequested, this, [this, header](const QPoint& pos) {
+      const int column = header->logicalIndexAt(pos);
+      if (column < 0) return;
+      QMenu menu;
+      if (groupColumns_.contains(column)) {
+        menu.addAction("Ungroup", this, [this, column] { Ungroup(column); });
+      } else {
+        menu.addAction("Group by This Column", this, [this, column] { GroupBy(column); });
+      }
+      menu.exec(header->viewport()->mapToGlobal(pos));
+    });
+  }
   connect(proxy_, &QAbstractItemModel::modelReset, this, &DataGrid::Refresh);
   connect(proxy_, &QAbstractItemModel::layoutChanged, this, &DataGrid::Refresh);
   connect(proxy_, &QAbstractItemModel::rowsInserted, this, &DataGrid::Refresh);

@@ -69,6 +69,7 @@ class GroupPanel : public QFrame {
 
  signals:
   void columnDropped(int column);
+  void ungroupRequested(int column);
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
