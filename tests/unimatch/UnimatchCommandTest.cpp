@@ -1,42 +1,25 @@
 // Runs `kestar unimatch` as a user would.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
+#include <filesystem>
 #include <string>
-#include <sys/wait.h>
 
 #include "TestUtil.h"
+#include "cli/CliTestUtil.h"
 
 namespace kestar {
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  std::string out;
-};
+using test::RunKestar;
 
-Result RunKestar(const std::string& arguments) {
-  const std::string command = std::string(KESTAR_CLI) + " " + arguments + " 2>&1";
-  Result result;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-std::string Q(const std::string& path) { return "'" + path + "'"; }
+std::string Q(const std::string& path) { return test::Quoted(path); }
 
 TEST(UnimatchCommand, WritesOutputSummaryAndRows) {
   test::ScratchDir dir;
   const auto decoded = dir.Write("d", "ev+lAr okul\nev+dA\n");
   const auto reference = dir.Write("r", "ev+yA\nev+dA\n");
-  Result run = RunKestar("unimatch -d " + Q(decoded) + " -r " + Q(reference) + " -o " + Q(dir.File("out")) +
-                         " --threshold 2 --rows " + Q(dir.File("rows")));
+  test::CliResult run = RunKestar("unimatch -d " + Q(decoded) + " -r " + Q(reference) + " -o " + Q(dir.File("out")) +
+                         " --threshold 2 --rows " + Q(dir.File("rows")), true);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(test::ReadAll(dir.File("out")), "ev+yA okul\r\nev+dA\r\n");
   EXPECT_NE(run.out.find("Total words       3"), std::string::npos) << run.out;
@@ -51,7 +34,7 @@ TEST(UnimatchCommand, WritesOutputSummaryAndRows) {
 
   // With a single substitution cost the distance is 1, so threshold 1 replaces.
   run = RunKestar("unimatch --single-cost -d " + Q(decoded) + " -r " + Q(reference) + " -o " +
-                  Q(dir.File("out")));
+                  Q(dir.File("out")), true);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("d=1               1 (%33.3)"), std::string::npos) << run.out;
 }
@@ -60,16 +43,16 @@ TEST(UnimatchCommand, Failures) {
   test::ScratchDir dir;
   const auto three = dir.Write("3", "a\nb\nc\n");
   const auto four = dir.Write("4", "a\nb\nc\nd\n");
-  Result run = RunKestar("unimatch -d " + Q(three) + " -r " + Q(four) + " -o " + Q(dir.File("out")));
+  test::CliResult run = RunKestar("unimatch -d " + Q(three) + " -r " + Q(four) + " -o " + Q(dir.File("out")), true);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("File size mismatch!"), std::string::npos) << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
 
-  run = RunKestar("unimatch -d " + Q(dir.File("absent")) + " -r " + Q(four) + " -o " + Q(dir.File("out")));
+  run = RunKestar("unimatch -d " + Q(dir.File("absent")) + " -r " + Q(four) + " -o " + Q(dir.File("out")), true);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("absent"), std::string::npos) << run.out;
 
-  run = RunKestar("unimatch -d " + Q(four) + " -r " + Q(four) + " -o " + Q(dir.File("missing/out.txt")));
+  run = RunKestar("unimatch -d " + Q(four) + " -r " + Q(four) + " -o " + Q(dir.File("missing/out.txt")), true);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_NE(run.out.find("out.txt"), std::string::npos) << run.out;
 
