@@ -73,12 +73,14 @@ void TBLEUMod2::FinishLog() {
   values.punctuation = usePunctuation;
   values.matchType = matchType;
   values.timestamp = timestamp ? timestamp() : std::string();
-  if (logLines.size() < 3) logLines.resize(3);
-  logLines[2] = evallog::DocumentTag(values, decimalSeparator);
+  while (logLines.size() < 3) logLines.emplace_back();
+  logLines.Replace(2, evallog::DocumentTag(values, decimalSeparator));
   logLines.emplace_back(evallog::kDocumentClose);
 }
 
-void TBLEUMod2::WriteLog(std::ostream& out) const { evallog::WriteEntries(out, logLines, codeSet); }
+void TBLEUMod2::WriteLog(std::ostream& out) const {
+  for (const std::string_view entry : logLines) evallog::WriteEntry(out, entry, codeSet);
+}
 
 void TBLEUMod2::ScoreSentence() {
   Sentence& s = *sentence_;

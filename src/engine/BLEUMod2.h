@@ -18,6 +18,7 @@
 
 #include "core/BLEUMod.h"
 #include "core/levenshteinDist.h"
+#include "engine/LogLines.h"
 #include "engine/Regex.h"
 
 namespace kestar {
@@ -118,7 +119,7 @@ class TBLEUMod2 : public TBLEU {
   std::function<std::string(std::string_view)> OnGetPOS;
   std::function<int(std::string_view, std::string_view)> OnHypernymLevel;
 
-  std::vector<std::string> logLines;  // the log of the current run, one entry per line or group
+  LogLines logLines;                  // the log of the current run, one entry per line or group
   bool keepLog = true;                // off: a run builds no log and saves none (saves time and memory)
   // How the log writes what depends on the user's locale; taken from the
   // locale at construction, replaceable so that tests get fixed forms.

@@ -154,21 +154,19 @@ std::string NoMatch(int distance, std::string_view closest, std::string_view ngr
 
 std::string NoMatch(std::string_view ngram) { return "    <NOMATCH> " + XmlText(ngram) + " </NOMATCH>"; }
 
-void WriteEntries(std::ostream& out, const std::vector<std::string>& entries, const std::string& codeSet) {
-  for (const std::string& entry : entries) {
-    // Most entries are plain ASCII without a run of quotes: written as they are.
-    const bool plain = entry.find("\"\"\"") == std::string::npos &&
-                       std::all_of(entry.begin(), entry.end(), [](char c) {
-                         const auto byte = static_cast<unsigned char>(c);
-                         return byte < 0x80 && (byte >= 0x20 || c == '\r' || c == '\n' || c == '\t');
-                       });
-    if (plain) {
-      out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
-    } else {
-      out << ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet));
-    }
-    out.write("\r\n", 2);
+void WriteEntry(std::ostream& out, std::string_view entry, const std::string& codeSet) {
+  // Most entries are plain ASCII without a run of quotes: written as they are.
+  const bool plain = entry.find("\"\"\"") == std::string_view::npos &&
+                     std::all_of(entry.begin(), entry.end(), [](char c) {
+                       const auto byte = static_cast<unsigned char>(c);
+                       return byte < 0x80 && (byte >= 0x20 || c == '\r' || c == '\n' || c == '\t');
+                     });
+  if (plain) {
+    out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+  } else {
+    out << ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet));
   }
+  out.write("\r\n", 2);
 }
 
 }  // namespace kestar::evallog

@@ -52,8 +52,8 @@ std::string RepairedMatch(int distance, std::string_view ngram, std::string_view
 std::string NoMatch(int distance, std::string_view closest, std::string_view ngram);
 std::string NoMatch(std::string_view ngram);
 
-// Each entry with runs of three double quotes made two, converted from
+// The entry with runs of three double quotes made two, converted from
 // `codeSet` to UTF-8 and followed by CR LF.
-void WriteEntries(std::ostream& out, const std::vector<std::string>& entries, const std::string& codeSet);
+void WriteEntry(std::ostream& out, std::string_view entry, const std::string& codeSet);
 
 }  // namespace kestar::evallog

@@ -92,7 +92,8 @@ TEST(EvalLogLines, EscapingAndNumberForms) {
 
 TEST(EvalLogLines, TripleQuotesBecomeTwoAndTextBecomesSafeUtf8) {
   std::ostringstream out;
-  evallog::WriteEntries(out, {"a\"\"\"\"b", std::string("x\x01y\xFFz", 5)}, "UTF-8");
+  evallog::WriteEntry(out, "a\"\"\"\"b", "UTF-8");
+  evallog::WriteEntry(out, std::string_view("x\x01y\xFFz", 5), "UTF-8");
   EXPECT_EQ(out.str(), "a\"\"\"b\r\nx\xEF\xBF\xBDy\xEF\xBF\xBDz\r\n");
 }
 
