@@ -110,20 +110,14 @@ void TBLEU::BuildReferenceTables() {
     referenceWords += wordCount;
     referencePunctuation += punctuationCount;
     for (int n = 1; n <= maxN; ++n) currentRefCounts[n].assign(static_cast<size_t>(refNgrams[n].size()), 0.0);
-    for (int s = 0; s < tokenCount; ++s) {
-      key_.clear();
-      for (int n = 1; n <= maxN && s + n <= tokenCount; ++n) {
-        AppendToNgramKey(key_, tokens_[static_cast<size_t>(s + n - 1)]);
-        bool added = false;
-        const int k = refNgrams[n].FindOrAdd(key_, added);
-        if (added) {
-          currentRefCounts[n].push_back(1);
-          ++refNgramCount[n];
-        } else {
-          currentRefCounts[n][static_cast<size_t>(k)] += 1;
-        }
+    CollectNgrams(tokens_, maxN, refNgrams, key_, [this](int n, int slot, bool added, int) {
+      if (added) {
+        currentRefCounts[n].push_back(1);
+        ++refNgramCount[n];
+      } else {
+        currentRefCounts[n][static_cast<size_t>(slot)] += 1;
       }
-    }
+    });
     for (int n = 1; n <= maxN; ++n) {
       const std::vector<double>& current = currentRefCounts[n];
       std::vector<double>& maximum = maxRefCounts[n];
@@ -152,19 +146,13 @@ void TBLEU::ScoreSentence() {
     candidateTables_[n].clear();
     candidateCounts_[n].clear();
   }
-  for (int s = 0; s < c; ++s) {
-    key_.clear();
-    for (int n = 1; n <= maxN && s + n <= c; ++n) {
-      AppendToNgramKey(key_, tokens_[static_cast<size_t>(s + n - 1)]);
-      bool added = false;
-      const int k = candidateTables_[n].FindOrAdd(key_, added);
-      if (added) {
-        candidateCounts_[n].push_back(1);
-      } else {
-        candidateCounts_[n][static_cast<size_t>(k)] += 1;
-      }
+  CollectNgrams(tokens_, maxN, candidateTables_, key_, [this](int n, int slot, bool added, int) {
+    if (added) {
+      candidateCounts_[n].push_back(1);
+    } else {
+      candidateCounts_[n][static_cast<size_t>(slot)] += 1;
     }
-  }
+  });
   for (int n = 1; n <= maxN; ++n) {
     const NgramTable& table = candidateTables_[n];
     double sum = 0;

@@ -112,6 +112,25 @@ void AppendToNgramKey(std::string& key, const std::string& token);
 // The key of tokens[start .. start+n-1].
 void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key);
 
+// Finds or adds every n-gram of orders 1..maxN of `tokens` in tables[n],
+// start position by start position, and calls count(n, slot, added, start)
+// for each; `key` is scratch space. Each table meets its keys in the order of
+// their first appearance.
+template <typename Count>
+void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables,
+                   std::string& key, Count&& count) {
+  const int tokenCount = static_cast<int>(tokens.size());
+  for (int start = 0; start < tokenCount; ++start) {
+    key.clear();
+    for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
+      AppendToNgramKey(key, tokens[static_cast<size_t>(start + n - 1)]);
+      bool added = false;
+      const int slot = tables[n].FindOrAdd(key, added);
+      count(n, slot, added, start);
+    }
+  }
+}
+
 class TBLEU {
  public:
   TBLEU();

@@ -103,23 +103,17 @@ void TBLEUMod2::ScoreSentence() {
   // Distinct candidate n-grams of every order, in order of first appearance.
   const bool needWords = matchType == kFineGrainedMatch || matchType == kOnlyRootMatch ||
                          replaceWithReferences || logClosestRefNgrams;
-  for (int p = 0; p < tokenCount; ++p) {
-    key_.clear();
-    for (int n = 1; n <= maxN && p + n <= tokenCount; ++n) {
-      AppendToNgramKey(key_, s.candidateTokens[static_cast<size_t>(p)+ static_cast<size_t>(n) - 1]);
-      bool added = false;
-      const int k = s.candidateNgrams[n].FindOrAdd(key_, added);
-      if (!added) {
-        s.candidateCounts[n][static_cast<size_t>(k)] += 1;
-        continue;
-      }
-      s.candidateCounts[n].push_back(1);
-      if (needWords) {
-        NgramWordIds(s.candidateTokens, s.candidateTokenIds, p, n, key_, idsScratch_);
-        s.candidateNgramWords[n].Add(idsScratch_);
-      }
+  CollectNgrams(s.candidateTokens, maxN, s.candidateNgrams, key_, [&](int n, int slot, bool added, int start) {
+    if (!added) {
+      s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
+      return;
     }
-  }
+    s.candidateCounts[n].push_back(1);
+    if (needWords) {
+      NgramWordIds(s.candidateTokens, s.candidateTokenIds, start, n, key_, idsScratch_);
+      s.candidateNgramWords[n].Add(idsScratch_);
+    }
+  });
 
   for (int n = 1; n <= maxN; ++n) {
     if (keepLog) logLines.push_back(evallog::OrderOpen(n));
