@@ -19,7 +19,7 @@
 #include "core/BLEUMod.h"
 #include "core/levenshteinDist.h"
 #include "engine/LogLines.h"
-#include "engine/Regex.h"
+#include "platform/Regex.h"
 
 namespace kestar {
 

@@ -14,7 +14,7 @@
 #include <iostream>
 #include <memory>
 
-#include "gui/platform/Dialogs.h"
+#include "gui/widgets/Dialogs.h"
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/unimatch/UniMatchStat.h"
 

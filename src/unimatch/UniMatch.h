@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "core/levenshteinDist.h"
-#include "engine/Regex.h"
+#include "platform/Regex.h"
 #include "platform/NumberFormat.h"
 
 namespace kestar {

@@ -13,9 +13,9 @@
 #include <QtTest>
 
 #include "GuiTestUtil.h"
-#include "gui/platform/DataGrid.h"
-#include "gui/platform/DataGridParts.h"
-#include "gui/platform/XlsxExport.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/DataGridParts.h"
+#include "gui/widgets/XlsxExport.h"
 #include "platform/TextFile.h"
 
 namespace kestar {

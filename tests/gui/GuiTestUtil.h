@@ -9,7 +9,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "gui/platform/Dialogs.h"
+#include "gui/widgets/Dialogs.h"
 
 namespace kestar::test {
 

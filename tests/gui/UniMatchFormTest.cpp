@@ -10,8 +10,8 @@
 #include <QtTest>
 
 #include "GuiTestUtil.h"
-#include "gui/platform/DataGrid.h"
-#include "gui/platform/FileEdit.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/FileEdit.h"
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/unimatch/UniMatchStat.h"
 

@@ -1,6 +1,6 @@
 #include "gui/unimatch/StatDataModel.h"
 
-#include "gui/platform/DataGrid.h"
+#include "gui/widgets/DataGrid.h"
 
 namespace kestar {
 

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 
-#include "gui/platform/Dialogs.h"
-#include "gui/platform/FileEdit.h"
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/FileEdit.h"
 #include "gui/unimatch/UniMatchStat.h"
 #include "platform/TextFile.h"
 

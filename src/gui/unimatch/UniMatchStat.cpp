@@ -11,8 +11,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "gui/platform/DataGrid.h"
-#include "gui/platform/Dialogs.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/Dialogs.h"
 #include "gui/unimatch/StatDataModel.h"
 #include "platform/TextFile.h"
 #include "unimatch/UniMatch.h"

@@ -1,4 +1,4 @@
-#include "gui/platform/DataGrid.h"
+#include "gui/widgets/DataGrid.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -22,8 +22,8 @@
 #include <functional>
 #include <numeric>
 
-#include "gui/platform/DataGridParts.h"
-#include "gui/platform/XlsxExport.h"
+#include "gui/widgets/DataGridParts.h"
+#include "gui/widgets/XlsxExport.h"
 #include "platform/TextFile.h"
 
 namespace kestar {

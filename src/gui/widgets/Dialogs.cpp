@@ -1,4 +1,4 @@
-#include "gui/platform/Dialogs.h"
+#include "gui/widgets/Dialogs.h"
 
 #include <QFileDialog>
 #include <QInputDialog>

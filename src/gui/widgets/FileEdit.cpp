@@ -1,11 +1,11 @@
-#include "gui/platform/FileEdit.h"
+#include "gui/widgets/FileEdit.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QToolButton>
 
-#include "gui/platform/Dialogs.h"
+#include "gui/widgets/Dialogs.h"
 
 namespace kestar {
 

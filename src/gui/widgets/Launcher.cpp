@@ -1,4 +1,4 @@
-#include "gui/platform/Launcher.h"
+#include "gui/widgets/Launcher.h"
 
 #include <QDesktopServices>
 #include <QUrl>

@@ -11,7 +11,7 @@
 
 #include <map>
 
-#include "gui/platform/DataGrid.h"
+#include "gui/widgets/DataGrid.h"
 
 class QAbstractItemView;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "gui/platform/XlsxExport.h"
+#include "gui/widgets/XlsxExport.h"
 
 #include <xlsxwriter.h>
 

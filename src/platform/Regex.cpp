@@ -1,5 +1,5 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
-#include "engine/Regex.h"
+#include "platform/Regex.h"
 
 #include <pcre2.h>
 
