@@ -19,7 +19,7 @@
 
 namespace kestar {
 
-constexpr int kMaxOrder = 5;
+
 constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix0 .. prefix10
 
 template <typename T>
