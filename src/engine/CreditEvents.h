@@ -1,0 +1,50 @@
+// CreditObserver: how a run tells what credit each n-gram earned and how each
+// sentence aligned. The XML log and the HTML report are observers; with none
+// attached the scorer formats nothing.
+//
+// Events come in run order: SentenceStart, then for each order 1..maxN the
+// OrderStart and one Credit per distinct candidate n-gram in order of first
+// appearance, then SentenceEnd. The string views are valid only during the
+// call. Texts are bytes as read (the locale's character set).
+#pragma once
+
+#include <string_view>
+
+namespace kestar {
+
+enum class CreditKind {
+  kFull,      // identical reference n-gram; credit is the clipped count
+  kPartial,   // related roots or feasible suffix pairs; credit is the harmonic mean of word credits
+  kRepaired,  // repaired from the closest reference n-gram within the distance threshold
+  kNoMatch,   // no credit; reference holds the closest reference n-gram when it was looked for
+};
+
+struct CreditEvent {
+  int order = 0;                   // n
+  CreditKind kind = CreditKind::kNoMatch;
+  double credit = 0;               // what the n-gram adds to the order's matches
+  std::string_view candidate;      // the candidate n-gram
+  std::string_view reference;      // matched, repaired-from or closest reference n-gram; empty when none
+  std::string_view rules;          // partial: "/rule/rule/" per word ("-" no rule), pairs as "(+dA«»+yA)"
+  int distance = -1;               // repaired or closest: morpheme distance; -1 when not computed
+};
+
+// The METEOR alignment of a sentence's candidate with its first reference.
+struct SentenceAlignment {
+  int chunks = 0;
+  int matches = 0;
+  std::string_view candidateMarkup;  // words in brackets with their alignment
+  std::string_view referenceMarkup;
+};
+
+class CreditObserver {
+ public:
+  virtual ~CreditObserver() = default;
+  virtual void SentenceStart(int sentence, const SentenceAlignment& alignment) = 0;  // sentence is 1-based
+  virtual void OrderStart(int order) = 0;
+  virtual void Credit(const CreditEvent& event) = 0;
+  virtual void OrderEnd(int order) = 0;
+  virtual void SentenceEnd(int sentence) = 0;
+};
+
+}  // namespace kestar
