@@ -220,24 +220,26 @@ int Run(const Options& options) {
     files = generator.WriteFiles(folder);
   }
 
+  ScorerParams params;
+  params.usePunctuation = options.punctuation;
+  params.maxN = options.maxN;
+  params.calcMeteor = false;
   std::unique_ptr<TBLEU> scorer;
   if (options.kestar) {
-    auto kestar = std::make_unique<TBLEUMod2>();
-    kestar->matchType = options.scheme;
-    for (const FeasiblePair& pair : generator.Pairs()) kestar->AddFeasiblePair(pair);
-    kestar->replaceWithReferences = options.repair;
-    kestar->distanceThreshold = options.threshold;
-    kestar->logClosestRefNgrams = options.logClosest;
-    if (options.meteor) kestar->calcMeteor = *options.meteor;
+    params.matchType = static_cast<unsigned char>(options.scheme);
+    params.feasiblePairs = generator.Pairs();
+    params.replaceWithReferences = options.repair;
+    params.distanceThreshold = options.threshold;
+    params.logClosestRefNgrams = options.logClosest;
+    params.calcMeteor = options.meteor.value_or(true);
+    auto kestar = std::make_unique<TBLEUMod2>(params);
     kestar->logFileName = options.logFile;
     kestar->keepLog = !options.logFile.empty();
     kestar->profileName = "bench";
     scorer = std::move(kestar);
   } else {
-    scorer = std::make_unique<TBLEU>();
+    scorer = std::make_unique<TBLEU>(params);
   }
-  scorer->usePunctuation = options.punctuation;
-  scorer->SetMaxN(options.maxN);
   scorer->onError = [](const std::string& message) { std::cerr << "error: " << message << '\n'; };
 
   // Parameters of the run, so that every figure can be reproduced.
@@ -253,9 +255,10 @@ int Run(const Options& options) {
   }
   std::cout << "parameters  maxN " << options.maxN << ", punctuation " << (options.punctuation ? "yes" : "no");
   if (const auto* kestar = dynamic_cast<const TBLEUMod2*>(scorer.get())) {
-    std::cout << ", scheme " << SchemeName(kestar->matchType) << ", pairs " << kestar->feasiblePairCount
-              << ", repair " << (kestar->replaceWithReferences ? "on" : "off") << ", threshold "
-              << kestar->distanceThreshold << ", METEOR " << (kestar->calcMeteor ? "on" : "off") << ", log "
+    const ScorerParams& p = kestar->params();
+    std::cout << ", scheme " << SchemeName(p.matchType) << ", pairs " << p.feasiblePairs.size() << ", repair "
+              << (p.replaceWithReferences ? "on" : "off") << ", threshold " << p.distanceThreshold << ", METEOR "
+              << (p.calcMeteor ? "on" : "off") << ", log "
               << (kestar->logFileName.empty() ? "none" : kestar->logFileName);
   }
   std::cout << '\n';
@@ -265,25 +268,25 @@ int Run(const Options& options) {
   double score = 0;
   for (int r = 0; r < options.repeat; ++r) {
     const auto start = std::chrono::steady_clock::now();
-    score = scorer->Evaluate(files.candidate, files.references);
+    const RunResult& run = scorer->Evaluate(files.candidate, files.references);
     const auto stop = std::chrono::steady_clock::now();
-    if (std::isnan(score)) {
-      std::cerr << "The run ended without a score"
-                << (scorer->lastError.empty() ? std::string() : ": " + scorer->lastError) << '\n';
+    score = run.score;
+    if (!run.HasScore()) {
+      std::cerr << "The run ended without a score" << (run.error.empty() ? std::string() : ": " + run.error) << '\n';
       return 1;
     }
     seconds.push_back(std::chrono::duration<double>(stop - start).count());
   }
 
-  const double sentences = scorer->sentenceCount;
+  const double sentences = scorer->lastResult().sentenceCount;
   std::vector<double> sorted = seconds;
   std::sort(sorted.begin(), sorted.end());
   const double best = sorted.front();
   const double median = sorted[sorted.size() / 2];
-  std::printf("sentences   %d\n", scorer->sentenceCount);
+  std::printf("sentences   %d\n", scorer->lastResult().sentenceCount);
   std::printf("score       %.6f\n", score);
-  if (const auto* kestar = dynamic_cast<const TBLEUMod2*>(scorer.get()); kestar && kestar->calcMeteor) {
-    std::printf("METEOR      %.6f\n", kestar->meteorScore);
+  if (const auto* kestar = dynamic_cast<const TBLEUMod2*>(scorer.get()); kestar && kestar->params().calcMeteor) {
+    std::printf("METEOR      %.6f\n", kestar->lastResult().meteorScore);
   }
   std::printf("time        %.4f s best, %.4f s median of %d run(s)\n", best, median, options.repeat);
   std::printf("speed       %.0f sentences/s (best), %.0f sentences/s (median)\n", sentences / best,

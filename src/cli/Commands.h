@@ -3,6 +3,8 @@
 // one, 2 for a usage error.
 #pragma once
 
+#include <functional>
+
 namespace CLI {
 class App;
 }
@@ -12,6 +14,12 @@ namespace kestar {
 constexpr int kExitOk = 0;
 constexpr int kExitNoResult = 1;
 constexpr int kExitUsage = 2;
+
+// Runs a subcommand's work; errors become messages on standard error. A
+// refused value (std::invalid_argument: a bad profile name, an option that
+// cannot be used) gives kExitUsage, every other failure kExitNoResult, the
+// same for every subcommand.
+int RunGuarded(const std::function<int()>& run);
 
 void AddEvaluateCommand(CLI::App& app, int& exitCode);
 void AddUnimatchCommand(CLI::App& app, int& exitCode);

@@ -29,15 +29,15 @@ struct EvaluateOptions {
   bool json = false;
 };
 
-std::optional<double> Precision(const TBLEU& scorer, int n) {
-  if (n > scorer.maxN || scorer.candidateNgrams[n] == 0) return std::nullopt;
-  return scorer.matches[n] / static_cast<double>(scorer.candidateNgrams[n]);
+std::optional<double> Precision(const RunResult& run, int maxN, int n) {
+  if (n > maxN || run.candidateNgrams[n] == 0) return std::nullopt;
+  return run.matches[n] / static_cast<double>(run.candidateNgrams[n]);
 }
 
-std::optional<double> BrevityPenalty(const TBLEU& scorer) {
-  if (scorer.candidateLength == 0) return std::nullopt;
-  return std::exp(std::min(0.0, 1 - static_cast<double>(scorer.referenceLength) /
-                                        static_cast<double>(scorer.candidateLength)));
+std::optional<double> BrevityPenalty(const RunResult& run) {
+  if (run.candidateLength == 0) return std::nullopt;
+  return std::exp(std::min(0.0, 1 - static_cast<double>(run.referenceLength) /
+                                        static_cast<double>(run.candidateLength)));
 }
 
 std::vector<int64_t> Orders(const PerOrder<int64_t>& counters) {
@@ -45,48 +45,49 @@ std::vector<int64_t> Orders(const PerOrder<int64_t>& counters) {
 }
 
 // The one place that writes a run's results as JSON.
-void WriteJson(std::ostream& out, const TBLEUMod2& scorer, const std::string& error, const std::string& logFile) {
+void WriteJson(std::ostream& out, const RunResult& run, const ScorerParams& params, const std::string& logFile) {
   JsonWriter json(out);
-  json.Number("score", scorer.score);
+  json.Number("score", run.score);
   std::vector<std::optional<double>> precisions;
   std::vector<std::optional<double>> matches;
   for (int n = 1; n <= kMaxOrder; ++n) {
-    precisions.push_back(Precision(scorer, n));
-    matches.emplace_back(scorer.matches[n]);
+    precisions.push_back(Precision(run, params.maxN, n));
+    matches.emplace_back(run.matches[n]);
   }
   json.Numbers("precisions", precisions);
-  json.Number("brevityPenalty", BrevityPenalty(scorer).value_or(NAN));
+  json.Number("brevityPenalty", BrevityPenalty(run).value_or(NAN));
   json.Numbers("matches", matches);
-  json.Integers("candidateNgrams", Orders(scorer.candidateNgrams));
-  json.Integer("candidateLength", scorer.candidateLength);
-  json.Integer("referenceLength", scorer.referenceLength);
-  json.Integer("referenceCount", scorer.referenceCount);
-  json.Integer("sentenceCount", scorer.sentenceCount);
-  json.Integer("currentSentence", scorer.currentSentence);
-  json.Integer("referenceWords", scorer.referenceWords);
-  json.Integer("referencePunctuation", scorer.referencePunctuation);
-  json.Integers("fullMatches", Orders(scorer.fullMatches));
-  json.Integers("partialMatches", Orders(scorer.partialMatches));
-  json.Integers("repairedMatches", Orders(scorer.repairedMatches));
-  json.Integer("candidateWords", scorer.candidateWords);
-  json.Integer("candidatePunctuation", scorer.candidatePunctuation);
-  json.Number("meteorScore", scorer.calcMeteor ? scorer.meteorScore : NAN);
-  json.Integer("meteorMatches", scorer.meteorMatches);
-  json.Integer("meteorCandidateWords", scorer.meteorCandidateWords);
-  json.Integer("meteorReferenceWords", scorer.meteorReferenceWords);
-  json.Integer("meteorChunks", scorer.meteorChunks);
-  const bool logWritten = !logFile.empty() && !std::isnan(scorer.score);
+  json.Integers("candidateNgrams", Orders(run.candidateNgrams));
+  json.Integer("candidateLength", run.candidateLength);
+  json.Integer("referenceLength", run.referenceLength);
+  json.Integer("referenceCount", run.referenceCount);
+  json.Integer("sentenceCount", run.sentenceCount);
+  json.Integer("currentSentence", run.currentSentence);
+  json.Integer("referenceWords", run.referenceWords);
+  json.Integer("referencePunctuation", run.referencePunctuation);
+  json.Integers("fullMatches", Orders(run.fullMatches));
+  json.Integers("partialMatches", Orders(run.partialMatches));
+  json.Integers("repairedMatches", Orders(run.repairedMatches));
+  json.Integer("candidateWords", run.candidateWords);
+  json.Integer("candidatePunctuation", run.candidatePunctuation);
+  json.Number("meteorScore", params.calcMeteor ? run.meteorScore : NAN);
+  json.Integer("meteorMatches", run.meteorMatches);
+  json.Integer("meteorReferenceMatches", run.meteorReferenceMatches);
+  json.Integer("meteorCandidateWords", run.meteorCandidateWords);
+  json.Integer("meteorReferenceWords", run.meteorReferenceWords);
+  json.Integer("meteorChunks", run.meteorChunks);
+  const bool logWritten = !logFile.empty() && run.HasScore();
   json.Text("logFile", logWritten ? std::optional<std::string>(logFile) : std::nullopt);
-  json.Text("error", error.empty() ? std::nullopt : std::optional<std::string>(error));
+  json.Text("error", run.error.empty() ? std::nullopt : std::optional<std::string>(run.error));
 }
 
-void WriteReadable(std::ostream& out, const TBLEUMod2& scorer) {
-  const bool standard = scorer.matchType == kSurfaceMatch && !scorer.replaceWithReferences;
+void WriteReadable(std::ostream& out, const RunResult& run, const ScorerParams& params) {
+  const bool standard = params.matchType == kSurfaceMatch && !params.replaceWithReferences;
   char line[160];
-  std::snprintf(line, sizeof line, "%-13s %.4f\n", standard ? "BLEU" : "Kestar", scorer.score);
+  std::snprintf(line, sizeof line, "%-13s %.4f\n", standard ? "BLEU" : "Kestar", run.score);
   out << line;
-  for (int n = 1; n <= scorer.maxN; ++n) {
-    const auto precision = Precision(scorer, n);
+  for (int n = 1; n <= params.maxN; ++n) {
+    const auto precision = Precision(run, params.maxN, n);
     if (precision) {
       std::snprintf(line, sizeof line, "precision %d   %.4f\n", n, *precision);
     } else {
@@ -94,51 +95,44 @@ void WriteReadable(std::ostream& out, const TBLEUMod2& scorer) {
     }
     out << line;
   }
-  std::snprintf(line, sizeof line, "BP            %.4f\n", BrevityPenalty(scorer).value_or(NAN));
+  std::snprintf(line, sizeof line, "BP            %.4f\n", BrevityPenalty(run).value_or(NAN));
   out << line;
-  out << "r             " << scorer.referenceLength << '\n';
-  out << "c             " << scorer.candidateLength << '\n';
-  if (scorer.calcMeteor) {
-    std::snprintf(line, sizeof line, "METEOR        %.4f\n", scorer.meteorScore);
+  out << "r             " << run.referenceLength << '\n';
+  out << "c             " << run.candidateLength << '\n';
+  if (params.calcMeteor) {
+    std::snprintf(line, sizeof line, "METEOR        %.4f\n", run.meteorScore);
     out << line;
   }
 }
 
 int RunEvaluate(EvaluateOptions& options) {
+  options.scorer.Load();
+  RunSetup setup = PrepareRun(options.profileRun, options.scorer);
   TBLEUMod2 scorer;
-  std::unique_ptr<WordNet> lexicon;  // serves the scorer's lookups during the run
+  ApplyRunSetup(setup, scorer);
   scorer.onError = [](const std::string& message) { std::cerr << "kestar: " << message << '\n'; };
   const bool showProgress = isatty(STDERR_FILENO) != 0;
   if (showProgress) {
     // Progress on a terminal only, so that scripts get clean standard error.
     scorer.onYield = [&scorer] {
-      if (scorer.currentSentence % 1000 == 0) {
-        std::cerr << "\rsentence " << scorer.currentSentence << " of " << scorer.sentenceCount << std::flush;
+      const int sentence = scorer.progressSentence;
+      if (sentence % 1000 == 0) {
+        std::cerr << "\rsentence " << sentence << " of " << scorer.progressTotal << std::flush;
       }
     };
   }
-  std::string error;
-  try {
-    options.scorer.Load();
-    lexicon = ApplyProfileRunOptions(options.profileRun, scorer);
-    ApplyScorerOptions(options.scorer, scorer);
-    scorer.logFileName = options.logFile;
-    scorer.keepLog = !options.logFile.empty();
-    scorer.Evaluate(options.candidate, options.references);
-    error = scorer.lastError;
-  } catch (const std::exception& failure) {
-    scorer.score = NAN;
-    error = failure.what();
-    std::cerr << "kestar: " << error << '\n';
-  }
-  if (showProgress && scorer.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
-  const bool scored = !std::isnan(scorer.score);
+  scorer.logFileName = options.logFile;
+  scorer.keepLog = !options.logFile.empty();
+  const RunResult run = scorer.Evaluate(options.candidate, options.references);
+  if (showProgress && run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
   if (options.json) {
-    WriteJson(std::cout, scorer, error, options.logFile);
-  } else if (scored) {
-    WriteReadable(std::cout, scorer);
+    WriteJson(std::cout, run, scorer.params(), options.logFile);
+  } else if (run.HasScore()) {
+    WriteReadable(std::cout, run, scorer.params());
   }
-  return scored ? kExitOk : kExitNoResult;
+  std::cout.flush();
+  if (!std::cout) throw FileError("Cannot write the results to standard output");
+  return run.HasScore() ? kExitOk : kExitNoResult;
 }
 
 }  // namespace
@@ -152,7 +146,7 @@ void AddEvaluateCommand(CLI::App& app, int& exitCode) {
   AddProfileRunOptions(*command, options->profileRun);
   command->add_option("--log", options->logFile, "Write the XML evaluation log to this file");
   command->add_flag("--json", options->json, "Write the results as one JSON object");
-  command->callback([options, &exitCode] { exitCode = RunEvaluate(*options); });
+  command->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunEvaluate(*options); }); });
 }
 
 }  // namespace kestar

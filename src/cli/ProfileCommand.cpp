@@ -23,6 +23,7 @@ struct ProfileOptions {
   std::string name;
   ScorerOptions scorer;
   std::string wordnet;
+  bool reset = false;
 };
 
 const char* YesNo(bool value) { return value ? "yes" : "no"; }
@@ -38,30 +39,30 @@ void WriteProfile(std::ostream& out, const std::string& name, const std::string&
                   const Profile& p, const LoadResult& loaded) {
   out << "Profile " << name << " (" << path << ")\n";
   out << "[General]\n";
-  Row(out, "Use Punctuation", YesNo(p.usePunctuation));
-  Row(out, "Max N", std::to_string(p.maxN));
-  Row(out, "Match Type",
-      std::to_string(p.matchIndex) + (p.matchIndex >= 0 ? std::string(" ") + kSchemeNames[p.matchIndex] : " none"));
-  Row(out, "Log Closest Reference N-Grams", YesNo(p.logClosestRefNgrams));
-  Row(out, "Levenshtein Distance Threshold", std::to_string(p.distanceThreshold));
-  Row(out, "Replace With Reference N-Grams", YesNo(p.replaceWithReferences));
+  Row(out, "Use Punctuation", YesNo(p.params.usePunctuation));
+  Row(out, "Max N", std::to_string(p.params.maxN));
+  const int matchIndex = IndexOfMatchType(p.params.matchType);
+  Row(out, "Match Type", std::string(SchemeOptionName(p.params.matchType)) + " (" + kSchemeNames[matchIndex] + ")");
+  Row(out, "Log Closest Reference N-Grams", YesNo(p.params.logClosestRefNgrams));
+  Row(out, "Levenshtein Distance Threshold", std::to_string(p.params.distanceThreshold));
+  Row(out, "Replace With Reference N-Grams", YesNo(p.params.replaceWithReferences));
   out << "[METEOR]\n";
-  Row(out, "Calculate METEOR Score", YesNo(p.calcMeteor));
-  Row(out, "Alpha", Real(p.meteorAlpha));
-  Row(out, "Beta", Real(p.meteorBeta));
-  Row(out, "Gamma", Real(p.meteorGamma));
+  Row(out, "Calculate METEOR Score", YesNo(p.params.calcMeteor));
+  Row(out, "Alpha", Real(p.params.meteorAlpha));
+  Row(out, "Beta", Real(p.params.meteorBeta));
+  Row(out, "Gamma", Real(p.params.meteorGamma));
   out << "[Root Match]\n";
-  Row(out, "Root Match Penalty", Real(p.onlyRootMatchPenalty));
-  Row(out, "Use Synonyms", YesNo(p.useSynonyms));
+  Row(out, "Root Match Penalty", Real(p.params.onlyRootMatchPenalty));
+  Row(out, "Use Synonyms", YesNo(p.params.useSynonyms));
   std::string wordnet = p.wordnetFile.empty() ? "(none)" : p.wordnetFile;
   if (!p.wordnetFile.empty()) {
     const std::string resolved = ResolveWordnetFile(p.wordnetFile, home);
     wordnet += IsExistingFile(resolved) ? " (" + resolved + ")" : " (not found: " + resolved + ")";
   }
   Row(out, "WordNET File", wordnet);
-  Row(out, "Synonym Match Penalty", Real(p.relationPenalty[0]));
+  Row(out, "Synonym Match Penalty", Real(p.params.relationPenalty[0]));
   for (int level = 1; level <= 3; ++level) {
-    Row(out, "Hypernym Level " + std::to_string(level) + " Match Penalty", Real(p.relationPenalty[level]));
+    Row(out, "Hypernym Level " + std::to_string(level) + " Match Penalty", Real(p.params.relationPenalty[level]));
   }
   out << "[Feasible Pairs]\n";
   Row(out, "Data File", loaded.dataFile.empty() ? "(none)" : loaded.dataFile);
@@ -107,7 +108,12 @@ int RunSave(ProfileOptions& options) {
   const std::string home = FindKestarHome(options.home);
   const std::string path = ProfilePath(home, options.name);
   options.scorer.Load();
-  Profile profile;  // the dialog's initial values
+  Profile profile;  // the defaults
+  if (IsExistingFile(path) && !options.reset) {
+    LoadNamedProfile(home, options.name, profile, nullptr);
+    std::cerr << "kestar: profile \"" << options.name
+              << "\" exists: only the options given change it (--reset starts from the defaults)\n";
+  }
   ApplyScorerOptions(options.scorer, profile);
   // Stored as a full path, as the dialog's browse button does.
   if (!options.wordnet.empty()) profile.wordnetFile = std::filesystem::absolute(options.wordnet).string();
@@ -128,20 +134,6 @@ int RunDelete(const ProfileOptions& options) {
   return kExitOk;
 }
 
-// Runs a subcommand; its errors are messages for the user, not crashes.
-template <typename Run>
-void Guarded(int& exitCode, Run&& run) {
-  try {
-    exitCode = run();
-  } catch (const std::invalid_argument& error) {
-    std::cerr << "kestar: " << error.what() << '\n';
-    exitCode = kExitUsage;
-  } catch (const std::exception& error) {
-    std::cerr << "kestar: " << error.what() << '\n';
-    exitCode = kExitNoResult;
-  }
-}
-
 }  // namespace
 
 void AddProfileCommand(CLI::App& app, int& exitCode) {
@@ -153,18 +145,19 @@ void AddProfileCommand(CLI::App& app, int& exitCode) {
   CLI::App* list = command->add_subcommand("list", "Names of the saved profiles");
   CLI::App* show = command->add_subcommand("show", "Every value of a profile and its active pairs");
   CLI::App* save = command->add_subcommand(
-      "save", "Save a profile: the initial values of the parameters, overridden by the options given "
-              "(exceptional synonyms saved before are kept)");
+      "save", "Save a profile: its stored values (or the defaults for a new one), changed by the options "
+              "given (exceptional synonyms saved before are kept)");
   CLI::App* remove = command->add_subcommand("delete", "Delete a profile and its pairs data file");
   for (CLI::App* sub : {list, show, save, remove}) sub->fallthrough();
   for (CLI::App* sub : {show, save, remove}) sub->add_option("NAME", options->name, "Profile name")->required();
   AddScorerOptions(*save, options->scorer);
   save->add_option("--wordnet", options->wordnet, "Lexical database file of the profile (stored as a full path)");
+  save->add_flag("--reset", options->reset, "Start from the defaults, not from the profile's stored values");
 
-  list->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunList(*options); }); });
-  show->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunShow(*options); }); });
-  save->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunSave(*options); }); });
-  remove->callback([options, &exitCode] { Guarded(exitCode, [&] { return RunDelete(*options); }); });
+  list->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunList(*options); }); });
+  show->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunShow(*options); }); });
+  save->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunSave(*options); }); });
+  remove->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunDelete(*options); }); });
 }
 
 }  // namespace kestar

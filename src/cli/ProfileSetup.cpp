@@ -2,9 +2,11 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <iostream>
 #include <stdexcept>
 
+#include "engine/BLEUMod2.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
 
@@ -27,49 +29,86 @@ LoadResult LoadNamedProfile(const std::string& home, const std::string& name, Pr
   const std::string path = ProfilePath(home, name);
   if (!IsExistingFile(path)) throw FileError("No profile \"" + name + "\" in " + home + " (no file " + path + ")");
   const LoadResult result = LoadProfile(profile, path, home, database);
-  if (result.wordnetMissing) {
-    std::cerr << "kestar: warning: WordNET file can not be found! ("
-              << ResolveWordnetFile(profile.wordnetFile, home) << ")\n";
-  }
+  for (const std::string& warning : result.warnings) std::cerr << "kestar: warning: " << warning << '\n';
   return result;
 }
 
-std::unique_ptr<WordNet> ApplyProfileRunOptions(const ProfileRunOptions& options, TBLEUMod2& scorer) {
-  std::unique_ptr<WordNet> database;
-  if (!options.profile.empty() || !options.wordnet.empty()) database = std::make_unique<WordNet>();
+namespace {
+
+bool NeedsDatabase(const ScorerParams& p) {
+  if (p.matchType == kSurfaceMatch) return false;
+  if (p.useSynonyms) return true;
+  return p.matchType == kFineGrainedMatch &&
+         std::any_of(p.feasiblePairs.begin(), p.feasiblePairs.end(),
+                     [](const FeasiblePair& pair) { return !pair.appliesToPOS.empty(); });
+}
+
+// Options that change nothing in the chosen configuration.
+void ReportWithoutEffect(const ScorerParams& p, const ScorerOptions& options) {
+  const auto note = [&](const char* option, const char* why) {
+    if (options.Given(option)) std::cerr << "kestar: note: " << option << " has no effect " << why << '\n';
+  };
+  if (p.matchType != kFineGrainedMatch) note("--pairs", "without --scheme fine");
+  if (p.matchType == kSurfaceMatch) {
+    note("--synonyms", "with --scheme surface");
+    note("--synonym-penalty", "with --scheme surface");
+    note("--hypernym-penalties", "with --scheme surface");
+  }
+  if (!p.replaceWithReferences) {
+    note("--threshold", "without --repair");
+    note("--log-closest", "without --repair");
+  }
+  if (!p.calcMeteor) {
+    note("--alpha", "without --meteor");
+    note("--beta", "without --meteor");
+    note("--gamma", "without --meteor");
+  }
+}
+
+}  // namespace
+
+RunSetup PrepareRun(const ProfileRunOptions& options, const ScorerOptions& scorer) {
+  RunSetup setup;
+  std::string databaseFile;
   if (!options.profile.empty()) {
+    const std::string home = FindKestarHome(options.home);
     Profile profile;
-    LoadNamedProfile(FindKestarHome(options.home), options.profile, profile,
-                     options.wordnet.empty() ? database.get() : nullptr);
-    CompToVar(profile, scorer);
-    scorer.profileName = options.profile;
+    if (options.wordnet.empty()) setup.database = std::make_unique<WordNet>();
+    const LoadResult loaded = LoadNamedProfile(home, options.profile, profile, setup.database.get());
+    if (!loaded.wordnetLoaded) setup.database.reset();
+    if (loaded.wordnetMissing) databaseFile = ResolveWordnetFile(profile.wordnetFile, home);
+    setup.params = ToParams(profile);
+    setup.profileName = options.profile;
   }
   if (!options.wordnet.empty()) {
     if (!IsExistingFile(options.wordnet)) throw FileError("WordNET file can not be found! (" + options.wordnet + ")");
-    database->Load(options.wordnet);
+    setup.database = std::make_unique<WordNet>();
+    setup.database->Load(options.wordnet);
   }
-  if (database) InstallLexicalLookups(*database, scorer);
-  return database;
+  scorer.ApplyTo(setup.params);
+  ReportWithoutEffect(setup.params, scorer);
+  const bool needed = NeedsDatabase(setup.params);
+  if (!needed && !databaseFile.empty()) {
+    std::cerr << "kestar: warning: WordNET file can not be found! (" << databaseFile << ")\n";
+  }
+  if (!setup.database && needed) {
+    throw FileError(databaseFile.empty()
+                        ? std::string("This run needs a lexical database (synonyms, or pairs with POS constraints): "
+                                      "give --wordnet FILE or a profile that names one")
+                        : "WordNET file can not be found! (" + databaseFile + ")");
+  }
+  return setup;
+}
+
+void ApplyRunSetup(RunSetup& setup, TBLEUMod2& scorer) {
+  scorer.SetParams(setup.params);
+  scorer.profileName = setup.profileName;
+  if (setup.database) InstallLexicalLookups(*setup.database, scorer);
 }
 
 void ApplyScorerOptions(const ScorerOptions& options, Profile& profile) {
-  if (options.punctuation) profile.usePunctuation = *options.punctuation;
-  if (options.maxN) profile.maxN = *options.maxN;
-  if (options.matchType) profile.matchIndex = IndexOfMatchType(*options.matchType);
-  if (options.pairsFile) profile.SetFeasiblePairs(options.pairRows);
-  if (options.synonyms) profile.useSynonyms = *options.synonyms;
-  if (options.synonymPenalty) profile.relationPenalty[0] = *options.synonymPenalty;
-  if (options.hypernymPenalties) {
-    for (int level = 1; level <= 3; ++level) profile.relationPenalty[level] = (*options.hypernymPenalties)[level - 1];
-  }
-  if (options.rootPenalty) profile.onlyRootMatchPenalty = *options.rootPenalty;
-  if (options.repair) profile.replaceWithReferences = *options.repair;
-  if (options.threshold) profile.distanceThreshold = *options.threshold;
-  if (options.logClosest) profile.logClosestRefNgrams = *options.logClosest;
-  if (options.meteor) profile.calcMeteor = *options.meteor;
-  if (options.alpha) profile.meteorAlpha = *options.alpha;
-  if (options.beta) profile.meteorBeta = *options.beta;
-  if (options.gamma) profile.meteorGamma = *options.gamma;
+  for (const auto& edit : options.edits) edit(profile.params);
+  if (!options.pairsFile.empty()) profile.SetFeasiblePairs(options.pairRows);
   profile.Clamp();
 }
 

@@ -1,11 +1,11 @@
-// How a command-line run takes its parameters from a saved profile and a
-// lexical database, and how scorer options fill a working copy.
+// How a command-line run takes its parameters: the defaults or a saved
+// profile, then the scorer options given, and the lexical database.
 //
 // `evaluate --profile NAME` loads NAME.prof from the Kestar home with its
-// pairs file and lexical database, applies it as the parameters dialog's OK
-// does (CompToVar, lookups installed); the scorer options given on the
-// command line are applied afterwards and override it. `--wordnet FILE`
-// loads a lexical database for the run instead of the profile's.
+// pairs file and lexical database, as the parameters dialog's OK does; the
+// scorer options given on the command line are applied afterwards and
+// override it. `--wordnet FILE` loads a lexical database for the run instead
+// of the profile's.
 #pragma once
 
 #include <memory>
@@ -22,7 +22,7 @@ class App;
 namespace kestar {
 
 struct ProfileRunOptions {
-  std::string profile;  // --profile NAME; empty: the scorer's own defaults
+  std::string profile;  // --profile NAME; empty: the defaults
   std::string home;     // --home DIR; empty: $KESTAR_HOME, $XDG_DATA_HOME/kestar ...
   std::string wordnet;  // --wordnet FILE; empty: the profile's database, if any
 };
@@ -30,18 +30,30 @@ struct ProfileRunOptions {
 void AddHomeOption(CLI::App& command, std::string& home);
 void AddProfileRunOptions(CLI::App& command, ProfileRunOptions& options);
 
-// Loads and applies what the options name. Returns the database the
-// scorer's lookups now use (it must outlive the run), or null when the run
-// has none. Throws FileError or std::invalid_argument with a message for
-// the user; warns on standard error when the profile's database is missing.
-std::unique_ptr<WordNet> ApplyProfileRunOptions(const ProfileRunOptions& options, TBLEUMod2& scorer);
+// What a run starts from.
+struct RunSetup {
+  ScorerParams params;
+  std::unique_ptr<WordNet> database;  // serves the lexical lookups; null when the run has none
+  std::string profileName;
+};
+
+// Loads what the options name and applies the scorer options (call
+// scorer.Load() first). Throws FileError, or std::invalid_argument for a bad
+// profile name. A run that needs the lexical database (synonyms in a root
+// scheme, or POS constraints in active pairs of the fine-grained scheme)
+// without one is an error; options without effect are reported on standard
+// error.
+RunSetup PrepareRun(const ProfileRunOptions& options, const ScorerOptions& scorer);
+// The parameters and lookups of a setup on a scorer.
+void ApplyRunSetup(RunSetup& setup, TBLEUMod2& scorer);
 
 // Loads NAME.prof from the home into `profile`; an absent profile is an
-// error here, unlike in the dialog, since the name was typed.
+// error here, unlike in the dialog, since the name was typed. Warnings of
+// the load go to standard error.
 LoadResult LoadNamedProfile(const std::string& home, const std::string& name, Profile& profile, WordNet* database);
 
 // The options given, over a working copy (`profile save`); call
-// options.Load() first.
+// options.Load() first. The pairs file replaces the whole table.
 void ApplyScorerOptions(const ScorerOptions& options, Profile& profile);
 
 }  // namespace kestar

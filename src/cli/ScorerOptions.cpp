@@ -2,85 +2,151 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
+
+#include "platform/IniFile.h"
 
 namespace kestar {
 
 namespace {
 
-// --name and --no-name set one optional Boolean.
-void AddSwitch(CLI::App& command, const std::string& name, std::optional<bool>& value, const std::string& help) {
-  command.add_flag_callback("--" + name, [&value] { value = true; }, help);
-  command.add_flag_callback("--no-" + name, [&value] { value = false; }, "Turn off --" + name);
+const ScorerParams kDefaults;
+
+std::string Shown(double value) { return FormatIniFloat(value, '.'); }
+std::string Shown(int value) { return std::to_string(value); }
+
+// --name and --no-name set one Boolean parameter.
+void AddSwitch(CLI::App& command, ScorerOptions& options, const std::string& name, bool ScorerParams::*field,
+               const std::string& help) {
+  const std::string shownDefault = std::string(" (default: ") + (kDefaults.*field ? "on" : "off") + ")";
+  for (const bool value : {true, false}) {
+    const std::string flag = (value ? "--" : "--no-") + name;
+    command.add_flag_callback(
+        flag,
+        [&options, field, value, flag] {
+          options.edits.push_back([field, value](ScorerParams& p) { p.*field = value; });
+          options.given.push_back(flag);
+        },
+        value ? help + shownDefault : "Turn off --" + name);
+  }
 }
 
+// A numeric parameter within [low, high]; NaN and infinity are refused.
 template <typename T>
-void AddValue(CLI::App& command, const std::string& name, std::optional<T>& value, const std::string& help,
-              T low, T high) {
+void AddNumber(CLI::App& command, ScorerOptions& options, const std::string& name, T ScorerParams::*field,
+               const std::string& help, T low, T high) {
   command
-      .add_option_function<T>(name, [&value](const T& v) { value = v; }, help)
-      ->check(CLI::Range(low, high));
+      .add_option_function<T>(
+          name,
+          [&options, field, name](const T& v) {
+            options.edits.push_back([field, v](ScorerParams& p) { p.*field = v; });
+            options.given.push_back(name);
+          },
+          help + " (" + Shown(low) + ".." + Shown(high) + ")")
+      ->check(CLI::Validator(
+          [low, high](std::string& text) -> std::string {
+            double value = 0;
+            try {
+              value = std::stod(text);
+            } catch (...) {
+              return "not a number: " + text;
+            }
+            if (!std::isfinite(value)) return "not a finite number: " + text;
+            if (value < low || value > high) return "outside " + Shown(low) + ".." + Shown(high) + ": " + text;
+            return {};
+          },
+          "", "RANGE"))
+      ->default_str(Shown(kDefaults.*field));
 }
+
+const std::map<std::string, int> kSchemes{{"surface", kSurfaceMatch}, {"root", kOnlyRootMatch}, {"fine", kFineGrainedMatch}};
 
 }  // namespace
 
+const char* SchemeOptionName(int matchType) {
+  for (const auto& [name, code] : kSchemes) {
+    if (code == matchType) return name.c_str();
+  }
+  return "?";
+}
+
 void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
-  AddSwitch(command, "punctuation", options.punctuation, "Punctuation tokens take part in matching");
-  AddValue(command, "--max-n", options.maxN, "Highest n-gram order (1..5)", 1, kMaxOrder);
-  const std::map<std::string, int> schemes{{"surface", kSurfaceMatch}, {"root", kOnlyRootMatch},
-                                           {"fine", kFineGrainedMatch}};
+  AddSwitch(command, options, "punctuation", &ScorerParams::usePunctuation,
+            "Punctuation tokens take part in matching and lengths");
+  AddNumber(command, options, "--max-n", &ScorerParams::maxN, "Highest n-gram order", 1, kMaxOrder);
   command
-      .add_option_function<int>("--scheme", [&options](const int& code) { options.matchType = code; },
-                                "Match scheme: surface, root (only root) or fine (fine grained)")
-      ->transform(CLI::CheckedTransformer(schemes, CLI::ignore_case));
+      .add_option_function<std::string>(
+          "--scheme",
+          [&options](const std::string& name) {
+            const auto code = static_cast<unsigned char>(kSchemes.at(name));
+            options.edits.push_back([code](ScorerParams& p) { p.matchType = code; });
+            options.given.push_back("--scheme");
+          },
+          "Match scheme: surface (standard BLEU), root (only root) or fine (fine grained)")
+      ->check(CLI::IsMember({"surface", "root", "fine"}))
+      ->type_name("surface|root|fine")
+      ->default_str(SchemeOptionName(kDefaults.matchType));
   command.add_option_function<std::string>(
-      "--pairs", [&options](const std::string& file) { options.pairsFile = file; },
-      "Feasible pairs data file (tab-separated: use, pair1, pair2, penalty, appliesToPOS)");
-  AddSwitch(command, "synonyms", options.synonyms, "Roots may match as synonyms or hypernyms");
-  AddValue(command, "--synonym-penalty", options.synonymPenalty, "Credit of a synonym root (0..1)", 0.0, 1.0);
+      "--pairs",
+      [&options](const std::string& file) {
+        options.pairsFile = file;
+        options.given.push_back("--pairs");
+      },
+      "Feasible pairs data file (tab-separated: use, pair1, pair2, penalty, appliesToPOS; default: none)");
+  AddSwitch(command, options, "synonyms", &ScorerParams::useSynonyms, "Roots may match as synonyms or hypernyms");
+  command
+      .add_option_function<double>(
+          "--synonym-penalty",
+          [&options](const double& v) {
+            options.edits.push_back([v](ScorerParams& p) { p.relationPenalty[0] = v; });
+            options.given.push_back("--synonym-penalty");
+          },
+          "Credit of a synonym root (0..1)")
+      ->check(CLI::Range(0.0, 1.0))
+      ->default_str(Shown(kDefaults.relationPenalty[0]));
   command
       .add_option_function<std::vector<double>>(
           "--hypernym-penalties",
-          [&options](const std::vector<double>& v) { options.hypernymPenalties = std::array<double, 3>{v[0], v[1], v[2]}; },
+          [&options](const std::vector<double>& v) {
+            const std::array<double, 3> levels{v[0], v[1], v[2]};
+            options.edits.push_back([levels](ScorerParams& p) {
+              std::copy(levels.begin(), levels.end(), p.relationPenalty.begin() + 1);
+            });
+            options.given.push_back("--hypernym-penalties");
+          },
           "Credits of hypernym levels 1, 2 and 3 (X,Y,Z; each 0..1)")
       ->delimiter(',')
       ->expected(3)
-      ->check(CLI::Range(0.0, 1.0));
-  AddValue(command, "--root-penalty", options.rootPenalty, "Only root match contribution (0..1)", 0.0, 1.0);
-  AddSwitch(command, "repair", options.repair, "Repair near-miss n-grams from the closest reference (oracle score)");
-  AddValue(command, "--threshold", options.threshold, "Morpheme edits allowed per word for repair (1..5)", 1, 5);
-  AddSwitch(command, "log-closest", options.logClosest, "Log the closest reference n-gram of a mismatch");
-  AddSwitch(command, "meteor", options.meteor, "Compute the METEOR score");
-  AddValue(command, "--alpha", options.alpha, "METEOR alpha (0..1)", 0.0, 1.0);
-  AddValue(command, "--beta", options.beta, "METEOR beta (0..100)", 0.0, 100.0);
-  AddValue(command, "--gamma", options.gamma, "METEOR gamma (0..1)", 0.0, 1.0);
+      ->check(CLI::Range(0.0, 1.0))
+      ->default_str(Shown(kDefaults.relationPenalty[1]) + "," + Shown(kDefaults.relationPenalty[2]) + "," +
+                    Shown(kDefaults.relationPenalty[3]));
+  AddNumber(command, options, "--root-penalty", &ScorerParams::onlyRootMatchPenalty,
+            "Kept with a profile; the scoring does not use it", 0.0, 1.0);
+  AddSwitch(command, options, "repair", &ScorerParams::replaceWithReferences,
+            "Repair near-miss n-grams from the closest reference n-gram (oracle score)");
+  AddNumber(command, options, "--threshold", &ScorerParams::distanceThreshold,
+            "Morpheme edits allowed per word for repair", 1, 5);
+  AddSwitch(command, options, "log-closest", &ScorerParams::logClosestRefNgrams,
+            "Log the closest reference n-gram of a mismatch");
+  AddSwitch(command, options, "meteor", &ScorerParams::calcMeteor, "Compute the METEOR score");
+  AddNumber(command, options, "--alpha", &ScorerParams::meteorAlpha, "METEOR alpha", 0.0, 1.0);
+  AddNumber(command, options, "--beta", &ScorerParams::meteorBeta, "METEOR beta", 0.0, 100.0);
+  AddNumber(command, options, "--gamma", &ScorerParams::meteorGamma, "METEOR gamma", 0.0, 1.0);
 }
 
 void ScorerOptions::Load() {
-  if (pairsFile) pairRows = ReadPairsFile(*pairsFile);
+  if (!pairsFile.empty()) pairRows = ReadPairsFile(pairsFile);
 }
 
-void ApplyScorerOptions(const ScorerOptions& options, TBLEUMod2& scorer) {
-  if (options.punctuation) scorer.usePunctuation = *options.punctuation;
-  if (options.maxN) scorer.SetMaxN(*options.maxN);
-  if (options.matchType) scorer.matchType = static_cast<unsigned char>(*options.matchType);
-  if (options.pairsFile) {
-    scorer.ClearFeasiblePairs();
-    for (FeasiblePair& pair : ActivePairs(options.pairRows)) scorer.AddFeasiblePair(std::move(pair));
-  }
-  if (options.synonyms) scorer.useSynonyms = *options.synonyms;
-  if (options.synonymPenalty) scorer.relationPenalty[0] = *options.synonymPenalty;
-  if (options.hypernymPenalties) {
-    for (int level = 1; level <= 3; ++level) scorer.relationPenalty[level] = (*options.hypernymPenalties)[level - 1];
-  }
-  if (options.rootPenalty) scorer.onlyRootMatchPenalty = *options.rootPenalty;
-  if (options.repair) scorer.replaceWithReferences = *options.repair;
-  if (options.threshold) scorer.distanceThreshold = *options.threshold;
-  if (options.logClosest) scorer.logClosestRefNgrams = *options.logClosest;
-  if (options.meteor) scorer.calcMeteor = *options.meteor;
-  if (options.alpha) scorer.meteorAlpha = *options.alpha;
-  if (options.beta) scorer.meteorBeta = *options.beta;
-  if (options.gamma) scorer.meteorGamma = *options.gamma;
+bool ScorerOptions::Given(const std::string& name) const {
+  return std::find(given.begin(), given.end(), name) != given.end();
+}
+
+void ScorerOptions::ApplyTo(ScorerParams& params) const {
+  for (const auto& edit : edits) edit(params);
+  if (!pairsFile.empty()) params.feasiblePairs = ActivePairs(pairRows);
 }
 
 }  // namespace kestar

@@ -1,15 +1,15 @@
-// Command-line options for the scorer's Parameter set, shared by
-// `kestar evaluate` and `kestar profile save`. Every value is optional: an
-// option given on the command line overrides what the run starts from (the
-// scorer's defaults or a loaded profile).
+// The command-line options of the scorer's parameters: one table shared by
+// `kestar evaluate` and `kestar profile save`, with the defaults of
+// ScorerParams shown in --help. An option given on the command line edits
+// the parameters a run starts from (the defaults or a loaded profile); those
+// not given leave them as they are.
 #pragma once
 
-#include <array>
-#include <optional>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/BLEUMod2.h"
+#include "core/ScorerParams.h"
 #include "settings/PairsFile.h"
 
 namespace CLI {
@@ -19,29 +19,22 @@ class App;
 namespace kestar {
 
 struct ScorerOptions {
-  std::optional<bool> punctuation;
-  std::optional<int> maxN;                   // 1..5
-  std::optional<int> matchType;              // scheme code: 0 surface, 1 fine grained, 2 only root
-  std::optional<std::string> pairsFile;      // feasible pairs data file
-  std::optional<bool> synonyms;
-  std::optional<double> synonymPenalty;      // relationPenalty[0]
-  std::optional<std::array<double, 3>> hypernymPenalties;  // relationPenalty[1..3]
-  std::optional<double> rootPenalty;         // onlyRootMatchPenalty
-  std::optional<bool> repair;                // replaceWithReferences
-  std::optional<int> threshold;              // distanceThreshold, 1..5
-  std::optional<bool> logClosest;            // logClosestRefNgrams
-  std::optional<bool> meteor;                // calcMeteor
-  std::optional<double> alpha, beta, gamma;  // METEOR parameters
+  // Edits of the options given, in command-line order.
+  std::vector<std::function<void(ScorerParams&)>> edits;
+  std::vector<std::string> given;  // long names of the options given ("--repair", ...)
+  std::string pairsFile;           // --pairs FILE; empty: not given
+  std::vector<FeasiblePairRow> pairRows;  // rows read from pairsFile by Load(), inactive ones included
 
-  // Rows read from pairsFile by Load(); all rows, inactive ones included.
-  std::vector<FeasiblePairRow> pairRows;
   // Reads the files the options name; throws FileError.
   void Load();
+  bool Given(const std::string& name) const;
+  // The given options over `params`; the pairs as their active rows.
+  void ApplyTo(ScorerParams& params) const;
 };
 
 void AddScorerOptions(CLI::App& command, ScorerOptions& options);
 
-// Sets the scorer fields whose options were given.
-void ApplyScorerOptions(const ScorerOptions& options, TBLEUMod2& scorer);
+// The scheme names of --scheme, and the name of a scheme code.
+const char* SchemeOptionName(int matchType);
 
 }  // namespace kestar

@@ -7,6 +7,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"Kestar: morphology-aware evaluation of machine translation output", "kestar"};
+  app.set_version_flag("--version", std::string("kestar ") + KESTAR_VERSION);
   app.require_subcommand(1);
   int exitCode = kestar::kExitOk;
   kestar::AddEvaluateCommand(app, exitCode);

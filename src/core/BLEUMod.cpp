@@ -1,5 +1,6 @@
 #include "core/BLEUMod.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -12,15 +13,6 @@
 namespace kestar {
 
 namespace {
-
-// C++ does not trap on floating point faults; the run reports them as errors.
-double Divide(double numerator, double denominator) {
-  if (denominator == 0) {
-    throw std::domain_error(numerator == 0 ? "Invalid floating point operation"
-                                           : "Floating point division by zero");
-  }
-  return numerator / denominator;
-}
 
 bool EdgesAreClean(const std::string& token) {
   return !token.empty() && !IsTrimmable(token.front()) && !IsTrimmable(token.back());
@@ -71,23 +63,20 @@ void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key)
   for (int k = start; k < start + n; ++k) AppendToNgramKey(key, tokens[static_cast<size_t>(k)]);
 }
 
-TBLEU::TBLEU() {
-  SetMaxN(4);
+TBLEU::TBLEU(const ScorerParams& params) {
+  SetParams(params);
   onError = [](const std::string& message) { std::cerr << message << '\n'; };
 }
 
-void TBLEU::SetMaxN(int n) {
-  maxN = std::min(kMaxOrder, n);
-  for (int k = 1; k <= maxN; ++k) weights[k] = 1.0 / maxN;
+void TBLEU::SetParams(const ScorerParams& params) {
+  params_ = params;
+  params_.maxN = std::clamp(params_.maxN, 1, kMaxOrder);
 }
 
-void TBLEU::ResetCounters() {
-  for (int n = 1; n <= kMaxOrder; ++n) {
-    matches[n] = 0;
-    candidateNgrams[n] = 0;
-  }
-  candidateLength = 0;
-  referenceLength = 0;
+void TBLEU::SetMaxN(int n) {
+  ScorerParams params = params_;
+  params.maxN = n;
+  SetParams(params);
 }
 
 int TBLEU::FindNgram(std::string_view ngram, const NgramTable& table, int count) const {
@@ -95,32 +84,34 @@ int TBLEU::FindNgram(std::string_view ngram, const NgramTable& table, int count)
   return slot < count ? slot : -1;
 }
 
-void TBLEU::BuildReferenceTables() {
+void TBLEU::BuildReferenceTables(const StringList& referenceLines) {
+  const int maxN = params_.maxN;
   for (int n = 1; n <= maxN; ++n) {
-    refNgrams[n].clear();
-    refNgramCount[n] = 0;
-    maxRefCounts[n].clear();
+    refs_.ngrams[n].clear();
+    refs_.count[n] = 0;
+    refs_.maxCounts[n].clear();
   }
+  refs_.lengths.clear();
   for (const std::string& line : referenceLines) {
     int punctuationCount = 0;
     int wordCount = 0;
-    TokenizeAndCount(line, tokens_, !usePunctuation, punctuationCount, wordCount);
+    TokenizeAndCount(line, tokens_, !params_.usePunctuation, punctuationCount, wordCount);
     const int tokenCount = static_cast<int>(tokens_.size());
-    referenceLengths.push_back(tokenCount);
-    referenceWords += wordCount;
-    referencePunctuation += punctuationCount;
-    for (int n = 1; n <= maxN; ++n) currentRefCounts[n].assign(static_cast<size_t>(refNgrams[n].size()), 0.0);
-    CollectNgrams(tokens_, maxN, refNgrams, key_, [this](int n, int slot, bool added, int) {
+    refs_.lengths.push_back(tokenCount);
+    result_.referenceWords += wordCount;
+    result_.referencePunctuation += punctuationCount;
+    for (int n = 1; n <= maxN; ++n) currentRefCounts_[n].assign(static_cast<size_t>(refs_.ngrams[n].size()), 0.0);
+    CollectNgrams(tokens_, maxN, refs_.ngrams, key_, [this](int n, int slot, bool added, int) {
       if (added) {
-        currentRefCounts[n].push_back(1);
-        ++refNgramCount[n];
+        currentRefCounts_[n].push_back(1);
+        ++refs_.count[n];
       } else {
-        currentRefCounts[n][static_cast<size_t>(slot)] += 1;
+        currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
       }
     });
     for (int n = 1; n <= maxN; ++n) {
-      const std::vector<double>& current = currentRefCounts[n];
-      std::vector<double>& maximum = maxRefCounts[n];
+      const std::vector<double>& current = currentRefCounts_[n];
+      std::vector<double>& maximum = refs_.maxCounts[n];
       maximum.resize(current.size(), 0.0);
       for (size_t slot = 0; slot < current.size(); ++slot) {
         if (current[slot] > maximum[slot]) maximum[slot] = current[slot];
@@ -130,18 +121,20 @@ void TBLEU::BuildReferenceTables() {
 }
 
 int TBLEU::ClosestReferenceLength(int64_t c) const {
-  int64_t best = 10000;
-  for (const int length : referenceLengths) {
+  if (refs_.lengths.empty()) return 0;
+  int64_t best = refs_.lengths.front();
+  for (const int length : refs_.lengths) {
     if (std::llabs(length - c) < std::llabs(best - c)) best = length;
   }
   return static_cast<int>(best);
 }
 
 void TBLEU::ScoreSentence() {
-  Tokenize(candidateLines.front(), tokens_, !usePunctuation);
+  const int maxN = params_.maxN;
+  Tokenize(candidateLine_, tokens_, !params_.usePunctuation);
   const int c = static_cast<int>(tokens_.size());
-  referenceLength += ClosestReferenceLength(c);
-  candidateLength += c;
+  stats_.candidateLength = c;
+  stats_.referenceLength = ClosestReferenceLength(c);
   for (int n = 1; n <= maxN; ++n) {
     candidateTables_[n].clear();
     candidateCounts_[n].clear();
@@ -157,13 +150,13 @@ void TBLEU::ScoreSentence() {
     const NgramTable& table = candidateTables_[n];
     double sum = 0;
     for (int k = 0; k < table.size(); ++k) {
-      const int j = refNgrams[n].FindHashed(table[k], table.HashAt(k));
+      const int j = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
       if (j != -1) {
-        sum += std::min(candidateCounts_[n][static_cast<size_t>(k)], maxRefCounts[n][static_cast<size_t>(j)]);
+        sum += std::min(candidateCounts_[n][static_cast<size_t>(k)], refs_.maxCounts[n][static_cast<size_t>(j)]);
       }
     }
-    matches[n] += sum;
-    candidateNgrams[n] += std::max(0, c - n + 1);
+    stats_.matches[n] = sum;
+    stats_.candidateNgrams[n] = std::max(0, c - n + 1);
   }
 }
 
@@ -177,87 +170,126 @@ std::vector<std::string> TBLEU::FindReferenceFiles(const std::string& referenceP
   return files;
 }
 
-double TBLEU::Evaluate(const std::string& candidateFile, const std::string& referencePrefix) {
+RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::string& referencePrefix) {
   return Evaluate(candidateFile, FindReferenceFiles(referencePrefix));
 }
 
-void TBLEU::ReportError(const std::string& message) {
-  lastError = message;
+void TBLEU::Fail(const std::string& message) {
+  result_.score = RunResult::kNaN;
+  result_.meteorScore = RunResult::kNaN;
+  result_.error = message;
   if (onError) onError(message);
 }
 
-double TBLEU::NoScore() {
-  score = std::numeric_limits<double>::quiet_NaN();
-  candidateLines.clear();
-  referenceLines.clear();
-  return score;
+namespace {
+
+void AddSentence(RunResult& run, const SentenceStats& s, int maxN) {
+  for (int n = 1; n <= maxN; ++n) {
+    run.matches[n] += s.matches[n];
+    run.candidateNgrams[n] += s.candidateNgrams[n];
+  }
+  run.candidateLength += s.candidateLength;
+  run.referenceLength += s.referenceLength;
+  run.meteorMatches += s.meteorMatches;
+  run.meteorReferenceMatches += s.meteorReferenceMatches;
+  run.meteorCandidateWords += s.meteorCandidateWords;
+  run.meteorReferenceWords += s.meteorReferenceWords;
+  run.meteorChunks += s.meteorChunks;
 }
 
-double TBLEU::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
-  stopRequested = false;
-  lastError.clear();
-  ResetCounters();
+}  // namespace
+
+RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
+  result_ = RunResult();
+  progressSentence = 0;
+  progressTotal = 0;
   std::vector<std::string> candidate;
   std::vector<std::vector<std::string>> references;
   try {
+    if (referenceFiles.empty()) throw std::invalid_argument(kNoReferencesMessage);
     candidate = ReadTextLines(candidateFile);
-    sentenceCount = static_cast<int>(candidate.size());
     for (const std::string& file : referenceFiles) references.push_back(ReadTextLines(file));
-  } catch (...) {
-    NoScore();
-    throw;
+  } catch (const std::exception& error) {
+    Fail(error.what());
+    return result_;
   }
-  if (references.empty()) {
-    ReportError(kNoReferencesMessage);
-    return NoScore();
-  }
+  result_.sentenceCount = static_cast<int>(candidate.size());
+  progressTotal = result_.sentenceCount;
   for (const auto& reference : references) {
     if (reference.size() != candidate.size()) {
-      ReportError(kUnequalLinesMessage);
-      return NoScore();
+      Fail(UnequalLinesMessage(candidateFile, candidate.size(), referenceFiles, references));
+      return result_;
     }
   }
-  referenceCount = static_cast<int>(references.size());
+  if (candidate.empty()) {
+    Fail("The candidate file \"" + candidateFile + "\" has no lines");
+    return result_;
+  }
+  result_.referenceCount = static_cast<int>(references.size());
+  result_.sentences.reserve(candidate.size());
 
   try {
-    candidateLines.resize(1);
-    referenceLines.resize(references.size());
-    for (int i = 0; i < sentenceCount; ++i) {
-      currentSentence = i + 1;
+    BeginRun();
+    referenceLines_.resize(references.size());
+    for (int i = 0; i < result_.sentenceCount; ++i) {
       if (stopRequested) {
-        stopRequested = false;
-        return NoScore();
+        result_.stopped = true;
+        result_.score = result_.meteorScore = RunResult::kNaN;
+        result_.sentences.clear();
+        return result_;
       }
+      result_.currentSentence = i + 1;
+      progressSentence = i + 1;
       const auto line = static_cast<size_t>(i);
-      candidateLines[0] = std::move(candidate[line]);
-      for (size_t j = 0; j < references.size(); ++j) referenceLines[j] = std::move(references[j][line]);
-      referenceLengths.clear();
-      BuildReferenceTables();
+      candidateLine_ = std::move(candidate[line]);
+      for (size_t j = 0; j < references.size(); ++j) referenceLines_[j] = std::move(references[j][line]);
+      stats_ = SentenceStats();
+      BuildReferenceTables(referenceLines_);
       ScoreSentence();
       AfterSentence();
+      AddSentence(result_, stats_, params_.maxN);
+      result_.sentences.push_back(stats_);
       if (onYield) onYield();
     }
-    score = ComputeScore();
+    result_.score = ComputeScore();
+    EndRun();
   } catch (const std::exception& error) {
-    ReportError(error.what());
-    return NoScore();
+    Fail(error.what());
   }
-  candidateLines.clear();
-  referenceLines.clear();
-  return score;
+  candidateLine_.clear();
+  referenceLines_.clear();
+  return result_;
 }
 
 double TBLEU::ComputeScore() {
+  // An order without a match, or without any candidate n-gram, makes the score 0.
+  bool zero = result_.candidateLength == 0;
   double logSum = 0;
-  for (int n = 1; n <= maxN; ++n) {
-    if (matches[n] > 0) {
-      precisions[n] = Divide(matches[n], static_cast<double>(candidateNgrams[n]));
-      logSum += weights[n] * std::log(precisions[n]);
+  for (int n = 1; n <= params_.maxN; ++n) {
+    const int64_t total = result_.candidateNgrams[n];
+    result_.precisions[n] = total > 0 ? result_.matches[n] / static_cast<double>(total) : 0;
+    if (result_.matches[n] > 0 && total > 0) {
+      logSum += Weight(n) * std::log(result_.precisions[n]);
+    } else {
+      zero = true;
     }
   }
-  const double lengthTerm =
-      std::min(0.0, 1 - Divide(static_cast<double>(referenceLength), static_cast<double>(candidateLength)));
+  if (zero) return 0;
+  const double lengthTerm = std::min(
+      0.0, 1 - static_cast<double>(result_.referenceLength) / static_cast<double>(result_.candidateLength));
   return std::exp(logSum + lengthTerm);
+}
+
+std::string UnequalLinesMessage(const std::string& candidateFile, size_t candidateLines,
+                                const std::vector<std::string>& referenceFiles,
+                                const std::vector<std::vector<std::string>>& references) {
+  std::string message = TBLEU::kUnequalLinesMessage;
+  message += " (" + candidateFile + " has " + std::to_string(candidateLines) + " lines";
+  for (size_t j = 0; j < references.size(); ++j) {
+    if (references[j].size() == candidateLines) continue;
+    message += ", " + referenceFiles[j] + " has " + std::to_string(references[j].size());
+  }
+  return message + ")";
 }
 
 }  // namespace kestar

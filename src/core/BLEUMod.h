@@ -16,14 +16,13 @@
 #include <vector>
 
 #include "core/NLPLib.h"
+#include "core/RunResult.h"
+#include "core/ScorerParams.h"
 
 namespace kestar {
 
 
 constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix0 .. prefix10
-
-template <typename T>
-using PerOrder = std::array<T, kMaxOrder + 1>;
 
 // Distinct n-grams in order of first appearance, with a hash index. Clearing
 // keeps the storage, so a table reused sentence after sentence stops
@@ -131,88 +130,97 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
   }
 }
 
+// The reference n-gram tables of one sentence: the union over its references.
+struct ReferenceTables {
+  PerOrder<int> count{};                     // distinct n-grams per order
+  PerOrder<NgramTable> ngrams;               // in order of first appearance, reference by reference
+  PerOrder<std::vector<double>> maxCounts;   // largest count of each n-gram in any single reference
+  std::vector<int> lengths;                  // token count of each reference line
+};
+
+// Thread safety: one scorer runs one Evaluate at a time. While it runs,
+// another thread may set stopRequested and read the progress counters; all
+// else belongs to the running thread. Scorers built from the same parameters
+// may run side by side.
 class TBLEU {
  public:
-  TBLEU();
+  explicit TBLEU(const ScorerParams& params = ScorerParams());
   virtual ~TBLEU() = default;
   TBLEU(const TBLEU&) = delete;
   TBLEU& operator=(const TBLEU&) = delete;
 
-  // maxN := min(5, n); weights[1..maxN] := 1/maxN. Callers pass 1..5.
+  const ScorerParams& params() const { return params_; }
+  // Takes effect from the next run; maxN is brought into 1..5.
+  virtual void SetParams(const ScorerParams& params);
+  // maxN := min(5, n), keeping the other parameters.
   void SetMaxN(int n);
-  // Zeroes matches, candidateNgrams, candidateLength and referenceLength.
-  void ResetCounters();
-  // Reference n-gram tables of the current sentence, from referenceLines.
-  void BuildReferenceTables();
+  // Uniform weights of orders 1..maxN.
+  double Weight(int n) const { return n >= 1 && n <= params_.maxN ? 1.0 / params_.maxN : 0.0; }
 
-  // Slot of the n-gram among the first `count` slots of `table`, or -1.
-  virtual int FindNgram(std::string_view ngram, const NgramTable& table, int count) const;
-  virtual void ScoreSentence();
-  virtual void AfterSentence() {}
-  // Scores the candidate file against the given references; NaN when the run
-  // ends without a score. Unreadable files throw FileError.
-  virtual double Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles);
+  // Scores the candidate file against the given references. The result says
+  // why a run ended without a score; it is also kept as lastResult(). The
+  // onError hook is told once when a run fails.
+  virtual RunResult Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles);
   // The reference files are `referencePrefix` itself when it exists, else the
   // existing files referencePrefix0 .. referencePrefix10 in ascending order.
-  double Evaluate(const std::string& candidateFile, const std::string& referencePrefix);
+  RunResult Evaluate(const std::string& candidateFile, const std::string& referencePrefix);
   static std::vector<std::string> FindReferenceFiles(const std::string& referencePrefix);
+  const RunResult& lastResult() const { return result_; }
+
+  // One sentence's reference tables from its reference lines (the first step
+  // of scoring a sentence).
+  void BuildReferenceTables(const StringList& referenceLines);
+  const ReferenceTables& referenceTables() const { return refs_; }
+  // Slot of the n-gram among the first `count` slots of `table`, or -1.
+  virtual int FindNgram(std::string_view ngram, const NgramTable& table, int count) const;
 
   static constexpr const char* kUnequalLinesMessage =
-      "All reference files must have equal number of sentences with \r\n"
+      "All reference files must have equal number of sentences with "
       "the number of sentences in the candidate translations file!";
   static constexpr const char* kNoReferencesMessage = "No reference files";
 
-  // Current step.
-  StringList candidateLines;    // the candidate sentence of the current step
-  StringList referenceLines;    // its line in every reference, in reference order
-  std::vector<int> referenceLengths;  // token count of each reference line
-
-  PerOrder<double> precisions{};
-  PerOrder<double> weights{};
-  bool usePunctuation = false;
-  int maxN = 4;
-
-  // Reference tables of the current sentence (union over its references).
-  PerOrder<int> refNgramCount{};
-  PerOrder<NgramTable> refNgrams;
-  PerOrder<std::vector<double>> currentRefCounts;  // counts in the reference being read
-  PerOrder<std::vector<double>> maxRefCounts;      // largest count in any single reference
-
-  // Corpus counters.
-  PerOrder<double> matches{};
-  PerOrder<int64_t> candidateNgrams{};
-  int64_t candidateLength = 0;  // c
-  int64_t referenceLength = 0;  // r
-  int currentSentence = 0;
-  int sentenceCount = 0;
-  double score = 0;
-  int referenceCount = 0;
-  int64_t candidateWords = 0;        // filled by TBLEUMod2
-  int64_t candidatePunctuation = 0;  // filled by TBLEUMod2
-  int64_t referenceWords = 0;
-  int64_t referencePunctuation = 0;
-
-  // Seams to the user interface.
+  // Seams to the user interface. The caller resets stopRequested before a
+  // run; a Stop set before the run starts ends it before its first sentence.
   std::atomic<bool> stopRequested{false};
-  std::function<void()> onYield;                          // once per sentence
-  std::function<void(const std::string&)> onError;        // default: standard error
-  std::string lastError;  // message of the failure that ended the last run, else empty
+  std::atomic<int> progressSentence{0};  // the sentence being scored, 1-based
+  std::atomic<int> progressTotal{0};     // sentences of the current run
+  std::function<void()> onYield;                    // once per sentence, on the running thread
+  std::function<void(const std::string&)> onError;  // once per failed run; default: standard error
 
  protected:
+  // Scores the current sentence (candidateLine_, referenceLines_), adding to
+  // result_ and to stats_.
+  virtual void ScoreSentence();
+  virtual void AfterSentence() {}
+  // Called before the first sentence and after the last one of a run.
+  virtual void BeginRun() {}
+  virtual void EndRun() {}
   // Closest reference length to c; the earliest reference wins a tie.
   int ClosestReferenceLength(int64_t c) const;
-  void ReportError(const std::string& message);
-  // Ends the run without a score.
-  double NoScore();
+  int currentSentence() const { return result_.currentSentence; }
+
+  ScorerParams params_;
+  RunResult result_;       // totals of the current run; the last result after it
+  SentenceStats stats_;    // figures of the current sentence
+  std::string candidateLine_;
+  StringList referenceLines_;
+  ReferenceTables refs_;
 
   // Scratch buffers reused between sentences.
   StringList tokens_;
   std::string key_;
 
  private:
+  void Fail(const std::string& message);
   double ComputeScore();
   PerOrder<NgramTable> candidateTables_;
   PerOrder<std::vector<double>> candidateCounts_;
+  PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read
 };
+
+// The line-count error: every file with its line count.
+std::string UnequalLinesMessage(const std::string& candidateFile, size_t candidateLines,
+                                const std::vector<std::string>& referenceFiles,
+                                const std::vector<std::vector<std::string>>& references);
 
 }  // namespace kestar

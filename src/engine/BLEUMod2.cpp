@@ -1,5 +1,7 @@
 #include "engine/BLEUMod2.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -12,10 +14,12 @@
 
 namespace kestar {
 
-TBLEUMod2::TBLEUMod2()
-    : wordMatcher_("[^ \r]*"),
+TBLEUMod2::TBLEUMod2(const ScorerParams& params)
+    : TBLEU(params),
+      wordMatcher_("[^ \r]*"),
       morphemeMatcher_("\\+[^\\+]+"),
-      sentence_(std::make_unique<Sentence>()) {
+      sentence_(std::make_unique<Sentence>()),
+      log_(std::make_unique<XmlLogObserver>()) {
   decimalSeparator = UserDecimalSeparator();
   codeSet = UserCodeSet();
   rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
@@ -25,84 +29,76 @@ TBLEUMod2::TBLEUMod2()
 
 TBLEUMod2::~TBLEUMod2() = default;
 
-void TBLEUMod2::ResetRunTotals() {
-  candidateWords = candidatePunctuation = referenceWords = referencePunctuation = 0;
-  for (int n = 1; n <= kMaxOrder; ++n) {
-    fullMatches[n] = partialMatches[n] = repairedMatches[n] = candidateNgrams[n] = 0;
-  }
-  for (int n = 1; n <= maxN; ++n) matches[n] = 0;
-  meteorMatches = meteorCandidateWords = meteorReferenceWords = meteorChunks = 0;
-}
+const LogLines& TBLEUMod2::logLines() const { return log_->lines(); }
 
-double TBLEUMod2::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
-  ResetRunTotals();
+void TBLEUMod2::BeginRun() {
   rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
-  logLines.clear();
-  logLines.emplace_back(evallog::kXmlDeclaration);
-  logLines.emplace_back(evallog::kStyleSheet);
-  logLines.emplace_back(evallog::kDocumentPlaceholder);
-  double result = 0;
-  try {
-    result = TBLEU::Evaluate(candidateFile, referenceFiles);
-  } catch (...) {
-    meteorScore = std::numeric_limits<double>::quiet_NaN();
-    ResetRunTotals();
-    throw;
+  activeObservers_ = observers_;
+  if (keepLog) {
+    log_->Start(decimalSeparator);
+    activeObservers_.push_back(log_.get());
+  } else {
+    log_->Start(decimalSeparator);  // an empty log, not the last run's
   }
-  if (std::isnan(result)) {
-    meteorScore = result;
-    ResetRunTotals();
-    return result;
-  }
-  if (calcMeteor) meteorScore = MeteorScore(meteorMatches, meteorCandidateWords, meteorReferenceWords, meteorChunks);
-  if (!keepLog) return result;
-  FinishLog();
-  if (!logFileName.empty()) WriteFileAtomically(logFileName, [this](std::ostream& out) { WriteLog(out); });
-  return result;
 }
 
-void TBLEUMod2::FinishLog() {
+void TBLEUMod2::EndRun() {
+  if (params_.calcMeteor) {
+    result_.meteorScore = MeteorScore(result_.meteorMatches, result_.meteorReferenceMatches,
+                                      result_.meteorCandidateWords, result_.meteorReferenceWords,
+                                      result_.meteorChunks);
+  }
+  if (!keepLog) return;
   evallog::DocumentValues values;
-  values.score = score;
-  values.withMeteor = calcMeteor;
-  values.meteorScore = meteorScore;
-  values.maxN = maxN;
+  values.score = result_.score;
+  values.withMeteor = params_.calcMeteor;
+  values.meteorScore = result_.meteorScore;
+  values.maxN = params_.maxN;
   values.profile = profileName;
-  values.references = referenceCount;
-  values.sentences = currentSentence;
-  values.punctuation = usePunctuation;
-  values.matchType = matchType;
+  values.references = result_.referenceCount;
+  values.sentences = result_.currentSentence;
+  values.punctuation = params_.usePunctuation;
+  values.matchType = params_.matchType;
   values.timestamp = timestamp ? timestamp() : std::string();
-  while (logLines.size() < 3) logLines.emplace_back();
-  logLines.Replace(2, evallog::DocumentTag(values, decimalSeparator));
-  logLines.emplace_back(evallog::kDocumentClose);
+  log_->Finish(values);
+  if (!logFileName.empty()) WriteFileAtomically(logFileName, [this](std::ostream& out) { WriteLog(out); });
 }
 
 void TBLEUMod2::WriteLog(std::ostream& out) const {
-  for (const std::string_view entry : logLines) evallog::WriteEntry(out, entry, codeSet);
+  for (const std::string_view entry : log_->lines()) evallog::WriteEntry(out, entry, codeSet);
 }
 
 void TBLEUMod2::ScoreSentence() {
   Sentence& s = *sentence_;
   s.Clear();
-  if (keepLog) logLines.push_back(evallog::SentenceOpen(currentSentence));
+  const ScorerParams& p = params_;
+  const int maxN = p.maxN;
+  const bool observed = !activeObservers_.empty();
 
   int punctuationCount = 0;
   int wordCount = 0;
-  TokenizeAndCount(candidateLines.front(), s.candidateTokens, !usePunctuation, punctuationCount, wordCount);
+  TokenizeAndCount(candidateLine_, s.candidateTokens, !p.usePunctuation, punctuationCount, wordCount);
   s.Intern(s.candidateTokens, s.candidateTokenIds);
-  FindReferenceTokens();
-  LogSentenceHead(AlignWithReference(0, keepLog));
+  s.firstAligned = false;
+  if (observed || p.calcMeteor) {
+    s.firstAlignment = AlignWithReference(0, observed);
+    s.firstAligned = true;
+  }
+  if (observed) {
+    const Alignment& a = s.firstAlignment;
+    const SentenceAlignment alignment{a.chunks, a.matches, a.candidateMarkup, a.referenceMarkup};
+    for (CreditObserver* observer : activeObservers_) observer->SentenceStart(currentSentence(), alignment);
+  }
 
-  candidateWords += wordCount;
-  candidatePunctuation += punctuationCount;
+  result_.candidateWords += wordCount;
+  result_.candidatePunctuation += punctuationCount;
   const int tokenCount = static_cast<int>(s.candidateTokens.size());
-  referenceLength += ClosestReferenceLength(tokenCount);
-  candidateLength += tokenCount;
+  stats_.candidateLength = tokenCount;
+  stats_.referenceLength = ClosestReferenceLength(tokenCount);
 
   // Distinct candidate n-grams of every order, in order of first appearance.
-  const bool needWords = matchType == kFineGrainedMatch || matchType == kOnlyRootMatch ||
-                         replaceWithReferences || logClosestRefNgrams;
+  const bool needWords = p.matchType == kFineGrainedMatch || p.matchType == kOnlyRootMatch ||
+                         p.replaceWithReferences || p.logClosestRefNgrams;
   CollectNgrams(s.candidateTokens, maxN, s.candidateNgrams, key_, [&](int n, int slot, bool added, int start) {
     if (!added) {
       s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
@@ -116,7 +112,7 @@ void TBLEUMod2::ScoreSentence() {
   });
 
   for (int n = 1; n <= maxN; ++n) {
-    if (keepLog) logLines.push_back(evallog::OrderOpen(n));
+    for (CreditObserver* observer : activeObservers_) observer->OrderStart(n);
     const NgramTable& table = s.candidateNgrams[n];
     const std::vector<double>& counts = s.candidateCounts[n];
     const int distinct = table.size();
@@ -124,13 +120,13 @@ void TBLEUMod2::ScoreSentence() {
     // Full matches use up what the references hold.
     std::vector<double>& credits = s.orderCredits;
     credits.assign(static_cast<size_t>(distinct), 0.0);
-    std::vector<double>& remaining = maxRefCounts[n];
+    std::vector<double>& remaining = refs_.maxCounts[n];
     for (int k = 0; k < distinct; ++k) {
-      const int x = refNgrams[n].FindHashed(table[k], table.HashAt(k));
+      const int x = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
       const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
       remaining[static_cast<size_t>(x)] -= credit;
-      fullMatches[n] += std::llround(credit);
+      result_.fullMatches[n] += std::llround(credit);
       credits[static_cast<size_t>(k)] = credit;
     }
 
@@ -138,29 +134,34 @@ void TBLEUMod2::ScoreSentence() {
     for (int k = 0; k < distinct; ++k) {
       double& credit = credits[static_cast<size_t>(k)];
       if (credit != 0) {
-        if (keepLog) logLines.push_back(evallog::FullMatch(credit, table[k], decimalSeparator));
+        if (observed) {
+          CreditEvent event;
+          event.order = n;
+          event.kind = CreditKind::kFull;
+          event.credit = credit;
+          event.candidate = table[k];
+          event.reference = table[k];
+          Notify(event);
+        }
       } else {
         credit = CreditMismatch(n, k);
       }
       sum += credit;
     }
-    matches[n] += sum;
-    candidateNgrams[n] += std::max(0, tokenCount - n + 1);
-    if (keepLog) logLines.emplace_back(evallog::kOrderClose);
+    stats_.matches[n] = sum;
+    stats_.candidateNgrams[n] = std::max(0, tokenCount - n + 1);
+    for (CreditObserver* observer : activeObservers_) observer->OrderEnd(n);
   }
-  if (keepLog) {
-    logLines.emplace_back(evallog::kSentenceClose);
-    logLines.emplace_back();
-  }
+  for (CreditObserver* observer : activeObservers_) observer->SentenceEnd(currentSentence());
 }
 
 double TBLEUMod2::CreditMismatch(int n, int slot) {
   Sentence& s = *sentence_;
   const std::string& ngram = s.candidateNgrams[n][slot];
-  const int referenceCount = refNgramCount[n];
-  std::vector<double>& remaining = maxRefCounts[n];
-  const bool partial = matchType == kFineGrainedMatch || matchType == kOnlyRootMatch;
-  const bool closest = replaceWithReferences || logClosestRefNgrams;
+  const int referenceCount = refs_.count[n];
+  std::vector<double>& remaining = refs_.maxCounts[n];
+  const bool partial = params_.matchType == kFineGrainedMatch || params_.matchType == kOnlyRootMatch;
+  const bool closest = params_.replaceWithReferences || params_.logClosestRefNgrams;
   if (partial || closest) FindReferenceNgramWords();
 
   // Partial match: the first reference n-gram with any positive credit. Under
@@ -180,11 +181,23 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
       const double score = HarmonicMean(wordCredits, static_cast<int>(words.size()));
       if (!(score > 0)) continue;
       const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
-      ++partialMatches[n];
-      if (keepLog) {
-        std::string rules;
-        NgramScore(ngram, refNgrams[n][x], rules);
-        logLines.push_back(evallog::PartialMatch(credit, rules, ngram, refNgrams[n][x], decimalSeparator));
+      ++result_.partialMatches[n];
+      if (!activeObservers_.empty()) {
+        // The rules of the n-gram from the rules of its words, each found once.
+        rulesScratch_.assign(1, '/');
+        for (size_t k = 0; k < words.size(); ++k) {
+          const std::string& wordRules = CachedWordRules(words[k], referenceWords[k]);
+          rulesScratch_ += wordRules.empty() ? std::string_view("-") : std::string_view(wordRules);
+          rulesScratch_ += '/';
+        }
+        CreditEvent event;
+        event.order = n;
+        event.kind = CreditKind::kPartial;
+        event.credit = credit;
+        event.candidate = ngram;
+        event.reference = refs_.ngrams[n][x];
+        event.rules = rulesScratch_;
+        Notify(event);
       }
       remaining[static_cast<size_t>(x)] -= credit;
       return credit;
@@ -209,19 +222,41 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
         closestSlot = x;
       }
     }
-    const int64_t allowed = static_cast<int64_t>(distanceThreshold) * n;
+    const int64_t allowed = static_cast<int64_t>(params_.distanceThreshold) * n;
     // best below kNoDistance means a reference n-gram was found.
-    if (replaceWithReferences && best <= allowed && best != kNoDistance) {
-      ++repairedMatches[n];
-      if (keepLog) logLines.push_back(evallog::RepairedMatch(best, ngram, refNgrams[n][closestSlot]));
-      return remaining[static_cast<size_t>(closestSlot)];
+    if (params_.replaceWithReferences && best <= allowed && best != kNoDistance) {
+      ++result_.repairedMatches[n];
+      const double credit = remaining[static_cast<size_t>(closestSlot)];
+      if (!activeObservers_.empty()) {
+        CreditEvent event;
+        event.order = n;
+        event.kind = CreditKind::kRepaired;
+        event.credit = credit;
+        event.candidate = ngram;
+        event.reference = refs_.ngrams[n][closestSlot];
+        event.distance = best;
+        Notify(event);
+      }
+      return credit;
     }
-    if (logClosestRefNgrams && best > allowed && best != kNoDistance) {
-      if (keepLog) logLines.push_back(evallog::NoMatch(best, refNgrams[n][closestSlot], ngram));
+    if (params_.logClosestRefNgrams && best > allowed && best != kNoDistance) {
+      if (!activeObservers_.empty()) {
+        CreditEvent event;
+        event.order = n;
+        event.candidate = ngram;
+        event.reference = refs_.ngrams[n][closestSlot];
+        event.distance = best;
+        Notify(event);
+      }
       return 0;
     }
   }
-  if (keepLog) logLines.push_back(evallog::NoMatch(ngram));
+  if (!activeObservers_.empty()) {
+    CreditEvent event;
+    event.order = n;
+    event.candidate = ngram;
+    Notify(event);
+  }
   return 0;
 }
 
@@ -246,12 +281,12 @@ void TBLEUMod2::NgramWordIds(const StringList& tokens, const std::vector<int>& t
 void TBLEUMod2::FindReferenceTokens() {
   Sentence& s = *sentence_;
   if (s.referenceTokensFound) return;
-  if (s.referenceTokens.size() < referenceLines.size()) {
-    s.referenceTokens.resize(referenceLines.size());
-    s.referenceTokenIds.resize(referenceLines.size());
+  if (s.referenceTokens.size() < referenceLines_.size()) {
+    s.referenceTokens.resize(referenceLines_.size());
+    s.referenceTokenIds.resize(referenceLines_.size());
   }
-  for (size_t j = 0; j < referenceLines.size(); ++j) {
-    Tokenize(referenceLines[j], s.referenceTokens[j], !usePunctuation);
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    Tokenize(referenceLines_[j], s.referenceTokens[j], !params_.usePunctuation);
     s.Intern(s.referenceTokens[j], s.referenceTokenIds[j]);
   }
   s.referenceTokensFound = true;
@@ -263,15 +298,15 @@ void TBLEUMod2::FindReferenceNgramWords() {
   Sentence& s = *sentence_;
   if (s.referenceNgramWordsFound) return;
   FindReferenceTokens();
-  for (size_t j = 0; j < referenceLines.size(); ++j) {
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
     const StringList& tokens = s.referenceTokens[j];
     const int tokenCount = static_cast<int>(tokens.size());
     for (int p = 0; p < tokenCount; ++p) {
       key_.clear();
-      for (int n = 1; n <= maxN && p + n <= tokenCount; ++n) {
+      for (int n = 1; n <= params_.maxN && p + n <= tokenCount; ++n) {
         AppendToNgramKey(key_, tokens[static_cast<size_t>(p) + static_cast<size_t>(n) - 1]);
         NgramWords& words = s.referenceNgramWords[n];
-        if (refNgrams[n].Find(key_) != words.size()) continue;  // met before
+        if (refs_.ngrams[n].Find(key_) != words.size()) continue;  // met before
         NgramWordIds(tokens, s.referenceTokenIds[j], p, n, key_, idsScratch_);
         words.Add(idsScratch_);
       }
@@ -288,7 +323,18 @@ double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
   const double credit = WordScore(s.words[static_cast<size_t>(candidateWord)].text,
                                   s.words[static_cast<size_t>(referenceWord)].text, rules);
   s.credits.Insert(candidateWord, referenceWord, credit);
+  if (!activeObservers_.empty() && !rules.empty()) {
+    s.ruleTexts.Insert(candidateWord, referenceWord, static_cast<int>(s.rules.size()));
+    s.rules.push_back(std::move(rules));
+  }
   return credit;
+}
+
+const std::string& TBLEUMod2::CachedWordRules(int candidateWord, int referenceWord) const {
+  static const std::string kNone;
+  const Sentence& s = *sentence_;
+  const int* index = s.ruleTexts.Find(static_cast<uint32_t>(candidateWord), static_cast<uint32_t>(referenceWord));
+  return index ? s.rules[static_cast<size_t>(*index)] : kNone;
 }
 
 int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
@@ -312,35 +358,28 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   return distance;
 }
 
-void TBLEUMod2::LogSentenceHead(const Alignment& alignment) {
-  if (keepLog) {
-    logLines.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, decimalSeparator));
-    logLines.push_back(evallog::Candidate(alignment.candidateMarkup));
-    logLines.push_back(evallog::Reference1(alignment.referenceMarkup));
-  }
-  sentence_->firstAlignment = alignment;
-}
-
 void TBLEUMod2::AfterSentence() {
-  if (!calcMeteor) return;
-  double best = 0;
-  const Alignment* chosen = nullptr;
+  if (!params_.calcMeteor) return;
+  // The first reference with the best score; every sentence enters the
+  // totals, also one whose best score is 0.
+  Sentence& s = *sentence_;
+  double best = -1;
   Alignment current;
-  Alignment bestAlignment;
-  for (size_t j = 0; j < referenceLines.size(); ++j) {
-    current = j == 0 ? sentence_->firstAlignment : AlignWithReference(j, false);
-    const double s = MeteorScore(current.matches, current.candidateWords, current.referenceWords, current.chunks);
-    if (s > best) {
-      best = s;
-      bestAlignment = current;
-      chosen = &bestAlignment;
+  Alignment chosen;
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    current = j == 0 && s.firstAligned ? s.firstAlignment : AlignWithReference(j, false);
+    const double score = MeteorScore(current.matches, current.referenceMatches, current.candidateWords,
+                                     current.referenceWords, current.chunks);
+    if (score > best) {
+      best = score;
+      chosen = std::move(current);
     }
   }
-  if (!chosen) return;
-  meteorMatches += chosen->matches;
-  meteorCandidateWords += chosen->candidateWords;
-  meteorReferenceWords += chosen->referenceWords;
-  meteorChunks += chosen->chunks;
+  stats_.meteorMatches = chosen.matches;
+  stats_.meteorReferenceMatches = chosen.referenceMatches;
+  stats_.meteorCandidateWords = chosen.candidateWords;
+  stats_.meteorReferenceWords = chosen.referenceWords;
+  stats_.meteorChunks = chosen.chunks;
 }
 
 }  // namespace kestar

@@ -170,3 +170,56 @@ void WriteEntry(std::ostream& out, std::string_view entry, const std::string& co
 }
 
 }  // namespace kestar::evallog
+
+namespace kestar {
+
+void XmlLogObserver::Start(std::string decimalSeparator) {
+  separator_ = std::move(decimalSeparator);
+  lines_.clear();
+  lines_.emplace_back(evallog::kXmlDeclaration);
+  lines_.emplace_back(evallog::kStyleSheet);
+  lines_.emplace_back(evallog::kDocumentPlaceholder);
+}
+
+void XmlLogObserver::Finish(const evallog::DocumentValues& values) {
+  while (lines_.size() < 3) lines_.emplace_back();
+  lines_.Replace(2, evallog::DocumentTag(values, separator_));
+  lines_.emplace_back(evallog::kDocumentClose);
+}
+
+void XmlLogObserver::SentenceStart(int sentence, const SentenceAlignment& alignment) {
+  lines_.push_back(evallog::SentenceOpen(sentence));
+  lines_.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, separator_));
+  lines_.push_back(evallog::Candidate(alignment.candidateMarkup));
+  lines_.push_back(evallog::Reference1(alignment.referenceMarkup));
+}
+
+void XmlLogObserver::OrderStart(int order) { lines_.push_back(evallog::OrderOpen(order)); }
+
+void XmlLogObserver::Credit(const CreditEvent& event) {
+  switch (event.kind) {
+    case CreditKind::kFull:
+      lines_.push_back(evallog::FullMatch(event.credit, event.candidate, separator_));
+      break;
+    case CreditKind::kPartial:
+      lines_.push_back(
+          evallog::PartialMatch(event.credit, event.rules, event.candidate, event.reference, separator_));
+      break;
+    case CreditKind::kRepaired:
+      lines_.push_back(evallog::RepairedMatch(event.distance, event.candidate, event.reference));
+      break;
+    case CreditKind::kNoMatch:
+      lines_.push_back(event.reference.empty() ? evallog::NoMatch(event.candidate)
+                                               : evallog::NoMatch(event.distance, event.reference, event.candidate));
+      break;
+  }
+}
+
+void XmlLogObserver::OrderEnd(int) { lines_.emplace_back(evallog::kOrderClose); }
+
+void XmlLogObserver::SentenceEnd(int) {
+  lines_.emplace_back(evallog::kSentenceClose);
+  lines_.emplace_back();
+}
+
+}  // namespace kestar

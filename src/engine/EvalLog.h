@@ -8,6 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/CreditEvents.h"
+#include "engine/LogLines.h"
+
 namespace kestar::evallog {
 
 // value rounded half away from zero to `decimals` digits.
@@ -57,3 +60,27 @@ std::string NoMatch(std::string_view ngram);
 void WriteEntry(std::ostream& out, std::string_view entry, const std::string& codeSet);
 
 }  // namespace kestar::evallog
+
+namespace kestar {
+
+// The XML log as an observer of a run's credit events.
+class XmlLogObserver : public CreditObserver {
+ public:
+  // Starts a new log: declaration, style sheet and the DOCUMENT placeholder.
+  void Start(std::string decimalSeparator);
+  // Completes the DOCUMENT tag and closes the document.
+  void Finish(const evallog::DocumentValues& values);
+  const LogLines& lines() const { return lines_; }
+
+  void SentenceStart(int sentence, const SentenceAlignment& alignment) override;
+  void OrderStart(int order) override;
+  void Credit(const CreditEvent& event) override;
+  void OrderEnd(int order) override;
+  void SentenceEnd(int sentence) override;
+
+ private:
+  LogLines lines_;
+  std::string separator_;
+};
+
+}  // namespace kestar

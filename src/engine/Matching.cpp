@@ -48,13 +48,14 @@ bool TBLEUMod2::RootsEqual(std::string_view word1, std::string_view word2) const
 
 double TBLEUMod2::RootScore(std::string_view candidateWord, std::string_view referenceWord) const {
   if (RootsEqual(candidateWord, referenceWord)) return 1;
-  if (!useSynonyms) return 0;
+  if (!params_.useSynonyms) return 0;
   const std::string_view c = RootOf(candidateWord);
   const std::string_view r = RootOf(referenceWord);
-  if (OnIsSynonym && relationPenalty[0] > 0 && OnIsSynonym(c, r)) return relationPenalty[0];
-  if (OnHypernymLevel && (relationPenalty[1] > 0 || relationPenalty[2] > 0 || relationPenalty[3] > 0)) {
+  const std::array<double, 4>& penalty = params_.relationPenalty;
+  if (OnIsSynonym && penalty[0] > 0 && OnIsSynonym(c, r)) return penalty[0];
+  if (OnHypernymLevel && (penalty[1] > 0 || penalty[2] > 0 || penalty[3] > 0)) {
     const int level = OnHypernymLevel(c, r);
-    if (level >= 1 && level <= 3) return relationPenalty[level];
+    if (level >= 1 && level <= 3) return penalty[static_cast<size_t>(level)];
   }
   return 0;
 }
@@ -80,7 +81,7 @@ double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view r
   const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
   rules.clear();
   double product = 1;
-  for (const FeasiblePair& pair : feasiblePairList) {
+  for (const FeasiblePair& pair : params_.feasiblePairs) {
     if (!PosAllowed(pos, pair.appliesToPOS)) continue;
     const std::string& m1 = pair.pair1;
     const std::string& m2 = pair.pair2;
@@ -118,7 +119,7 @@ double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view r
 double TBLEUMod2::WordScore(std::string_view candidateWord, std::string_view referenceWord,
                             std::string& rules) const {
   if (candidateWord == referenceWord) return 1;
-  if (matchType != kFineGrainedMatch && matchType != kOnlyRootMatch) return 0;
+  if (params_.matchType != kFineGrainedMatch && params_.matchType != kOnlyRootMatch) return 0;
   const double rootCredit = RootScore(candidateWord, referenceWord);
   if (rootCredit == 0) return 0;
   // The reference word with the candidate's root in place of its own.
@@ -129,14 +130,14 @@ double TBLEUMod2::WordScore(std::string_view candidateWord, std::string_view ref
   }
   rules.clear();
   double suffixCredit = 1;
-  if (matchType == kFineGrainedMatch) suffixCredit = SuffixScore(candidateWord, reference, rules);
+  if (params_.matchType == kFineGrainedMatch) suffixCredit = SuffixScore(candidateWord, reference, rules);
   // A root match whose suffixes no pairs reconcile earns nothing.
   return suffixCredit > 0 ? rootCredit * suffixCredit : 0;
 }
 
 double TBLEUMod2::NgramScore(std::string_view candidateNgram, std::string_view referenceNgram,
                              std::string& rules) const {
-  if (matchType == kSurfaceMatch) return candidateNgram == referenceNgram ? 1 : 0;
+  if (params_.matchType == kSurfaceMatch) return candidateNgram == referenceNgram ? 1 : 0;
   const std::vector<std::string_view> candidateWords = wordMatcher_.Matches(candidateNgram);
   const std::vector<std::string_view> referenceWords = wordMatcher_.Matches(referenceNgram);
   if (candidateWords.size() != referenceWords.size() || candidateWords.empty()) return 0;

@@ -1,5 +1,6 @@
 // METEOR: word alignment of a candidate sentence with a reference sentence,
 // chunks and markup, and the score from summed figures.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
@@ -44,6 +45,7 @@ void Markup(const StringList& words, const std::vector<int64_t>& alignment, std:
   matches = 0;
   chunks = 0;
   const size_t count = words.size();
+  if (count == 0) return;
   auto aligned = [&](size_t i) { return alignment[i] != kNone; };
   auto linked = [&](size_t i) { return alignment[i] != kNone && alignment[i] + 1 == alignment[i + 1]; };
   auto append = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
@@ -92,7 +94,8 @@ void Markup(const StringList& words, const std::vector<int64_t>& alignment, std:
 // `matching(i, j)`: candidate word i and reference word j have a word credit other than 0.
 template <typename Matching>
 void Align(const StringList& candidate, const StringList& reference, Matching&& matching, bool withMarkup,
-           int& chunks, int& matches, std::string& candidateMarkup, std::string& referenceMarkup) {
+           int& chunks, int& matches, int& referenceMatches, std::string& candidateMarkup,
+           std::string& referenceMarkup) {
   std::vector<int64_t> candidateAlignment(candidate.size(), kNone);
   std::vector<int64_t> referenceAlignment(reference.size(), kNone);
   for (int64_t i = 0; i < static_cast<int64_t>(candidate.size()); ++i) {
@@ -109,6 +112,8 @@ void Align(const StringList& candidate, const StringList& reference, Matching&& 
   candidateMarkup.clear();
   referenceMarkup.clear();
   Markup(candidate, candidateAlignment, withMarkup ? &candidateMarkup : nullptr, matches, chunks);
+  referenceMatches = static_cast<int>(
+      std::count_if(referenceAlignment.begin(), referenceAlignment.end(), [](int64_t a) { return a != kNone; }));
   if (withMarkup) {
     int ignoredMatches = 0;
     int ignoredChunks = 0;
@@ -120,55 +125,51 @@ void Align(const StringList& candidate, const StringList& reference, Matching&& 
 
 int TBLEUMod2::MeteorAlign(std::string_view candidateSentence, std::string_view referenceSentence,
                            std::string& candidateMarkup, std::string& referenceMarkup, int& matchCount,
-                           int& candidateWordCount, int& referenceWordCount) const {
+                           int& candidateWordCount, int& referenceWordCount, int* referenceMatchCount) const {
   StringList candidate;
   StringList reference;
-  Tokenize(candidateSentence, candidate, !usePunctuation);
-  Tokenize(referenceSentence, reference, !usePunctuation);
-  if (candidate.empty()) throw std::invalid_argument("Candidate sentence has no words");
-  if (reference.empty()) throw std::invalid_argument("Reference sentence has no words");
+  Tokenize(candidateSentence, candidate, !params_.usePunctuation);
+  Tokenize(referenceSentence, reference, !params_.usePunctuation);
   std::string rules;
   int chunks = 0;
+  int referenceMatches = 0;
   Align(
       candidate, reference,
       [&](size_t i, size_t j) { return WordScore(candidate[i], reference[j], rules) != 0; }, true, chunks,
-      matchCount, candidateMarkup, referenceMarkup);
+      matchCount, referenceMatches, candidateMarkup, referenceMarkup);
   candidateWordCount = static_cast<int>(candidate.size());
   referenceWordCount = static_cast<int>(reference.size());
+  if (referenceMatchCount) *referenceMatchCount = referenceMatches;
   return chunks;
 }
 
+// A line without words aligns nothing: its words enter the totals, no matches.
 TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
   Sentence& s = *sentence_;
-  if (s.candidateTokens.empty()) {
-    throw std::runtime_error("Candidate line " + std::to_string(currentSentence) + " has no words");
-  }
   FindReferenceTokens();
   const StringList& reference = s.referenceTokens[j];
   const std::vector<int>& referenceIds = s.referenceTokenIds[j];
-  if (reference.empty()) {
-    throw std::runtime_error("Reference " + std::to_string(j + 1) + ", line " + std::to_string(currentSentence) +
-                             " has no words");
-  }
   Alignment alignment;
   const std::vector<int>& candidateIds = s.candidateTokenIds;
   Align(
       s.candidateTokens, reference,
       [&](size_t i, size_t k) { return CachedWordCredit(candidateIds[i], referenceIds[k]) != 0; }, withMarkup,
-      alignment.chunks, alignment.matches, alignment.candidateMarkup, alignment.referenceMarkup);
+      alignment.chunks, alignment.matches, alignment.referenceMatches, alignment.candidateMarkup,
+      alignment.referenceMarkup);
   alignment.candidateWords = static_cast<int>(s.candidateTokens.size());
   alignment.referenceWords = static_cast<int>(reference.size());
   return alignment;
 }
 
-double TBLEUMod2::MeteorScore(int64_t matchCount, int64_t candidateWordCount, int64_t referenceWordCount,
-                              int64_t chunks) const {
-  if (matchCount == 0 || candidateWordCount == 0 || referenceWordCount == 0) return 0;
+double TBLEUMod2::MeteorScore(int64_t matchCount, int64_t referenceMatchCount, int64_t candidateWordCount,
+                              int64_t referenceWordCount, int64_t chunks) const {
+  if (matchCount == 0 || referenceMatchCount == 0 || candidateWordCount == 0 || referenceWordCount == 0) return 0;
   const double m = static_cast<double>(matchCount);
   const double precision = m / static_cast<double>(candidateWordCount);
-  const double recall = m / static_cast<double>(referenceWordCount);
-  const double fmean = precision * recall / (meteorAlpha * precision + (1 - meteorAlpha) * recall);
-  const double penalty = meteorGamma * std::pow(static_cast<double>(chunks) / m, meteorBeta);
+  const double recall = static_cast<double>(referenceMatchCount) / static_cast<double>(referenceWordCount);
+  const double alpha = params_.meteorAlpha;
+  const double fmean = precision * recall / (alpha * precision + (1 - alpha) * recall);
+  const double penalty = params_.meteorGamma * std::pow(static_cast<double>(chunks) / m, params_.meteorBeta);
   return fmean * (1 - penalty);
 }
 

@@ -105,7 +105,8 @@ class NgramWords {
 
 struct TBLEUMod2::Alignment {
   int chunks = 0;
-  int matches = 0;
+  int matches = 0;           // aligned candidate words
+  int referenceMatches = 0;  // aligned reference words
   int candidateWords = 0;
   int referenceWords = 0;
   std::string candidateMarkup;
@@ -127,6 +128,8 @@ struct TBLEUMod2::Sentence {
     ownedWords.clear();
     credits.Clear();
     distances.Clear();
+    ruleTexts.Clear();
+    rules.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
       candidateNgrams[n].clear();
       candidateNgramWords[n].Clear();
@@ -171,6 +174,9 @@ struct TBLEUMod2::Sentence {
   std::deque<std::string> ownedWords;
   WordPairMemo<double> credits;  // WordScore of (candidate word, reference word)
   WordPairMemo<int> distances;   // MorphemeDistance of (candidate word, reference word)
+  // Rules text of a credited word pair, kept only while observers listen.
+  PairCache<int> ruleTexts;      // index into rules
+  std::vector<std::string> rules;
 
   // The candidate sentence and its distinct n-grams of every order.
   StringList candidateTokens;
@@ -189,7 +195,8 @@ struct TBLEUMod2::Sentence {
   std::vector<std::vector<int>> referenceTokenIds;
   bool referenceTokensFound = false;
 
-  Alignment firstAlignment;  // with the first reference, made for the log
+  Alignment firstAlignment;  // with the first reference, for the observers and METEOR
+  bool firstAligned = false;
 };
 
 }  // namespace kestar

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/BLEUMod2.h"
+#include "core/ScorerParams.h"
 
 namespace kestar {
 

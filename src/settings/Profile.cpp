@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
+#include <type_traits>
 #include <stdexcept>
 #include <system_error>
 
@@ -49,14 +51,15 @@ void SortExceptSyn(std::vector<ExceptSynRow>& rows) {
 }  // namespace
 
 void Profile::Clamp() {
-  maxN = ClampedInt(maxN, kMaxNRange);
-  if (matchIndex < -1 || matchIndex > 2) matchIndex = -1;
-  distanceThreshold = ClampedInt(distanceThreshold, kThresholdRange);
-  meteorAlpha = Clamped(meteorAlpha, kPenaltyRange);
-  meteorBeta = Clamped(meteorBeta, kBetaRange);
-  meteorGamma = Clamped(meteorGamma, kPenaltyRange);
-  onlyRootMatchPenalty = Clamped(onlyRootMatchPenalty, kPenaltyRange);
-  for (double& penalty : relationPenalty) penalty = Clamped(penalty, kPenaltyRange);
+  ScorerParams& p = params;
+  p.maxN = ClampedInt(p.maxN, kMaxNRange);
+  if (IndexOfMatchType(p.matchType) < 0) p.matchType = kSurfaceMatch;
+  p.distanceThreshold = ClampedInt(p.distanceThreshold, kThresholdRange);
+  p.meteorAlpha = Clamped(p.meteorAlpha, kPenaltyRange);
+  p.meteorBeta = Clamped(p.meteorBeta, kBetaRange);
+  p.meteorGamma = Clamped(p.meteorGamma, kPenaltyRange);
+  p.onlyRootMatchPenalty = Clamped(p.onlyRootMatchPenalty, kPenaltyRange);
+  for (double& penalty : p.relationPenalty) penalty = Clamped(penalty, kPenaltyRange);
 }
 
 void Profile::SetFeasiblePairs(std::vector<FeasiblePairRow> rows) {
@@ -104,23 +107,23 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   CreateKestarHome(programDir);
   const char sep = decimalSeparator;
   IniFile ini(path);
-  ini.WriteBool(kGeneral, "Use Punctuation", profile.usePunctuation);
-  ini.WriteFloat(kGeneral, "Max N", profile.maxN, sep);
-  ini.WriteInteger(kGeneral, "Match Type", profile.matchIndex);
-  ini.WriteBool(kGeneral, "Log Closest Reference N-Grams", profile.logClosestRefNgrams);
-  ini.WriteInteger(kGeneral, "Levenshtein Distance Threshold", profile.distanceThreshold);
-  ini.WriteBool(kGeneral, "Replace With Reference N-Grams", profile.replaceWithReferences);
-  ini.WriteBool(kMeteor, "Calculate METEOR Score", profile.calcMeteor);
-  ini.WriteFloat(kMeteor, "Alpha", profile.meteorAlpha, sep);
-  ini.WriteFloat(kMeteor, "Beta", profile.meteorBeta, sep);
-  ini.WriteFloat(kMeteor, "Gamma", profile.meteorGamma, sep);
-  ini.WriteFloat(kRootMatch, "Root Match Penalty", profile.onlyRootMatchPenalty, sep);
-  ini.WriteBool(kRootMatch, "Use Synonyms", profile.useSynonyms);
+  ini.WriteBool(kGeneral, "Use Punctuation", profile.params.usePunctuation);
+  ini.WriteFloat(kGeneral, "Max N", profile.params.maxN, sep);
+  ini.WriteInteger(kGeneral, "Match Type", IndexOfMatchType(profile.params.matchType));
+  ini.WriteBool(kGeneral, "Log Closest Reference N-Grams", profile.params.logClosestRefNgrams);
+  ini.WriteInteger(kGeneral, "Levenshtein Distance Threshold", profile.params.distanceThreshold);
+  ini.WriteBool(kGeneral, "Replace With Reference N-Grams", profile.params.replaceWithReferences);
+  ini.WriteBool(kMeteor, "Calculate METEOR Score", profile.params.calcMeteor);
+  ini.WriteFloat(kMeteor, "Alpha", profile.params.meteorAlpha, sep);
+  ini.WriteFloat(kMeteor, "Beta", profile.params.meteorBeta, sep);
+  ini.WriteFloat(kMeteor, "Gamma", profile.params.meteorGamma, sep);
+  ini.WriteFloat(kRootMatch, "Root Match Penalty", profile.params.onlyRootMatchPenalty, sep);
+  ini.WriteBool(kRootMatch, "Use Synonyms", profile.params.useSynonyms);
   ini.WriteString(kRootMatch, "WordNET File", profile.wordnetFile);
-  ini.WriteFloat(kRootMatch, "Synonym Match Penalty", profile.relationPenalty[0], sep);
-  ini.WriteFloat(kRootMatch, "Hypernym Level 1 Match Penalty", profile.relationPenalty[1], sep);
-  ini.WriteFloat(kRootMatch, "Hypernym Level 2 Match Penalty", profile.relationPenalty[2], sep);
-  ini.WriteFloat(kRootMatch, "Hypernym Level 3 Match Penalty", profile.relationPenalty[3], sep);
+  ini.WriteFloat(kRootMatch, "Synonym Match Penalty", profile.params.relationPenalty[0], sep);
+  ini.WriteFloat(kRootMatch, "Hypernym Level 1 Match Penalty", profile.params.relationPenalty[1], sep);
+  ini.WriteFloat(kRootMatch, "Hypernym Level 2 Match Penalty", profile.params.relationPenalty[2], sep);
+  ini.WriteFloat(kRootMatch, "Hypernym Level 3 Match Penalty", profile.params.relationPenalty[3], sep);
   const std::string dataFile = std::filesystem::path(path).filename().replace_extension(".data").string();
   ini.WriteString(kFeasiblePairs, "Data File", dataFile);
   ini.Save();
@@ -132,38 +135,71 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
                        WordNet* database, char decimalSeparator) {
   const char sep = decimalSeparator;
   const IniFile ini(path);
-  Profile& p = profile;
-  p.usePunctuation = ini.ReadBool(kGeneral, "Use Punctuation", p.usePunctuation);
-  p.maxN = static_cast<int>(std::lround(Clamped(ini.ReadFloat(kGeneral, "Max N", p.maxN, sep), kMaxNRange)));
-  const long long matchIndex = ini.ReadInteger(kGeneral, "Match Type", p.matchIndex);
-  p.matchIndex = matchIndex >= 0 && matchIndex <= 2 ? static_cast<int>(matchIndex) : -1;
-  p.logClosestRefNgrams = ini.ReadBool(kGeneral, "Log Closest Reference N-Grams", p.logClosestRefNgrams);
-  p.distanceThreshold =
-      ClampedInt(ini.ReadInteger(kGeneral, "Levenshtein Distance Threshold", p.distanceThreshold), kThresholdRange);
-  p.replaceWithReferences = ini.ReadBool(kGeneral, "Replace With Reference N-Grams", p.replaceWithReferences);
-  p.onlyRootMatchPenalty = ini.ReadFloat(kRootMatch, "Root Match Penalty", p.onlyRootMatchPenalty, sep);
-  p.useSynonyms = ini.ReadBool(kRootMatch, "Use Synonyms", p.useSynonyms);
-  p.wordnetFile = ini.ReadString(kRootMatch, "WordNET File", p.wordnetFile);
-  p.calcMeteor = ini.ReadBool(kMeteor, "Calculate METEOR Score", p.calcMeteor);
-  p.meteorAlpha = ini.ReadFloat(kMeteor, "Alpha", p.meteorAlpha, sep);
-  p.meteorBeta = ini.ReadFloat(kMeteor, "Beta", p.meteorBeta, sep);
-  p.meteorGamma = ini.ReadFloat(kMeteor, "Gamma", p.meteorGamma, sep);
-  p.relationPenalty[0] = ini.ReadFloat(kRootMatch, "Synonym Match Penalty", p.relationPenalty[0], sep);
-  for (int level = 1; level <= 3; ++level) {
-    const std::string key = "Hypernym Level " + std::to_string(level) + " Match Penalty";
-    p.relationPenalty[level] = ini.ReadFloat(kRootMatch, key, p.relationPenalty[level], sep);
-  }
-  p.Clamp();
-
   LoadResult result;
+  ScorerParams& p = profile.params;
+  // A value that cannot be read keeps the current one, and says so.
+  auto note = [&](const char* section, const std::string& key) {
+    result.warnings.push_back(path + ": [" + section + "] " + key + " cannot be read; the current value is kept");
+  };
+  auto readInteger = [&](const char* section, const std::string& key, long long low, long long high, auto& value) {
+    if (!ini.HasKey(section, key)) return;
+    long long read = 0;
+    if (ParseIniInteger(ini.ReadString(section, key, ""), read) && read >= low && read <= high) {
+      value = static_cast<std::remove_reference_t<decltype(value)>>(read);
+    } else {
+      note(section, key);
+    }
+  };
+  auto readBool = [&](const char* section, const std::string& key, bool& value) {
+    constexpr long long kAny = std::numeric_limits<long long>::max();
+    long long read = value ? 1 : 0;
+    readInteger(section, key, -kAny, kAny, read);
+    value = read != 0;
+  };
+  auto readFloat = [&](const char* section, const std::string& key, double& value) {
+    if (!ini.HasKey(section, key)) return;
+    double read = 0;
+    if (ParseIniFloat(ini.ReadString(section, key, ""), sep, read) && std::isfinite(read)) {
+      value = read;
+    } else {
+      note(section, key);
+    }
+  };
+  readBool(kGeneral, "Use Punctuation", p.usePunctuation);
+  double maxN = p.maxN;
+  readFloat(kGeneral, "Max N", maxN);
+  p.maxN = static_cast<int>(std::lround(Clamped(maxN, kMaxNRange)));
+  int matchIndex = IndexOfMatchType(p.matchType);
+  readInteger(kGeneral, "Match Type", 0, 2, matchIndex);
+  p.matchType = static_cast<unsigned char>(MatchTypeOfIndex(matchIndex));
+  readBool(kGeneral, "Log Closest Reference N-Grams", p.logClosestRefNgrams);
+  long long threshold = p.distanceThreshold;
+  readInteger(kGeneral, "Levenshtein Distance Threshold", std::numeric_limits<long long>::min(),
+              std::numeric_limits<long long>::max(), threshold);
+  p.distanceThreshold = ClampedInt(threshold, kThresholdRange);
+  readBool(kGeneral, "Replace With Reference N-Grams", p.replaceWithReferences);
+  readFloat(kRootMatch, "Root Match Penalty", p.onlyRootMatchPenalty);
+  readBool(kRootMatch, "Use Synonyms", p.useSynonyms);
+  profile.wordnetFile = ini.ReadString(kRootMatch, "WordNET File", profile.wordnetFile);
+  readBool(kMeteor, "Calculate METEOR Score", p.calcMeteor);
+  readFloat(kMeteor, "Alpha", p.meteorAlpha);
+  readFloat(kMeteor, "Beta", p.meteorBeta);
+  readFloat(kMeteor, "Gamma", p.meteorGamma);
+  readFloat(kRootMatch, "Synonym Match Penalty", p.relationPenalty[0]);
+  for (size_t level = 1; level <= 3; ++level) {
+    readFloat(kRootMatch, "Hypernym Level " + std::to_string(level) + " Match Penalty", p.relationPenalty[level]);
+  }
+  profile.Clamp();
+  Profile& pr = profile;
+
   result.dataFile = ini.ReadString(kFeasiblePairs, "Data File", "");
   if (!result.dataFile.empty()) {
     // Only the file name counts: a shared profile cannot point the load elsewhere.
     const std::string bareName = std::filesystem::path(result.dataFile).filename().string();
-    p.SetFeasiblePairs(ReadPairsFile(FileInDirectory(programDir, bareName)));
+    pr.SetFeasiblePairs(ReadPairsFile(FileInDirectory(programDir, bareName)));
     result.pairsLoaded = true;
   }
-  const std::string wordnetPath = ResolveWordnetFile(p.wordnetFile, programDir);
+  const std::string wordnetPath = ResolveWordnetFile(pr.wordnetFile, programDir);
   if (!wordnetPath.empty() && IsExistingFile(wordnetPath)) {
     if (database) {
       database->Load(wordnetPath);
@@ -173,54 +209,31 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
     result.wordnetMissing = true;
   }
   const std::string exceptFile = WithExtension(path, ".exs");
-  p.SetExceptSyn(IsExistingFile(exceptFile) ? ReadExceptSynFile(exceptFile) : std::vector<ExceptSynRow>{});
+  pr.SetExceptSyn(IsExistingFile(exceptFile) ? ReadExceptSynFile(exceptFile) : std::vector<ExceptSynRow>{});
   return result;
 }
 
-void VarToComp(const TBLEUMod2& scorer, Profile& profile) {
-  profile.usePunctuation = scorer.usePunctuation;
-  profile.maxN = scorer.maxN;
-  if (const int index = IndexOfMatchType(scorer.matchType); index >= 0) profile.matchIndex = index;
-  profile.logClosestRefNgrams = scorer.logClosestRefNgrams;
-  profile.distanceThreshold = scorer.distanceThreshold;
-  profile.replaceWithReferences = scorer.replaceWithReferences;
-  profile.calcMeteor = scorer.calcMeteor;
-  profile.meteorAlpha = scorer.meteorAlpha;
-  profile.meteorBeta = scorer.meteorBeta;
-  profile.meteorGamma = scorer.meteorGamma;
-  profile.onlyRootMatchPenalty = scorer.onlyRootMatchPenalty;
-  profile.useSynonyms = scorer.useSynonyms;
-  std::copy(std::begin(scorer.relationPenalty), std::end(scorer.relationPenalty), profile.relationPenalty);
+ScorerParams ToParams(const Profile& profile) {
+  ScorerParams params = profile.params;
+  params.feasiblePairs = ActivePairs(profile.feasiblePairs);
+  return params;
+}
+
+void FromParams(const ScorerParams& params, Profile& profile) {
+  profile.params = params;
+  profile.params.feasiblePairs.clear();
   profile.Clamp();
   std::vector<FeasiblePairRow> rows;
-  const size_t count = std::min(scorer.feasiblePairList.size(), static_cast<size_t>(std::max(0, scorer.feasiblePairCount)));
-  rows.reserve(count);
-  for (size_t k = 0; k < count; ++k) {
-    const FeasiblePair& pair = scorer.feasiblePairList[k];
+  rows.reserve(params.feasiblePairs.size());
+  for (const FeasiblePair& pair : params.feasiblePairs) {
     rows.push_back({0, true, pair.pair1, pair.pair2, pair.penalty, pair.appliesToPOS});
   }
   profile.SetFeasiblePairs(std::move(rows));
 }
 
-void CompToVar(const Profile& profile, TBLEUMod2& scorer) {
-  scorer.usePunctuation = profile.usePunctuation;
-  scorer.SetMaxN(profile.maxN);
-  if (const int code = MatchTypeOfIndex(profile.matchIndex); code >= 0) {
-    scorer.matchType = static_cast<unsigned char>(code);
-  }
-  scorer.logClosestRefNgrams = profile.logClosestRefNgrams;
-  scorer.distanceThreshold = profile.distanceThreshold;
-  scorer.replaceWithReferences = profile.replaceWithReferences;
-  scorer.calcMeteor = profile.calcMeteor;
-  scorer.meteorAlpha = profile.meteorAlpha;
-  scorer.meteorBeta = profile.meteorBeta;
-  scorer.meteorGamma = profile.meteorGamma;
-  scorer.onlyRootMatchPenalty = profile.onlyRootMatchPenalty;
-  scorer.useSynonyms = profile.useSynonyms;
-  std::copy(std::begin(profile.relationPenalty), std::end(profile.relationPenalty), scorer.relationPenalty);
-  scorer.ClearFeasiblePairs();
-  for (FeasiblePair& pair : ActivePairs(profile.feasiblePairs)) scorer.AddFeasiblePair(std::move(pair));
-}
+void VarToComp(const TBLEUMod2& scorer, Profile& profile) { FromParams(scorer.params(), profile); }
+
+void CompToVar(const Profile& profile, TBLEUMod2& scorer) { scorer.SetParams(ToParams(profile)); }
 
 void CheckProfileName(std::string_view name) {
   const auto refuse = [&](const std::string& why) {

@@ -6,12 +6,12 @@
 // N.exs beside the .prof file (the exceptional synonyms: a tab-separated
 // table word1, word2, pos).
 //
-// Profile holds what the parameters dialog's controls and tables hold. Its
-// initial values are the dialog's, not the scorer's. Numeric values keep to
-// the controls' ranges: a value set from outside becomes the nearest bound
-// (Clamp). matchIndex is the position in the scheme list "Surface Form
-// Match", "Kestar (Only Root Match)", "Kestar (Fine Grained Match)", or -1
-// when no scheme is chosen; the scorer's codes differ (0, 2, 1).
+// Profile holds what the parameters dialog's controls and tables hold: a
+// ScorerParams with the profile's own fields. Its initial values are the
+// one table of defaults (ScorerParams). Numeric values keep to the controls'
+// ranges: a value set from outside becomes the nearest bound (Clamp). The
+// file stores the scheme as its position in the dialog's list; the scorer's
+// codes differ (0, 2, 1).
 #pragma once
 
 #include <string>
@@ -48,25 +48,16 @@ constexpr ControlRange kBetaRange{0, 100};
 
 extern const char* const kSchemeNames[3];
 
+// The working copy: the scorer's parameters and what only a profile holds.
 struct Profile {
-  bool usePunctuation = false;            // "Use Punctuation"
-  int maxN = 4;                           // "Max N", 1..5
-  int matchIndex = 0;                     // "Match Type": 0..2, -1 none chosen
-  bool logClosestRefNgrams = false;       // "Log Closest Reference N-Grams"
-  int distanceThreshold = 4;              // "Levenshtein Distance Threshold", 1..5
-  bool replaceWithReferences = false;     // "Replace With Reference N-Grams"
-  bool calcMeteor = false;                // "Calculate METEOR Score"
-  double meteorAlpha = 0.82;              // "Alpha", 0..1
-  double meteorBeta = 1;                  // "Beta", 0..100
-  double meteorGamma = 0.21;              // "Gamma", 0..1
-  double onlyRootMatchPenalty = 1;        // "Root Match Penalty", 0..1
-  bool useSynonyms = false;               // "Use Synonyms"
-  std::string wordnetFile;                // "WordNET File", as entered; relative: from the program's directory
-  double relationPenalty[4] = {1, 1, 1, 1};  // synonym, hypernym levels 1..3; each 0..1
+  // Every scorer value; its feasiblePairs stays empty here: the pairs table
+  // below holds the pairs, active or not, and ToParams takes the active ones.
+  ScorerParams params;
+  std::string wordnetFile;                     // "WordNET File", as entered; relative: from the program's directory
   std::vector<FeasiblePairRow> feasiblePairs;  // in table order, RecId 1..n
-  std::vector<ExceptSynRow> exceptSyn;          // ordered by word1
+  std::vector<ExceptSynRow> exceptSyn;         // ordered by word1
 
-  // Brings every number into its control's range; a scheme index outside 0..2 becomes -1.
+  // Brings every number into its control's range.
   void Clamp();
   // Replaces the tables' rows, cutting texts and numbering the rows;
   // exceptSyn is then ordered by word1 (equal words in the given order).
@@ -76,7 +67,14 @@ struct Profile {
   bool operator==(const Profile&) const = default;
 };
 
-// Scheme code of the scorer for a list index, and back; -1 when none.
+// The scorer's parameters of a working copy (the active pairs in order), and
+// a working copy's values from parameters (every pair row active). Written
+// once: the dialog, the command line and the profile files all go through it.
+ScorerParams ToParams(const Profile& profile);
+void FromParams(const ScorerParams& params, Profile& profile);
+
+// Position of a scheme in the list "Surface Form Match", "Kestar (Only Root
+// Match)", "Kestar (Fine Grained Match)", and back; -1 when none.
 int MatchTypeOfIndex(int index);
 int IndexOfMatchType(int matchType);
 
@@ -86,6 +84,7 @@ struct LoadResult {
   bool pairsLoaded = false;    // "Data File" named a file and its rows replaced feasiblePairs
   bool wordnetLoaded = false;  // the lexical database was reloaded
   bool wordnetMissing = false; // "WordNET File" is set but names no file ("WordNET file can not be found!")
+  std::vector<std::string> warnings;  // values that could not be read (file, section, key); the current value stays
 };
 
 // Writes the profile file at `path` (other keys in it stay), then the pairs
@@ -109,8 +108,7 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
 // the program's directory.
 std::string ResolveWordnetFile(const std::string& wordnetFile, const std::string& programDir);
 
-// Scorer's Parameter set -> working copy (every pair row active) and back
-// (active rows only, in order; maxN through SetMaxN).
+// The scorer's parameters -> working copy, and back (FromParams, ToParams).
 void VarToComp(const TBLEUMod2& scorer, Profile& profile);
 void CompToVar(const Profile& profile, TBLEUMod2& scorer);
 
