@@ -33,7 +33,26 @@ void AddSwitch(CLI::App& command, ScorerOptions& options, const std::string& nam
   }
 }
 
-// A numeric parameter within [low, high]; NaN and infinity are refused.
+// Numbers within [low, high]; NaN and infinity are refused.
+CLI::Validator FiniteRange(double low, double high) {
+  return CLI::Validator(
+      [low, high](std::string& text) -> std::string {
+        double value = 0;
+        try {
+          size_t used = 0;
+          value = std::stod(text, &used);
+          if (used != text.size()) return "not a number: " + text;
+        } catch (...) {
+          return "not a number: " + text;
+        }
+        if (!std::isfinite(value)) return "not a finite number: " + text;
+        if (value < low || value > high) return "outside " + Shown(low) + ".." + Shown(high) + ": " + text;
+        return {};
+      },
+      "", "");
+}
+
+// A numeric parameter within [low, high].
 template <typename T>
 void AddNumber(CLI::App& command, ScorerOptions& options, const std::string& name, T ScorerParams::*field,
                const std::string& help, T low, T high) {
@@ -45,19 +64,7 @@ void AddNumber(CLI::App& command, ScorerOptions& options, const std::string& nam
             options.given.push_back(name);
           },
           help + " (" + Shown(low) + ".." + Shown(high) + ")")
-      ->check(CLI::Validator(
-          [low, high](std::string& text) -> std::string {
-            double value = 0;
-            try {
-              value = std::stod(text);
-            } catch (...) {
-              return "not a number: " + text;
-            }
-            if (!std::isfinite(value)) return "not a finite number: " + text;
-            if (value < low || value > high) return "outside " + Shown(low) + ".." + Shown(high) + ": " + text;
-            return {};
-          },
-          "", "RANGE"))
+      ->check(FiniteRange(low, high))
       ->default_str(Shown(kDefaults.*field));
 }
 
@@ -85,7 +92,11 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
             options.given.push_back("--scheme");
           },
           "Match scheme: surface (standard BLEU), root (only root) or fine (fine grained)")
-      ->check(CLI::IsMember({"surface", "root", "fine"}))
+      ->check(CLI::Validator(
+          [](std::string& name) -> std::string {
+            return kSchemes.count(name) ? std::string() : "unknown scheme \"" + name + "\": use surface, root or fine";
+          },
+          "", ""))
       ->type_name("surface|root|fine")
       ->default_str(SchemeOptionName(kDefaults.matchType));
   command.add_option_function<std::string>(
@@ -104,7 +115,8 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
             options.given.push_back("--synonym-penalty");
           },
           "Credit of a synonym root (0..1)")
-      ->check(CLI::Range(0.0, 1.0))
+      ->type_name("X")
+      ->check(FiniteRange(0.0, 1.0))
       ->default_str(Shown(kDefaults.relationPenalty[0]));
   command
       .add_option_function<std::vector<double>>(
@@ -116,10 +128,11 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
             });
             options.given.push_back("--hypernym-penalties");
           },
-          "Credits of hypernym levels 1, 2 and 3 (X,Y,Z; each 0..1)")
+          "Credits of hypernym levels 1, 2 and 3 (each 0..1)")
+      ->type_name("X,Y,Z")
       ->delimiter(',')
       ->expected(3)
-      ->check(CLI::Range(0.0, 1.0))
+      ->check(FiniteRange(0.0, 1.0))
       ->default_str(Shown(kDefaults.relationPenalty[1]) + "," + Shown(kDefaults.relationPenalty[2]) + "," +
                     Shown(kDefaults.relationPenalty[3]));
   AddNumber(command, options, "--root-penalty", &ScorerParams::onlyRootMatchPenalty,

@@ -8,6 +8,7 @@
 #include "core/NLPLib.h"
 #include "engine/BLEUMod2.h"
 #include "platform/Encoding.h"
+#include "platform/NumberFormat.h"
 
 namespace kestar::evallog {
 
@@ -36,36 +37,13 @@ std::string CollapseTripleQuotes(std::string_view entry) {
 
 }  // namespace
 
+// The windows' rounding rule, so a value shows the same digits everywhere.
 std::string FormatFixed(double value, int decimals, std::string_view separator) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
-  // glibc prints the exact binary value; 30 extra digits leave the first
-  // dropped digit unaffected by printf's own rounding.
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 30, std::fabs(value));
-  std::string digits(buffer);
-  const size_t point = digits.find('.');
-  std::string whole = digits.substr(0, point);
-  std::string fraction = digits.substr(point + 1, static_cast<size_t>(decimals));
-  const bool roundUp = digits[point + 1 + static_cast<size_t>(decimals)] >= '5';
-  std::string number = whole + fraction;
-  if (roundUp) {
-    int i = static_cast<int>(number.size()) - 1;
-    for (; i >= 0 && number[static_cast<size_t>(i)] == '9'; --i) number[static_cast<size_t>(i)] = '0';
-    if (i < 0) {
-      number.insert(number.begin(), '1');
-    } else {
-      ++number[static_cast<size_t>(i)];
-    }
-  }
-  const size_t wholeDigits = number.size() - static_cast<size_t>(decimals);
-  std::string result = (value < 0 && number.find_first_not_of('0') != std::string::npos) ? "-" : "";
-  result += number.substr(0, wholeDigits);
-  if (decimals > 0) {
-    result += separator;
-    result += number.substr(wholeDigits);
-  }
-  return result;
+  std::string pattern = "0";
+  if (decimals > 0) pattern += "." + std::string(static_cast<size_t>(decimals), '0');
+  return FormatFloat(pattern, value, NumberSeparators{std::string(separator), ""});
 }
 
 std::string FormatGeneral(double value, std::string_view separator) {

@@ -13,7 +13,8 @@
 
 namespace kestar::evallog {
 
-// value rounded half away from zero to `decimals` digits.
+// value rounded half away from zero to `decimals` digits of its shortest
+// exact form, as NumberFormat does.
 std::string FormatFixed(double value, int decimals, std::string_view separator);
 // Whole numbers without decimals, others in their shortest exact form.
 std::string FormatGeneral(double value, std::string_view separator);
