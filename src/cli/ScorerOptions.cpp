@@ -147,6 +147,19 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
   AddNumber(command, options, "--alpha", &ScorerParams::meteorAlpha, "METEOR alpha", 0.0, 1.0);
   AddNumber(command, options, "--beta", &ScorerParams::meteorBeta, "METEOR beta", 0.0, 100.0);
   AddNumber(command, options, "--gamma", &ScorerParams::meteorGamma, "METEOR gamma", 0.0, 1.0);
+  command
+      .add_option_function<std::string>(
+          "--length-ties",
+          [&options](const std::string& name) {
+            const LengthTies ties = name == "shorter" ? LengthTies::kShorter : LengthTies::kEarlier;
+            options.edits.push_back([ties](ScorerParams& p) { p.lengthTies = ties; });
+            options.given.push_back("--length-ties");
+          },
+          "Which of two equally close reference lengths counts: the earlier reference, or the shorter one "
+          "(as the field's other tools do)")
+      ->check(CLI::IsMember({"earlier", "shorter"}).description(""))
+      ->type_name("earlier|shorter")
+      ->default_str("earlier");
 }
 
 void ScorerOptions::Load() {

@@ -122,9 +122,12 @@ void TBLEU::BuildReferenceTables(const StringList& referenceLines) {
 
 int TBLEU::ClosestReferenceLength(int64_t c) const {
   if (refs_.lengths.empty()) return 0;
+  const bool shorter = params_.lengthTies == LengthTies::kShorter;
   int64_t best = refs_.lengths.front();
   for (const int length : refs_.lengths) {
-    if (std::llabs(length - c) < std::llabs(best - c)) best = length;
+    const int64_t distance = std::llabs(length - c);
+    const int64_t bestDistance = std::llabs(best - c);
+    if (distance < bestDistance || (shorter && distance == bestDistance && length < best)) best = length;
   }
   return static_cast<int>(best);
 }
@@ -200,29 +203,41 @@ void AddSentence(RunResult& run, const SentenceStats& s, int maxN) {
 }  // namespace
 
 RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
+  TextCorpus corpus;
+  try {
+    if (referenceFiles.empty()) throw std::invalid_argument(kNoReferencesMessage);
+    corpus.candidateName = candidateFile;
+    corpus.candidate = ReadTextLines(candidateFile);
+    corpus.referenceNames = referenceFiles;
+    for (const std::string& file : referenceFiles) corpus.references.push_back(ReadTextLines(file));
+  } catch (const std::exception& error) {
+    result_ = RunResult();
+    Fail(error.what());
+    return result_;
+  }
+  return Evaluate(corpus);
+}
+
+RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
   result_ = RunResult();
   progressSentence = 0;
   progressTotal = 0;
-  std::vector<std::string> candidate;
-  std::vector<std::vector<std::string>> references;
-  try {
-    if (referenceFiles.empty()) throw std::invalid_argument(kNoReferencesMessage);
-    candidate = ReadTextLines(candidateFile);
-    for (const std::string& file : referenceFiles) references.push_back(ReadTextLines(file));
-  } catch (const std::exception& error) {
-    Fail(error.what());
+  const std::vector<std::string>& candidate = corpus.candidate;
+  const std::vector<std::vector<std::string>>& references = corpus.references;
+  if (references.empty()) {
+    Fail(kNoReferencesMessage);
     return result_;
   }
   result_.sentenceCount = static_cast<int>(candidate.size());
   progressTotal = result_.sentenceCount;
   for (const auto& reference : references) {
     if (reference.size() != candidate.size()) {
-      Fail(UnequalLinesMessage(candidateFile, candidate.size(), referenceFiles, references));
+      Fail(UnequalLinesMessage(corpus.candidateName, candidate.size(), corpus.referenceNames, references));
       return result_;
     }
   }
   if (candidate.empty()) {
-    Fail("The candidate file \"" + candidateFile + "\" has no lines");
+    Fail("The candidate file \"" + corpus.candidateName + "\" has no lines");
     return result_;
   }
   result_.referenceCount = static_cast<int>(references.size());
@@ -241,8 +256,8 @@ RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<st
       result_.currentSentence = i + 1;
       progressSentence = i + 1;
       const auto line = static_cast<size_t>(i);
-      candidateLine_ = std::move(candidate[line]);
-      for (size_t j = 0; j < references.size(); ++j) referenceLines_[j] = std::move(references[j][line]);
+      candidateLine_ = candidate[line];
+      for (size_t j = 0; j < references.size(); ++j) referenceLines_[j] = references[j][line];
       stats_ = SentenceStats();
       BuildReferenceTables(referenceLines_);
       ScoreSentence();

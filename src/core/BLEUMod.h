@@ -138,6 +138,15 @@ struct ReferenceTables {
   std::vector<int> lengths;                  // token count of each reference line
 };
 
+// The lines of a run, read once: a candidate and its references, with the
+// names the messages use.
+struct TextCorpus {
+  std::string candidateName;
+  std::vector<std::string> candidate;
+  std::vector<std::string> referenceNames;
+  std::vector<std::vector<std::string>> references;  // [reference][line]
+};
+
 // Thread safety: one scorer runs one Evaluate at a time. While it runs,
 // another thread may set stopRequested and read the progress counters; all
 // else belongs to the running thread. Scorers built from the same parameters
@@ -164,6 +173,9 @@ class TBLEU {
   // The reference files are `referencePrefix` itself when it exists, else the
   // existing files referencePrefix0 .. referencePrefix10 in ascending order.
   RunResult Evaluate(const std::string& candidateFile, const std::string& referencePrefix);
+  // Scores lines already read (and, when asked, tokenised): several systems
+  // share one reading of the references.
+  RunResult Evaluate(const TextCorpus& corpus);
   static std::vector<std::string> FindReferenceFiles(const std::string& referencePrefix);
   const RunResult& lastResult() const { return result_; }
 
@@ -195,7 +207,7 @@ class TBLEU {
   // Called before the first sentence and after the last one of a run.
   virtual void BeginRun() {}
   virtual void EndRun() {}
-  // Closest reference length to c; the earliest reference wins a tie.
+  // Closest reference length to c; a tie goes as params().lengthTies says.
   int ClosestReferenceLength(int64_t c) const;
   int currentSentence() const { return result_.currentSentence; }
 

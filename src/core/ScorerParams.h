@@ -17,6 +17,9 @@ constexpr int kMaxOrder = 5;
 // Match scheme codes of matchType.
 enum MatchScheme : unsigned char { kSurfaceMatch = 0, kFineGrainedMatch = 1, kOnlyRootMatch = 2 };
 
+// Which of two equally close reference lengths counts as r.
+enum class LengthTies : unsigned char { kEarlier, kShorter };
+
 // One feasible suffix pair.
 struct FeasiblePair {
   std::string pair1;         // morpheme text; "^" marks the start of a word, "$" its end
@@ -42,6 +45,7 @@ struct ScorerParams {
   double meteorAlpha = 0.82;          // METEOR recall weight, 0..1; default 0.82
   double meteorBeta = 1.0;            // METEOR fragmentation exponent, 0..100; default 1
   double meteorGamma = 0.21;          // METEOR fragmentation weight, 0..1; default 0.21
+  LengthTies lengthTies = LengthTies::kEarlier;  // closest-length tie: earlier reference, or the shorter one
 
   bool operator==(const ScorerParams&) const = default;
 };
