@@ -6,13 +6,33 @@
 
 namespace kestar {
 
-JsonWriter::JsonWriter(std::ostream& out) : out_(out) { out_ << '{'; }
+JsonWriter::JsonWriter(std::ostream& out, int indent) : JsonWriter(out, indent, 1) {}
 
-JsonWriter::~JsonWriter() { out_ << "}\n"; }
+JsonWriter::JsonWriter(std::ostream& out, int indent, int level) : out_(out), indent_(indent), level_(level) {
+  out_ << '{';
+}
+
+JsonWriter::~JsonWriter() {
+  if (indent_ >= 0 && !first_) out_ << '\n' << std::string(static_cast<size_t>(indent_ * (level_ - 1)), ' ');
+  out_ << '}';
+  if (level_ == 1) out_ << '\n';
+}
 
 void JsonWriter::Key(std::string_view key) {
-  out_ << (first_ ? "\n  " : ",\n  ") << Quote(key) << ": ";
+  if (!first_) out_ << ',';
+  if (indent_ >= 0) {
+    out_ << '\n' << std::string(static_cast<size_t>(indent_ * level_), ' ');
+  } else if (!first_) {
+    out_ << ' ';
+  }
+  out_ << Quote(key) << ": ";
   first_ = false;
+}
+
+void JsonWriter::Object(std::string_view key, const std::function<void(JsonWriter&)>& fill) {
+  Key(key);
+  JsonWriter nested(out_, indent_, level_ + 1);
+  fill(nested);
 }
 
 std::string JsonWriter::FormatReal(double value) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -15,8 +16,13 @@ namespace kestar {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out);
-  ~JsonWriter();  // closes the object
+  // indent: spaces per level, each key on its own line; -1: the whole object
+  // on one line (JSON Lines).
+  explicit JsonWriter(std::ostream& out, int indent = 2);
+  ~JsonWriter();  // closes the object; a top-level object ends with a newline
+
+  // A nested object under `key`, filled by `fill`.
+  void Object(std::string_view key, const std::function<void(JsonWriter&)>& fill);
 
   void Number(std::string_view key, double value);
   void Integer(std::string_view key, int64_t value);
@@ -29,8 +35,11 @@ class JsonWriter {
   static std::string Quote(std::string_view text);
 
  private:
+  JsonWriter(std::ostream& out, int indent, int level);
   void Key(std::string_view key);
   std::ostream& out_;
+  int indent_;
+  int level_ = 1;
   bool first_ = true;
 };
 
