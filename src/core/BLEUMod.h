@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/NLPLib.h"
+#include "core/ScorerParams.h"
 
 namespace kestar {
 
