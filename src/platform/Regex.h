@@ -1,8 +1,13 @@
 // RAII wrapper over a compiled PCRE2 pattern (8-bit, JIT where available).
 //
 // Compile once, match many times. Only non-empty matches are reported: after
-// an empty match the search resumes one byte further on. Not thread-safe: the
-// match data block is reused between calls.
+// an empty match the search resumes one byte (in Unicode mode: one code point)
+// further on. Not thread-safe: the match data block is reused between calls.
+//
+// In Unicode mode (RegexMode::kUnicode) the pattern and every subject are
+// UTF-8 and \p{..}, \w, \d and the like follow Unicode properties; a subject
+// that is not valid UTF-8 makes matching throw RegexMatchError. In byte mode
+// every byte is a character.
 #pragma once
 
 #include <memory>
@@ -13,10 +18,19 @@
 
 namespace kestar {
 
+enum class RegexMode { kBytes, kUnicode };
+
+// Matching failed for a reason other than "no match" (invalid UTF-8 in
+// Unicode mode, a resource limit); the message names the pattern and reason.
+class RegexMatchError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class Regex {
  public:
   // Throws std::invalid_argument naming the pattern when it does not compile.
-  explicit Regex(std::string_view pattern);
+  explicit Regex(std::string_view pattern, RegexMode mode = RegexMode::kBytes);
   ~Regex();
   Regex(Regex&&) noexcept;
   Regex& operator=(Regex&&) noexcept;
@@ -36,14 +50,22 @@ class Regex {
   }
 
   std::vector<std::string_view> Matches(std::string_view subject) const;
+
+  // Sets `out` to `subject` with every match, left to right and not
+  // overlapping, replaced by `replacement`, in which $1, ${1} .. name groups
+  // and $$ is a dollar sign (PCRE2's global substitution).
+  void ReplaceAll(std::string_view subject, std::string_view replacement, std::string& out) const;
   const std::string& pattern() const { return pattern_; }
 
  private:
   // Finds the next non-empty match at or after `start`.
   bool Next(std::string_view subject, size_t start, size_t& begin, size_t& end) const;
 
+  [[noreturn]] void ThrowMatchError(int errorCode) const;
+
   struct Impl;
   std::string pattern_;
+  RegexMode mode_;
   std::unique_ptr<Impl> impl_;
 };
 

@@ -1,0 +1,196 @@
+#include "core/ChrF.h"
+
+#include <algorithm>
+#include <functional>
+#include <stdexcept>
+#include <unordered_map>
+
+#include "core/Tokenizers.h"
+
+namespace kestar {
+namespace {
+
+// A character n-gram is one view; a word bigram is two.
+struct NgramKey {
+  std::string_view first;
+  std::string_view second;
+  bool operator==(const NgramKey&) const = default;
+};
+
+struct NgramKeyHash {
+  size_t operator()(const NgramKey& key) const {
+    const std::hash<std::string_view> hash;
+    const size_t h = hash(key.first);
+    return key.second.empty() ? h : h ^ (hash(key.second) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+  }
+};
+
+using NgramCounts = std::unordered_map<NgramKey, int32_t, NgramKeyHash>;
+
+// The n-grams of one line. Keys view `chars` and the line itself, so the
+// line must outlive the counts; clearing keeps the storage for the next line.
+struct LineNgrams {
+  std::string chars;            // the line without blanks
+  std::vector<size_t> bounds;   // start of each character in chars, then chars.size()
+  std::vector<std::string_view> words;
+  std::array<NgramCounts, kChrfSlots> counts;
+  std::array<int64_t, kChrfSlots> totals{};
+
+  void Extract(std::string_view line, int wordOrder) {
+    for (NgramCounts& table : counts) table.clear();
+    totals.fill(0);
+    chars.clear();
+    bounds.clear();
+    char32_t c = 0;
+    for (size_t pos = 0; pos < line.size();) {
+      const size_t length = NextCharacter(line, pos, c);
+      if (!IsUnicodeBlank(c)) {
+        bounds.push_back(chars.size());
+        chars.append(line, pos, length);
+      }
+      pos += length;
+    }
+    bounds.push_back(chars.size());
+    const std::string_view text = chars;
+    const int charCount = static_cast<int>(bounds.size()) - 1;
+    for (int n = 1; n <= kChrfCharOrder; ++n) {
+      NgramCounts& table = counts[static_cast<size_t>(n - 1)];
+      for (int i = 0; i + n <= charCount; ++i) {
+        const size_t begin = bounds[static_cast<size_t>(i)];
+        ++table[NgramKey{text.substr(begin, bounds[static_cast<size_t>(i + n)] - begin), {}}];
+      }
+      totals[static_cast<size_t>(n - 1)] = std::max(0, charCount - n + 1);
+    }
+    if (wordOrder == 0) return;
+    words.clear();
+    ChrfWords(line, words);
+    const int wordCount = static_cast<int>(words.size());
+    for (int n = 1; n <= wordOrder; ++n) {
+      NgramCounts& table = counts[static_cast<size_t>(kChrfCharOrder + n - 1)];
+      for (int i = 0; i + n <= wordCount; ++i) {
+        const std::string_view first = words[static_cast<size_t>(i)];
+        ++table[NgramKey{first, n == 2 ? words[static_cast<size_t>(i + 1)] : std::string_view()}];
+      }
+      totals[static_cast<size_t>(kChrfCharOrder + n - 1)] = std::max(0, wordCount - n + 1);
+    }
+  }
+};
+
+bool IsAsciiPunctuation(char c) {
+  return (c >= '!' && c <= '/') || (c >= ':' && c <= '@') || (c >= '[' && c <= '`') || (c >= '{' && c <= '~');
+}
+
+void CheckWordOrder(int wordOrder) {
+  if (wordOrder < 0 || wordOrder > kChrfMaxWordOrder) {
+    throw std::invalid_argument("chrF word order must be 0, 1 or 2, not " + std::to_string(wordOrder));
+  }
+}
+
+template <typename References>
+ChrfStats SentenceStats(std::string_view hypothesis, const References& references, int wordOrder, double beta,
+                        ChrfSmoothing smoothing) {
+  CheckWordOrder(wordOrder);
+  thread_local LineNgrams hypothesisNgrams;
+  thread_local LineNgrams referenceNgrams;
+  hypothesisNgrams.Extract(hypothesis, wordOrder);
+  const int slots = kChrfCharOrder + wordOrder;
+
+  ChrfStats best;
+  double bestScore = -1;
+  for (const auto& reference : references) {
+    referenceNgrams.Extract(reference, wordOrder);
+    ChrfStats stats;
+    for (int k = 0; k < slots; ++k) {
+      const auto slot = static_cast<size_t>(k);
+      const NgramCounts& hypothesisCounts = hypothesisNgrams.counts[slot];
+      int64_t matches = 0;
+      for (const auto& [key, count] : referenceNgrams.counts[slot]) {
+        const auto found = hypothesisCounts.find(key);
+        if (found != hypothesisCounts.end()) matches += std::min(count, found->second);
+      }
+      stats.hypothesisNgrams[slot] = hypothesisNgrams.totals[slot];
+      stats.referenceNgrams[slot] = referenceNgrams.totals[slot];
+      stats.matches[slot] = matches;
+    }
+    const double score = ChrfScore(stats, wordOrder, beta, smoothing);
+    if (score > bestScore) {
+      bestScore = score;
+      best = stats;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+ChrfStats& ChrfStats::operator+=(const ChrfStats& other) {
+  for (size_t k = 0; k < kChrfSlots; ++k) {
+    hypothesisNgrams[k] += other.hypothesisNgrams[k];
+    referenceNgrams[k] += other.referenceNgrams[k];
+    matches[k] += other.matches[k];
+  }
+  return *this;
+}
+
+void ChrfWords(std::string_view line, std::vector<std::string_view>& words) {
+  thread_local std::vector<std::string_view> pieces;
+  pieces.clear();
+  SplitAtUnicodeBlanks(line, pieces);
+  for (const std::string_view piece : pieces) {
+    // A piece of one multi-byte character holds no ASCII byte, so it is kept
+    // whole as a one-character piece is.
+    if (piece.size() > 1 && IsAsciiPunctuation(piece.back())) {
+      words.push_back(piece.substr(0, piece.size() - 1));
+      words.push_back(piece.substr(piece.size() - 1));
+    } else if (piece.size() > 1 && IsAsciiPunctuation(piece.front())) {
+      words.push_back(piece.substr(0, 1));
+      words.push_back(piece.substr(1));
+    } else {
+      words.push_back(piece);
+    }
+  }
+}
+
+ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string>& references, int wordOrder,
+                            double beta, ChrfSmoothing smoothing) {
+  return SentenceStats(hypothesis, references, wordOrder, beta, smoothing);
+}
+
+ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references,
+                            int wordOrder, double beta, ChrfSmoothing smoothing) {
+  return SentenceStats(hypothesis, references, wordOrder, beta, smoothing);
+}
+
+double ChrfScore(const ChrfStats& stats, int wordOrder, double beta, ChrfSmoothing smoothing) {
+  CheckWordOrder(wordOrder);
+  constexpr double kEpsilon = 1e-16;
+  const double factor = beta * beta;
+  const int slots = kChrfCharOrder + wordOrder;
+  double precisionSum = 0;
+  double recallSum = 0;
+  double fScoreSum = 0;  // for epsilon smoothing
+  int effectiveOrder = 0;
+  for (int k = 0; k < slots; ++k) {
+    const auto slot = static_cast<size_t>(k);
+    const int64_t hypothesisNgrams = stats.hypothesisNgrams[slot];
+    const int64_t referenceNgrams = stats.referenceNgrams[slot];
+    const auto matches = static_cast<double>(stats.matches[slot]);
+    const double precision = hypothesisNgrams > 0 ? matches / static_cast<double>(hypothesisNgrams) : kEpsilon;
+    const double recall = referenceNgrams > 0 ? matches / static_cast<double>(referenceNgrams) : kEpsilon;
+    const double denominator = factor * precision + recall;
+    fScoreSum += denominator > 0 ? (1 + factor) * precision * recall / denominator : kEpsilon;
+    if (hypothesisNgrams > 0 && referenceNgrams > 0) {
+      precisionSum += precision;
+      recallSum += recall;
+      ++effectiveOrder;
+    }
+  }
+  if (smoothing == ChrfSmoothing::kEpsilon) return fScoreSum / slots;
+  if (effectiveOrder == 0) return 0;
+  const double precision = precisionSum / effectiveOrder;
+  const double recall = recallSum / effectiveOrder;
+  if (precision + recall == 0) return 0;
+  return (1 + factor) * precision * recall / (factor * precision + recall);
+}
+
+}  // namespace kestar
