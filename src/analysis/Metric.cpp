@@ -1,0 +1,123 @@
+#include "analysis/Metric.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+namespace kestar {
+
+namespace {
+
+void CheckOrder(int maxN) {
+  if (maxN < 1 || maxN > kMaxOrder) {
+    throw std::invalid_argument("n-gram order " + std::to_string(maxN) + " is outside 1.." +
+                                std::to_string(kMaxOrder));
+  }
+}
+
+}  // namespace
+
+void StatsMatrix::AppendRow(std::span<const double> row) {
+  if (row.size() != width_) {
+    throw std::invalid_argument("a row of " + std::to_string(row.size()) + " statistics in a matrix of width " +
+                                std::to_string(width_));
+  }
+  values_.insert(values_.end(), row.begin(), row.end());
+}
+
+std::vector<double> StatsMatrix::ColumnSums() const {
+  std::vector<double> sums(width_, 0.0);
+  for (size_t i = 0, rows = Rows(); i < rows; ++i) {
+    const double* row = values_.data() + i * width_;
+    for (size_t k = 0; k < width_; ++k) sums[k] += row[k];
+  }
+  return sums;
+}
+
+double CorpusScore(const Metric& metric, const StatsMatrix& matrix) {
+  if (matrix.Width() != metric.width) {
+    throw std::invalid_argument("statistics of width " + std::to_string(matrix.Width()) + " for the metric " +
+                                metric.name + " of width " + std::to_string(metric.width));
+  }
+  const std::vector<double> sums = matrix.ColumnSums();
+  return metric.score(sums);
+}
+
+size_t BleuWidth(int maxN) {
+  CheckOrder(maxN);
+  return 2 * static_cast<size_t>(maxN) + 2;
+}
+
+double BleuFromSums(std::span<const double> sums, int maxN) {
+  const auto n = static_cast<size_t>(maxN);
+  const double candidateLength = sums[2 * n];
+  const double referenceLength = sums[2 * n + 1];
+  if (candidateLength <= 0) return 0;
+  // The same expression as the scorer's corpus score, so that the whole
+  // matrix gives its score to the last digit.
+  const double weight = 1.0 / maxN;
+  double logSum = 0;
+  for (size_t k = 0; k < n; ++k) {
+    if (sums[k] <= 0 || sums[n + k] <= 0) return 0;
+    logSum += weight * std::log(sums[k] / sums[n + k]);
+  }
+  return std::exp(logSum + std::min(0.0, 1 - referenceLength / candidateLength));
+}
+
+Metric BleuMetric(int maxN) {
+  return Metric{"score", BleuWidth(maxN), [maxN](std::span<const double> sums) { return BleuFromSums(sums, maxN); }};
+}
+
+StatsMatrix BleuStatistics(std::span<const SentenceStats> sentences, int maxN) {
+  const size_t width = BleuWidth(maxN);
+  const auto n = static_cast<size_t>(maxN);
+  StatsMatrix matrix(sentences.size(), width);
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    const SentenceStats& s = sentences[i];
+    std::span<double> row = matrix.Row(i);
+    for (size_t k = 0; k < n; ++k) {
+      row[k] = s.matches[k + 1];
+      row[n + k] = s.candidateNgrams[k + 1];
+    }
+    row[2 * n] = s.candidateLength;
+    row[2 * n + 1] = s.referenceLength;
+  }
+  return matrix;
+}
+
+double MeteorFromSums(std::span<const double> sums, double alpha, double beta, double gamma) {
+  const double matches = sums[0];
+  const double referenceMatches = sums[1];
+  const double candidateWords = sums[2];
+  const double referenceWords = sums[3];
+  const double chunks = sums[4];
+  if (matches <= 0 || referenceMatches <= 0 || candidateWords <= 0 || referenceWords <= 0) return 0;
+  const double precision = matches / candidateWords;
+  const double recall = referenceMatches / referenceWords;
+  const double fmean = precision * recall / (alpha * precision + (1 - alpha) * recall);
+  const double penalty = gamma * std::pow(chunks / matches, beta);
+  return fmean * (1 - penalty);
+}
+
+Metric MeteorMetric(double alpha, double beta, double gamma) {
+  return Metric{"meteorScore", kMeteorWidth, [alpha, beta, gamma](std::span<const double> sums) {
+                  return MeteorFromSums(sums, alpha, beta, gamma);
+                }};
+}
+
+StatsMatrix MeteorStatistics(std::span<const SentenceStats> sentences) {
+  StatsMatrix matrix(sentences.size(), kMeteorWidth);
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    const SentenceStats& s = sentences[i];
+    std::span<double> row = matrix.Row(i);
+    row[0] = s.meteorMatches;
+    row[1] = s.meteorReferenceMatches;
+    row[2] = s.meteorCandidateWords;
+    row[3] = s.meteorReferenceWords;
+    row[4] = s.meteorChunks;
+  }
+  return matrix;
+}
+
+}  // namespace kestar

@@ -1,0 +1,186 @@
+#include "analysis/Resampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+#include <string>
+
+#include "analysis/Random.h"
+
+namespace kestar {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+void CheckCount(int count, const char* what) {
+  if (count < 1) throw std::invalid_argument(std::string("the number of ") + what + " must be at least 1");
+}
+
+void CheckShape(const Metric& metric, const StatsMatrix& matrix, size_t rows) {
+  if (matrix.Width() != metric.width) {
+    throw std::invalid_argument("statistics of width " + std::to_string(matrix.Width()) + " for the metric " +
+                                metric.name + " of width " + std::to_string(metric.width));
+  }
+  if (matrix.Rows() != rows) {
+    throw std::invalid_argument("systems with " + std::to_string(rows) + " and " + std::to_string(matrix.Rows()) +
+                                " sentences cannot be compared");
+  }
+  if (rows > UINT32_MAX) throw std::invalid_argument("too many sentences to resample");
+}
+
+void CheckSystems(const Metric& metric, std::span<const StatsMatrix> systems) {
+  if (systems.empty()) throw std::invalid_argument("no system to compare");
+  for (const StatsMatrix& s : systems) CheckShape(metric, s, systems.front().Rows());
+}
+
+double Percentile(const std::vector<double>& sorted, double fraction) {
+  const double position = fraction * static_cast<double>(sorted.size() - 1);
+  const auto below = static_cast<size_t>(position);
+  if (below + 1 >= sorted.size()) return sorted.back();
+  return sorted[below] + (sorted[below + 1] - sorted[below]) * (position - static_cast<double>(below));
+}
+
+Confidence Summarize(const std::vector<double>& scores) {
+  Confidence result;
+  double sum = 0;
+  for (const double s : scores) {
+    if (!std::isfinite(s)) return result;
+    sum += s;
+  }
+  std::vector<double> sorted = scores;
+  std::sort(sorted.begin(), sorted.end());
+  result.mean = sum / static_cast<double>(scores.size());
+  result.low = Percentile(sorted, 0.025);
+  result.high = Percentile(sorted, 0.975);
+  result.halfWidth = (result.high - result.low) / 2;
+  return result;
+}
+
+void AddRow(std::vector<double>& sums, std::span<const double> row) {
+  double* out = sums.data();
+  for (size_t k = 0; k < row.size(); ++k) out[k] += row[k];
+}
+
+// Draws the sentences of one bootstrap sample; the one place that does, so
+// that every test sees the same samples for a seed.
+void DrawSample(RandomStream& random, std::vector<uint32_t>& indices) {
+  const auto rows = static_cast<uint32_t>(indices.size());
+  for (uint32_t& index : indices) index = random.Below(rows);
+}
+
+double SampleScore(const Metric& metric, const StatsMatrix& system, const std::vector<uint32_t>& indices,
+                   std::vector<double>& sums) {
+  std::fill(sums.begin(), sums.end(), 0.0);
+  for (const uint32_t i : indices) AddRow(sums, system.Row(i));
+  return metric.score(sums);
+}
+
+}  // namespace
+
+Confidence BootstrapConfidence(const Metric& metric, const StatsMatrix& system, int samples, uint64_t seed) {
+  std::vector<PairedBootstrapResult> results = PairedBootstrap(metric, std::span(&system, 1), samples, seed);
+  return results.front().confidence;
+}
+
+std::vector<PairedBootstrapResult> PairedBootstrap(const Metric& metric, std::span<const StatsMatrix> systems,
+                                                   int samples, uint64_t seed) {
+  CheckCount(samples, "bootstrap samples");
+  CheckSystems(metric, systems);
+  const auto count = static_cast<size_t>(samples);
+  std::vector<std::vector<double>> scores(systems.size(), std::vector<double>(count));
+  std::vector<uint32_t> indices(systems.front().Rows());
+  std::vector<double> sums(metric.width);
+  RandomStream random(seed);
+  for (size_t s = 0; s < count; ++s) {
+    DrawSample(random, indices);
+    for (size_t k = 0; k < systems.size(); ++k) scores[k][s] = SampleScore(metric, systems[k], indices, sums);
+  }
+
+  std::vector<PairedBootstrapResult> results(systems.size());
+  const double baselineScore = CorpusScore(metric, systems.front());
+  for (size_t k = 0; k < systems.size(); ++k) {
+    results[k].confidence = Summarize(scores[k]);
+    if (k == 0) continue;
+    const double observed = std::abs(CorpusScore(metric, systems[k]) - baselineScore);
+    double meanDifference = 0;
+    for (size_t s = 0; s < count; ++s) meanDifference += scores[k][s] - scores[0][s];
+    meanDifference /= static_cast<double>(count);
+    size_t atLeast = 0;
+    for (size_t s = 0; s < count; ++s) {
+      if (std::abs(scores[k][s] - scores[0][s] - meanDifference) >= observed) ++atLeast;
+    }
+    results[k].pValue = static_cast<double>(atLeast + 1) / static_cast<double>(count + 1);
+  }
+  return results;
+}
+
+double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& baseline, const StatsMatrix& system,
+                                      int trials, uint64_t seed) {
+  CheckCount(trials, "randomisation trials");
+  CheckShape(metric, baseline, baseline.Rows());
+  CheckShape(metric, system, baseline.Rows());
+  const size_t width = metric.width;
+  const size_t rows = baseline.Rows();
+  const std::vector<double> baselineSums = baseline.ColumnSums();
+  const std::vector<double> systemSums = system.ColumnSums();
+  const double observed = std::abs(metric.score(systemSums) - metric.score(baselineSums));
+
+  // Exchanging sentence i adds d_i = system_i - baseline_i to the baseline's
+  // sums and takes it from the system's. Sentences go in blocks of four; a
+  // block's table holds the sum of d over each of its 16 subsets, so a trial
+  // adds one table row per four sentences, chosen by four random bits.
+  constexpr size_t kBlock = 4;
+  constexpr size_t kSubsets = size_t{1} << kBlock;
+  const size_t blocks = (rows + kBlock - 1) / kBlock;
+  std::vector<double> table(blocks * kSubsets * width, 0.0);
+  for (size_t b = 0; b < blocks; ++b) {
+    double* block = table.data() + b * kSubsets * width;
+    for (size_t subset = 1; subset < kSubsets; ++subset) {
+      const size_t bit = static_cast<size_t>(__builtin_ctzll(subset));
+      const size_t sentence = b * kBlock + bit;
+      const double* rest = block + (subset & (subset - 1)) * width;
+      double* out = block + subset * width;
+      for (size_t k = 0; k < width; ++k) {
+        const double d = sentence < rows ? system.Row(sentence)[k] - baseline.Row(sentence)[k] : 0.0;
+        out[k] = rest[k] + d;
+      }
+    }
+  }
+
+  RandomStream random(seed);
+  std::vector<double> exchanged(width);
+  std::vector<double> baselineTrial(width);
+  std::vector<double> systemTrial(width);
+  size_t atLeast = 0;
+  for (int t = 0; t < trials; ++t) {
+    std::fill(exchanged.begin(), exchanged.end(), 0.0);
+    double* sum = exchanged.data();
+    uint64_t bits = 0;
+    for (size_t b = 0; b < blocks; ++b) {
+      if (b % 16 == 0) bits = random.Next();
+      const double* row = table.data() + (b * kSubsets + (bits & (kSubsets - 1))) * width;
+      bits >>= kBlock;
+      for (size_t k = 0; k < width; ++k) sum[k] += row[k];
+    }
+    for (size_t k = 0; k < width; ++k) {
+      baselineTrial[k] = baselineSums[k] + exchanged[k];
+      systemTrial[k] = systemSums[k] - exchanged[k];
+    }
+    if (std::abs(metric.score(systemTrial) - metric.score(baselineTrial)) >= observed) ++atLeast;
+  }
+  return static_cast<double>(atLeast + 1) / static_cast<double>(trials + 1);
+}
+
+std::vector<double> PairedApproximateRandomization(const Metric& metric, std::span<const StatsMatrix> systems,
+                                                   int trials, uint64_t seed) {
+  CheckCount(trials, "randomisation trials");
+  CheckSystems(metric, systems);
+  std::vector<double> pValues(systems.size(), kNaN);
+  for (size_t k = 1; k < systems.size(); ++k) {
+    pValues[k] = PairedApproximateRandomization(metric, systems.front(), systems[k], trials, seed);
+  }
+  return pValues;
+}
+
+}  // namespace kestar

@@ -1,0 +1,63 @@
+// Signature: the one line that names everything a run's numbers depend on,
+// so that two numbers with the same signature are comparable, e.g.
+//   kestar:0.1.0|nrefs:2|ties:earlier|tok:none|case:mixed|n:4|punct:yes|scheme:fine|pairs:3f2a9c1e|
+//   syn:no|repair:no|meteor:0.82,1,0.21
+// Fields, in this order, those in brackets only when they matter:
+//   kestar      version
+//   nrefs       references; [ties] length tie rule, with more than one reference
+//   tok, case   input tokeniser; "mixed" or "lc"
+//   n, punct    highest order; punctuation tokens counted
+//   scheme      surface|root|fine; [pairs] with fine: hash of the active pairs or "none"
+//   syn         "no", or "yes" and [rel] the synonym and hypernym 1..3 credits
+//   [lex]       hash of the lexical database, when synonyms or a pair's part of speech consult it
+//   repair      "no", or the distance threshold of the oracle repair
+//   meteor      alpha,beta,gamma or "no"
+//   [chrf]      beta,character order,word order
+//   [smooth]    the smoothing of sentence scores, when they are written
+//   [conf], [pbs], [par], [seed]   bootstrap samples, paired bootstrap samples,
+//               randomisation trials and their seed, when asked
+// Hashes are the first 8 hex digits of the 64-bit FNV-1a of a canonical text;
+// numbers are written in their shortest form that reads back exactly.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/Resampling.h"
+#include "analysis/SentenceBleu.h"
+#include "core/ScorerParams.h"
+
+namespace kestar {
+
+// Facts of a run beyond ScorerParams.
+struct SignatureFacts {
+  int referenceCount = 1;
+  std::string tokenize = "none";       // none|13a|intl|char
+  bool lowercase = false;
+  std::string lengthTies = "earlier";  // earlier|shorter
+  bool chrf = false;                   // chrF computed
+  double chrfBeta = 2;
+  int chrfCharOrder = 6;
+  int chrfWordOrder = 0;               // 0: chrF, 2: chrF++
+  std::optional<SentenceSmoothing> sentenceSmoothing;  // set when sentence scores are written
+  std::string lexicalDatabaseHash;     // ShortHash of the database's canonical text; empty: none loaded
+  int confidenceSamples = 0;           // 0 when not asked
+  int pairedBootstrapSamples = 0;
+  int randomizationTrials = 0;
+  uint64_t seed = kDefaultSeed;
+};
+
+std::string Signature(const ScorerParams& params, const SignatureFacts& facts);
+
+// First 8 hex digits (lower case) of the 64-bit FNV-1a hash of `text`.
+std::string ShortHash(std::string_view text);
+// ShortHash of the pairs' canonical text (one line per pair in table order:
+// pair1, pair2, penalty, part of speech, separated by tabs); "none" for no pair.
+std::string PairsHash(const std::vector<FeasiblePair>& pairs);
+// The shortest decimal form that reads back as `value` ("0.82", "1", "1e-07").
+std::string ShortestNumber(double value);
+
+}  // namespace kestar
