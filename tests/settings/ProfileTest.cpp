@@ -100,7 +100,7 @@ TEST(Profile, SaveThenLoadRestoresEverything) {
   EXPECT_EQ(test::ReadAll(home.File("s.prof")), kSampleProfileText);
   EXPECT_EQ(test::ReadAll(home.File("s.exs")), "word1\tword2\tpos\nev\tkonut\tn\nev\tyuva\tn\nsev\tbeğen\tv\n");
 
-  home.Write("wn.csv", "word;synsetID\nsev;s1\nbeğen;s1\n");
+  home.Write("wn.csv", "word;senseNo;synsetID;pos;hypernymID\nsev;1;s1;v;\nbeğen;1;s1;v;\n");
   Profile loaded;
   WordNet database;
   const LoadResult result = LoadProfile(loaded, home.File("s.prof"), home.path(), &database);
@@ -253,7 +253,7 @@ TEST(Profile, MissingSectionsAndMissingFileKeepWhatTheyDoNotName) {
 
 TEST(Profile, WordnetPathsAndAMissingDatabase) {
   test::ScratchDir home;
-  const std::string absolute = home.Write("abs.csv", "word;pos\nev;n\n");
+  const std::string absolute = home.Write("abs.csv", "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;\n");
   EXPECT_EQ(ResolveWordnetFile(absolute, "/elsewhere"), absolute);
   EXPECT_EQ(ResolveWordnetFile("sub/wn.csv", "/h"), "/h/sub/wn.csv");
   EXPECT_EQ(ResolveWordnetFile("", "/h"), "");
@@ -300,7 +300,7 @@ TEST(Profile, UnreadablePairsFileStopsTheLoadAfterTheValues) {
   home.Write("b.prof", "[General]\nMax N=2\n[Root Match]\nWordNET File=wn.csv\n[Feasible Pairs]\nData File=b.data\n");
   home.Write("b.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n2\t+a\t+b\t1\t\n");
   home.Write("b.exs", "word1\tword2\tpos\nbir\tiki\tn\n");
-  home.Write("wn.csv", "word;pos\nev;n\n");
+  home.Write("wn.csv", "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;\n");
   Profile p = Sample();
   WordNet database;
   try {
