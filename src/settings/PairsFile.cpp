@@ -57,13 +57,17 @@ std::vector<FeasiblePairRow> ReadPairsFile(const std::string& path) {
   return rows;
 }
 
-void WritePairsFile(const std::string& path, const std::vector<FeasiblePairRow>& rows) {
+std::string PairsFileText(const std::vector<FeasiblePairRow>& rows) {
   std::vector<TsvRow> table;
   table.reserve(rows.size());
   for (const auto& row : rows) {
     table.push_back({row.use ? "1" : "0", row.pair1, row.pair2, FormatPenalty(row.penalty), row.appliesToPOS});
   }
-  WriteTsvTable(path, kHeader, table);
+  return TsvTableText(kHeader, table);
+}
+
+void WritePairsFile(const std::string& path, const std::vector<FeasiblePairRow>& rows) {
+  WriteFileAtomically(path, PairsFileText(rows));
 }
 
 std::vector<FeasiblePair> ActivePairs(const std::vector<FeasiblePairRow>& rows) {

@@ -128,8 +128,41 @@ TEST(Profile, SaveKeepsOtherKeysAndFailuresNameTheFile) {
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("d.data"), std::string::npos) << error.what();
   }
-  EXPECT_TRUE(IsExistingFile(home.File("d.prof")));  // written before the failure
+  EXPECT_FALSE(IsExistingFile(home.File("d.prof")));  // saved whole or not at all
   EXPECT_FALSE(IsExistingFile(home.File("d.exs")));
+}
+
+int EntriesIn(const std::filesystem::path& dir) {
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
+  return entries;
+}
+
+TEST(Profile, AFailedSaveLeavesTheSavedProfileAsItWas) {
+  test::ScratchDir home;
+  const std::string path = ProfilePath(home.path(), "p");
+  SaveProfile(Profile{}, path, home.path());
+  const std::string prof = test::ReadAll(path);
+  const std::string data = test::ReadAll(home.File("p.data"));
+  std::filesystem::remove(home.File("p.exs"));
+  std::filesystem::create_directory(home.File("p.exs"));  // the last of the three cannot be written
+  EXPECT_THROW(SaveProfile(Sample(), path, home.path()), FileError);
+  EXPECT_EQ(test::ReadAll(path), prof);
+  EXPECT_EQ(test::ReadAll(home.File("p.data")), data);
+  EXPECT_EQ(EntriesIn(home.path()), 3);  // no temporary file is left
+}
+
+TEST(Profile, ControlCharactersInNamesAndStoredPathsAreRefused) {
+  for (const char* bad : {"a\nb", "tab\there", "bell\x07", "del\x7f"}) {
+    EXPECT_THROW(CheckProfileName(bad), std::invalid_argument) << bad;
+  }
+  EXPECT_NO_THROW(CheckProfileName("profil \xc3\xa7"));  // bytes above 127 are text
+  test::ScratchDir home;
+  Profile profile;
+  profile.wordnetFile = "/data/wn\n[General]\nMax N=1";
+  EXPECT_THROW(SaveProfile(profile, home.File("w.prof"), home.path()), std::invalid_argument);
+  EXPECT_THROW(SaveProfile(Profile{}, home.File("line\nbreak.prof"), home.path()), std::invalid_argument);
+  EXPECT_EQ(EntriesIn(home.path()), 0);
 }
 
 TEST(Profile, HomeIsCreatedOnFirstSave) {
@@ -387,6 +420,14 @@ TEST(Profile, NamesListAndDelete) {
   EXPECT_TRUE(IsExistingFile(home.File("a.exs")));  // the exceptional synonyms stay
   EXPECT_FALSE(DeleteProfile(home.path(), "a"));
   EXPECT_TRUE(ListProfiles(home.File("absent")).empty());
+
+  // A delete that cannot finish removes nothing.
+  std::filesystem::remove(home.File("c.data"));
+  std::filesystem::create_directory(home.File("c.data"));
+  EXPECT_THROW(DeleteProfile(home.path(), "c"), FileError);
+  EXPECT_TRUE(IsExistingFile(home.File("c.prof")));
+  std::filesystem::create_directory(home.File("d.prof"));
+  EXPECT_THROW(DeleteProfile(home.path(), "d"), FileError);
 }
 
 }  // namespace
