@@ -199,7 +199,7 @@ void IniFile::WriteFloat(std::string_view section, std::string_view key, double 
   WriteString(section, key, FormatIniFloat(value, decimalSeparator));
 }
 
-void IniFile::Save() const {
+std::string IniFile::Text() const {
   std::string text;
   for (size_t s = 0; s < sections_.size(); ++s) {
     if (s > 0) text += "[" + sections_[s].name + "]\n";
@@ -208,7 +208,9 @@ void IniFile::Save() const {
       text += '\n';
     }
   }
-  WriteFileAtomically(path_, text);
+  return text;
 }
+
+void IniFile::Save() const { WriteFileAtomically(path_, Text()); }
 
 }  // namespace kestar

@@ -43,6 +43,8 @@ class IniFile {
 
   // Writes the file; throws FileError naming it.
   void Save() const;
+  // The text Save writes.
+  std::string Text() const;
 
  private:
   const std::string* FindValue(std::string_view section, std::string_view key) const;

@@ -1,43 +1,95 @@
 #include "platform/TextFile.h"
 
+#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <streambuf>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kestar {
 
 namespace {
 
+constexpr size_t kChunk = 1 << 16;
+
 std::string Describe(const std::string& path, const char* what, int error) {
   return std::string("Cannot ") + what + " file \"" + path + "\": " + std::strerror(error);
 }
 
+// Follows symbolic links of the last component until a path that is not a
+// link (which may not exist yet: a dangling link names the file to create).
+std::string FollowLinks(const std::string& path) {
+  std::filesystem::path current(path);
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current.string();
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::read_symlink(current, ec);
+    if (ec) return current.string();
+    current = target.is_absolute() ? target : current.parent_path() / target;
+  }
+  throw FileError(Describe(path, "write", ELOOP));
+}
+
+bool WriteAll(int fd, const char* data, size_t size, int& error) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
+std::string_view WithoutByteOrderMark(std::string_view bytes) {
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.remove_prefix(kUtf8ByteOrderMark.size());
+  return bytes;
+}
+
 std::string ReadFileBytes(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    throw FileError("Cannot read file \"" + path + "\": it is a directory");
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw FileError(Describe(path, "read", errno));
+  const bool standardInput = path == kStandardInputPath;
+  const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw FileError(Describe(path, "read", errno));
+  const auto fail = [&](const std::string& message) {
+    if (!standardInput) ::close(fd);
+    throw FileError(message);
+  };
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) fail(Describe(path, "read", errno));
+  if (S_ISDIR(info.st_mode)) fail("Cannot read file \"" + path + "\": it is a directory");
+  // The size is only a hint: pipes and files that grow are read to their end.
   std::string bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size > 0) {
-    bytes.resize(static_cast<size_t>(size));
-    in.seekg(0, std::ios::beg);
-    in.read(bytes.data(), size);
+  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size) + kChunk);
+  size_t used = 0;
+  while (true) {
+    if (bytes.size() - used < kChunk) bytes.resize(std::max(bytes.capacity(), used + kChunk));
+    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      fail(Describe(path, "read", errno));
+    }
+    used += static_cast<size_t>(n);
   }
-  if (in.bad() || (size > 0 && in.gcount() != size)) {
-    throw FileError(Describe(path, "read", errno ? errno : EIO));
-  }
+  bytes.resize(used);
+  if (!standardInput) ::close(fd);
+  return bytes;
+}
+
+std::string ReadTextFile(const std::string& path) {
+  std::string bytes = ReadFileBytes(path);
+  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.erase(0, kUtf8ByteOrderMark.size());
   return bytes;
 }
 
@@ -48,51 +100,143 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
 }
 
 std::vector<std::string> ReadTextLines(const std::string& path) {
-  return SplitLines(ReadFileBytes(path));
+  return SplitLines(WithoutByteOrderMark(ReadFileBytes(path)));
+}
+
+// A stream buffer onto a file descriptor that remembers the first failure.
+class StagedFile::Buffer : public std::streambuf {
+ public:
+  explicit Buffer(int fd) : fd_(fd), space_(kChunk) { setp(space_.data(), space_.data() + space_.size()); }
+
+  int error() const { return error_; }
+  bool Drain() {
+    const size_t pending = static_cast<size_t>(pptr() - pbase());
+    if (error_ == 0 && pending > 0 && !WriteAll(fd_, pbase(), pending, error_)) return false;
+    setp(space_.data(), space_.data() + space_.size());
+    return error_ == 0;
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+  std::streamsize xsputn(const char* data, std::streamsize size) override {
+    if (static_cast<size_t>(size) < space_.size()) return std::streambuf::xsputn(data, size);
+    if (!Drain() || !WriteAll(fd_, data, static_cast<size_t>(size), error_)) return 0;
+    return size;
+  }
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::vector<char> space_;
+};
+
+StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
+  target_ = FollowLinks(path_);
+  struct stat info {};
+  const bool exists = ::stat(target_.c_str(), &info) == 0;
+  if (!exists && errno != ENOENT) Fail("write", errno);
+  if (exists && S_ISDIR(info.st_mode)) throw FileError("Cannot write file \"" + path_ + "\": it is a directory");
+
+  if (exists && !S_ISREG(info.st_mode)) {
+    // A device, FIFO or terminal: there is nothing to rename over.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CLOEXEC);
+  } else if (exists && info.st_nlink > 1) {
+    // A rename would give this path a new file and leave the other links
+    // with the old contents: write in place instead.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  } else {
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = target_ + ".tmp" + std::to_string(::getpid()) + "-";
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+      temporary_ = stem + std::to_string(counter++);
+      // 0666: a new file gets the mode the umask leaves.
+      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
+    if (fd_ < 0) {
+      const int error = errno;
+      temporary_.clear();
+      Fail("write", error);
+    }
+    if (exists) {
+      // The owner can only be kept where the system allows it; the mode always.
+      [[maybe_unused]] const int ignored = ::fchown(fd_, info.st_uid, info.st_gid);
+      if (::fchmod(fd_, info.st_mode & 07777) != 0) Fail("write", errno);
+    }
+  }
+  if (fd_ < 0) Fail("write", errno);
+  buffer_ = std::make_unique<Buffer>(fd_);
+  stream_ = std::make_unique<std::ostream>(buffer_.get());
+}
+
+StagedFile::~StagedFile() {
+  if (!committed_) Discard();
+}
+
+void StagedFile::Discard() noexcept {
+  stream_.reset();
+  buffer_.reset();
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) ::unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+void StagedFile::Fail(const char* what, int error) {
+  Discard();
+  failed_ = true;
+  throw FileError(Describe(path_, what, error));
+}
+
+std::ostream& StagedFile::stream() {
+  if (failed_) throw FileError(Describe(path_, "write", EIO));
+  return *stream_;
+}
+
+void StagedFile::Write(std::string_view bytes) {
+  if (failed_) throw FileError(Describe(path_, "write", EIO));
+  stream_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (buffer_->error() != 0) Fail("write", buffer_->error());
+}
+
+void StagedFile::Finish() {
+  if (failed_) throw FileError(Describe(path_, "write", EIO));
+  if (fd_ < 0) return;
+  stream_->flush();
+  if (!buffer_->Drain() || !*stream_) Fail("write", buffer_->error() ? buffer_->error() : EIO);
+  struct stat info {};
+  if (::fstat(fd_, &info) == 0 && S_ISREG(info.st_mode) && ::fsync(fd_) != 0) Fail("write", errno);
+  const int result = ::close(fd_);
+  fd_ = -1;
+  if (result != 0) Fail("write", errno);
+}
+
+void StagedFile::Commit() {
+  if (committed_) return;
+  Finish();
+  if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) Fail("write", errno);
+  temporary_.clear();
+  committed_ = true;
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) throw FileError(Describe(path, "write", errno));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      std::remove(temporary.c_str());
-      throw FileError(Describe(path, "write", error));
-    }
-    written += static_cast<size_t>(n);
-  }
-  if (::close(fd) != 0 || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw FileError(Describe(path, "write", error));
-  }
+  StagedFile file(path);
+  file.Write(bytes);
+  file.Commit();
 }
 
 void WriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) throw FileError(Describe(path, "write", errno));
-    write(out);
-    out.flush();
-    if (!out) {
-      const int error = errno ? errno : EIO;
-      out.close();
-      std::remove(temporary.c_str());
-      throw FileError(Describe(path, "write", error));
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    std::remove(temporary.c_str());
-    throw FileError(Describe(path, "write", error));
-  }
+  StagedFile file(path);
+  write(file.stream());
+  file.Commit();
 }
 
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd) {
@@ -110,6 +254,14 @@ std::string JoinLines(const std::vector<std::string>& lines, std::string_view li
 bool IsExistingFile(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec) && !std::filesystem::is_directory(path, ec);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const auto look = [](const std::string& path, struct stat& info) {
+    return path == kStandardInputPath ? ::fstat(STDIN_FILENO, &info) == 0 : ::stat(path.c_str(), &info) == 0;
+  };
+  struct stat first {}, second {};
+  return look(a, first) && look(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 }  // namespace kestar

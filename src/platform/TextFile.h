@@ -1,11 +1,25 @@
 // Reading and writing text files as bytes.
 //
-// A line ends at CR, LF or CR LF; a line end at the very end of the file
-// starts no further line. Failures throw FileError with a message that names
-// the file.
+// Reading: a file is read to its end, not by its size, so pipes, `<(cmd)`
+// and /dev/stdin read whole; the path "-" is standard input. A UTF-8 byte
+// order mark at the start of a text file is not text: ReadTextFile and
+// ReadTextLines drop it. A line ends at CR, LF or CR LF; a line end at the
+// very end of the file starts no further line.
+//
+// Writing never replaces what a path is. The final target of a symbolic link
+// is written, never the link. A regular file is written to a temporary file
+// beside it that takes the old file's mode (a new file gets the default mode
+// the umask leaves) and is then renamed over it, so a failed write leaves the
+// old contents; a regular file with more than one hard link is written in
+// place, since a rename would split the link. Anything else (a device, a
+// FIFO, /dev/stdout) is written directly.
+//
+// Failures, a failed close included, throw FileError with a message that
+// names the file.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -19,7 +33,15 @@ class FileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The path that means standard input to the readers.
+inline constexpr std::string_view kStandardInputPath = "-";
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// The bytes as they are, byte order mark included.
 std::string ReadFileBytes(const std::string& path);
+// The bytes without a leading UTF-8 byte order mark.
+std::string ReadTextFile(const std::string& path);
+std::string_view WithoutByteOrderMark(std::string_view bytes);
 
 // Calls visit(std::string_view line) for every line of `bytes`, without copying.
 template <typename Visit>
@@ -40,10 +62,51 @@ void ForEachLine(std::string_view bytes, Visit&& visit) {
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes);
+// The lines of a text file (no byte order mark); "-" reads standard input.
 std::vector<std::string> ReadTextLines(const std::string& path);
 
-// Writes `bytes` to a temporary file beside `path`, then renames it over
-// `path`, so that a failed write never leaves half a file behind.
+// An output file whose bytes reach `path` on Commit, written as the header
+// says. Bytes go to a temporary file when the target is a regular file with
+// one link (or does not exist yet), else straight to the target. Destroyed
+// without Commit, it removes its temporary file and the target keeps its old
+// contents. Several staged files committed one after the other are replaced
+// together as far as a file system allows: every write and close has
+// succeeded before the first rename.
+class StagedFile {
+ public:
+  explicit StagedFile(std::string path);  // throws FileError
+  ~StagedFile();
+  StagedFile(const StagedFile&) = delete;
+  StagedFile& operator=(const StagedFile&) = delete;
+
+  const std::string& path() const { return path_; }
+  // True when the bytes go to a temporary file and Commit renames it.
+  bool staged() const { return !temporary_.empty(); }
+
+  void Write(std::string_view bytes);  // throws FileError
+  // A stream onto the file; its failures surface in Finish or Commit.
+  std::ostream& stream();
+  // Flushes and closes the file; throws FileError. Commit calls it.
+  void Finish();
+  // Moves the temporary file into place; throws FileError.
+  void Commit();
+
+ private:
+  class Buffer;
+  [[noreturn]] void Fail(const char* what, int error);
+  void Discard() noexcept;
+
+  std::string path_;       // as the caller named it, for messages
+  std::string target_;     // path_ with symbolic links followed
+  std::string temporary_;  // empty when writing straight to target_
+  int fd_ = -1;
+  std::unique_ptr<Buffer> buffer_;
+  std::unique_ptr<std::ostream> stream_;
+  bool committed_ = false;
+  bool failed_ = false;  // a write failed: the file is discarded
+};
+
+// Writes `bytes` to `path` through a StagedFile.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 // The same for content written to a stream by `write`.
 void WriteFileAtomically(const std::string& path, const std::function<void(std::ostream&)>& write);
@@ -52,5 +115,10 @@ void WriteFileAtomically(const std::string& path, const std::function<void(std::
 std::string JoinLines(const std::vector<std::string>& lines, std::string_view lineEnd = "\r\n");
 
 bool IsExistingFile(const std::string& path);
+
+// True when both paths name one file (same device and inode, symbolic links
+// followed; "-" is standard input). False when either cannot be looked up.
+// For refusing an output path that is one of a run's input files.
+bool SameFile(const std::string& a, const std::string& b);
 
 }  // namespace kestar

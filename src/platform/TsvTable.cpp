@@ -81,8 +81,7 @@ std::vector<TsvRecord> ReadTsvTable(const std::string& path, const std::vector<s
   return rows;
 }
 
-void WriteTsvTable(const std::string& path, const std::vector<std::string>& header,
-                   const std::vector<TsvRow>& rows) {
+std::string TsvTableText(const std::vector<std::string>& header, const std::vector<TsvRow>& rows) {
   std::string text;
   auto appendRow = [&text](const TsvRow& row) {
     for (size_t k = 0; k < row.size(); ++k) {
@@ -93,7 +92,12 @@ void WriteTsvTable(const std::string& path, const std::vector<std::string>& head
   };
   appendRow(header);
   for (const auto& row : rows) appendRow(row);
-  WriteFileAtomically(path, text);
+  return text;
+}
+
+void WriteTsvTable(const std::string& path, const std::vector<std::string>& header,
+                   const std::vector<TsvRow>& rows) {
+  WriteFileAtomically(path, TsvTableText(header, rows));
 }
 
 }  // namespace kestar

@@ -24,6 +24,8 @@ std::string EscapeTsvField(std::string_view field);
 // another number of fields or a bad escape.
 std::vector<TsvRecord> ReadTsvTable(const std::string& path, const std::vector<std::string>& header);
 
+// The text WriteTsvTable writes.
+std::string TsvTableText(const std::vector<std::string>& header, const std::vector<TsvRow>& rows);
 // Writes header and rows through a temporary file; throws FileError.
 void WriteTsvTable(const std::string& path, const std::vector<std::string>& header,
                    const std::vector<TsvRow>& rows);

@@ -40,6 +40,10 @@ std::vector<FeasiblePairRow> ReadPairsFile(const std::string& path) {
     if (!ParsePenalty(fields[3], row.penalty)) {
       throw FileError(LineError(path, line, "penalty is not a number: \"" + fields[3] + "\""));
     }
+    // A penalty is a credit factor: above 1 it would credit more than a match.
+    if (row.penalty < 0 || row.penalty > 1) {
+      throw FileError(LineError(path, line, "penalty must lie in 0..1, found " + fields[3]));
+    }
     row.appliesToPOS = fields[4];
     if (row.pair1.size() > kPairWidth || row.pair2.size() > kPairWidth) {
       throw FileError(LineError(path, line, "a morpheme is longer than " + std::to_string(kPairWidth) + " characters"));
@@ -53,13 +57,17 @@ std::vector<FeasiblePairRow> ReadPairsFile(const std::string& path) {
   return rows;
 }
 
-void WritePairsFile(const std::string& path, const std::vector<FeasiblePairRow>& rows) {
+std::string PairsFileText(const std::vector<FeasiblePairRow>& rows) {
   std::vector<TsvRow> table;
   table.reserve(rows.size());
   for (const auto& row : rows) {
     table.push_back({row.use ? "1" : "0", row.pair1, row.pair2, FormatPenalty(row.penalty), row.appliesToPOS});
   }
-  WriteTsvTable(path, kHeader, table);
+  return TsvTableText(kHeader, table);
+}
+
+void WritePairsFile(const std::string& path, const std::vector<FeasiblePairRow>& rows) {
+  WriteFileAtomically(path, PairsFileText(rows));
 }
 
 std::vector<FeasiblePair> ActivePairs(const std::vector<FeasiblePairRow>& rows) {

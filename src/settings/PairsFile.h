@@ -28,6 +28,8 @@ constexpr size_t kPosListWidth = 20;
 // (RecId) run from 1 in file order.
 std::vector<FeasiblePairRow> ReadPairsFile(const std::string& path);
 void WritePairsFile(const std::string& path, const std::vector<FeasiblePairRow>& rows);
+// The text WritePairsFile writes.
+std::string PairsFileText(const std::vector<FeasiblePairRow>& rows);
 
 // The rows whose `use` is set, in order, as the scorer takes them.
 std::vector<FeasiblePair> ActivePairs(const std::vector<FeasiblePairRow>& rows);

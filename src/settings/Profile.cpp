@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <type_traits>
@@ -15,6 +17,8 @@
 #include "platform/TextFile.h"
 #include "platform/TsvTable.h"
 #include "settings/WordNet.h"
+
+#include <unistd.h>
 
 namespace kestar {
 
@@ -102,8 +106,30 @@ std::string ResolveWordnetFile(const std::string& wordnetFile, const std::string
   return FileInDirectory(programDir, wordnetFile);
 }
 
+namespace {
+
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+  });
+}
+
+// A control character in a stored value would break the line it is written on.
+void CheckStoredText(const char* what, std::string_view text) {
+  if (HasControlCharacter(text)) {
+    throw std::invalid_argument(std::string(what) + " \"" + std::string(text) +
+                                "\" is not allowed: it holds a control character");
+  }
+}
+
+}  // namespace
+
 void SaveProfile(const Profile& profile, const std::string& path, const std::string& programDir,
                  char decimalSeparator) {
+  const std::string dataFile = std::filesystem::path(path).filename().replace_extension(".data").string();
+  CheckStoredText("The pairs file name", dataFile);
+  CheckStoredText("The WordNET file path", profile.wordnetFile);
   CreateKestarHome(programDir);
   const char sep = decimalSeparator;
   IniFile ini(path);
@@ -124,11 +150,21 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   ini.WriteFloat(kRootMatch, "Hypernym Level 1 Match Penalty", profile.params.relationPenalty[1], sep);
   ini.WriteFloat(kRootMatch, "Hypernym Level 2 Match Penalty", profile.params.relationPenalty[2], sep);
   ini.WriteFloat(kRootMatch, "Hypernym Level 3 Match Penalty", profile.params.relationPenalty[3], sep);
-  const std::string dataFile = std::filesystem::path(path).filename().replace_extension(".data").string();
   ini.WriteString(kFeasiblePairs, "Data File", dataFile);
-  ini.Save();
-  WritePairsFile(FileInDirectory(programDir, dataFile), profile.feasiblePairs);
-  WriteExceptSynFile(WithExtension(path, ".exs"), profile.exceptSyn);
+
+  std::vector<TsvRow> exceptSyn;
+  exceptSyn.reserve(profile.exceptSyn.size());
+  for (const ExceptSynRow& row : profile.exceptSyn) exceptSyn.push_back({row.word1, row.word2, row.pos});
+  // All three are written and closed before any is renamed into place, so a
+  // failure leaves the profile as it was.
+  StagedFile profFile(path);
+  StagedFile dataOut(FileInDirectory(programDir, dataFile));
+  StagedFile exsFile(WithExtension(path, ".exs"));
+  profFile.Write(ini.Text());
+  dataOut.Write(PairsFileText(profile.feasiblePairs));
+  exsFile.Write(TsvTableText(kExceptSynHeader, exceptSyn));
+  for (StagedFile* file : {&profFile, &dataOut, &exsFile}) file->Finish();
+  for (StagedFile* file : {&profFile, &dataOut, &exsFile}) file->Commit();
 }
 
 LoadResult LoadProfile(Profile& profile, const std::string& path, const std::string& programDir,
@@ -242,6 +278,7 @@ void CheckProfileName(std::string_view name) {
   if (name.empty()) refuse("it is empty");
   if (name.find_first_of("/\\") != std::string_view::npos) refuse("it holds a path separator");
   if (name.find("..") != std::string_view::npos) refuse("it holds \"..\"");
+  if (HasControlCharacter(name)) refuse("it holds a control character");
 }
 
 std::string ProfilePath(const std::string& programDir, std::string_view name) {
@@ -269,9 +306,24 @@ std::vector<std::string> ListProfiles(const std::string& programDir) {
 
 bool DeleteProfile(const std::string& programDir, std::string_view name) {
   const std::string path = ProfilePath(programDir, name);
-  if (!IsExistingFile(path)) return false;
-  for (const std::string& file : {path, FileInDirectory(programDir, std::string(name) + ".data")}) {
-    std::error_code ec;
+  const std::string data = FileInDirectory(programDir, std::string(name) + ".data");
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  // Everything that can be checked is checked before the first removal, so
+  // a refused delete leaves both files.
+  const auto refuse = [](const std::string& file, const std::string& why) {
+    throw FileError("Cannot delete file \"" + file + "\": " + why);
+  };
+  if (!std::filesystem::is_regular_file(path, ec)) refuse(path, "it is not a file");
+  if (std::filesystem::exists(std::filesystem::symlink_status(data, ec)) &&
+      std::filesystem::is_directory(std::filesystem::symlink_status(data, ec))) {
+    refuse(data, "it is a directory");
+  }
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  if (::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) != 0) refuse(path, std::strerror(errno));
+  // The profile goes first: a pairs file left behind is harmless, a profile
+  // without its pairs file is not.
+  for (const std::string& file : {path, data}) {
     std::filesystem::remove(file, ec);
     if (ec) throw FileError("Cannot delete file \"" + file + "\": " + ec.message());
   }

@@ -89,8 +89,10 @@ struct LoadResult {
 
 // Writes the profile file at `path` (other keys in it stay), then the pairs
 // data file in `programDir`, then the .exs file beside `path`. Creates
-// `programDir` when missing. Throws FileError naming the file that failed;
-// files written before it stay.
+// `programDir` when missing. All three are written to temporary files and
+// renamed only when every one was written, so a failure (FileError naming the
+// file) leaves the saved profile as it was. A control character in the file
+// name or the WordNET path is refused with std::invalid_argument.
 void SaveProfile(const Profile& profile, const std::string& path, const std::string& programDir,
                  char decimalSeparator = '.');
 
@@ -112,14 +114,16 @@ std::string ResolveWordnetFile(const std::string& wordnetFile, const std::string
 void VarToComp(const TBLEUMod2& scorer, Profile& profile);
 void CompToVar(const Profile& profile, TBLEUMod2& scorer);
 
-// Profile names become file names: an empty name, or one holding "/", "\"
-// or "..", is refused with std::invalid_argument.
+// Profile names become file names: an empty name, or one holding "/", "\",
+// ".." or a control character, is refused with std::invalid_argument.
 void CheckProfileName(std::string_view name);
 std::string ProfilePath(const std::string& programDir, std::string_view name);
 // Names of the .prof files in the directory (without the extension), in
 // alphabetical order; none when the directory is missing.
 std::vector<std::string> ListProfiles(const std::string& programDir);
 // Removes N.prof and N.data; N.exs stays. False when there was no N.prof.
+// Throws FileError, removing nothing, when N.prof is not a file, N.data is a
+// directory or the directory does not allow removing.
 bool DeleteProfile(const std::string& programDir, std::string_view name);
 
 // The exceptional synonyms file.

@@ -7,6 +7,7 @@
 
 #include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
+#include "platform/TsvTable.h"
 
 namespace kestar {
 
@@ -28,8 +29,9 @@ int FieldOfColumn(std::string_view name) {
 }
 
 void Store(WordNetRow& row, int field, std::string_view value) {
-  static constexpr std::array<size_t, 5> kWidths{kWordWidth, kSenseNoWidth, kSynsetIdWidth, kPosWidth,
-                                                 kSynsetIdWidth};
+  // Words are kept whole: a cut word would never match and long words would collide.
+  static constexpr std::array<size_t, 5> kWidths{std::string_view::npos, kSenseNoWidth, kSynsetIdWidth,
+                                                 kPosWidth, kSynsetIdWidth};
   value = value.substr(0, kWidths[static_cast<size_t>(field)]);
   switch (field) {
     case 0: row.word = value; break;
@@ -40,22 +42,24 @@ void Store(WordNetRow& row, int field, std::string_view value) {
   }
 }
 
-// Calls visit(k, value) for each ";"-separated value of the line.
+// Calls visit(k, value) for each ";"-separated value of the line and returns
+// their number; one ";" at the very end adds no value.
 template <typename Visit>
-void ForEachValue(std::string_view line, Visit&& visit) {
+size_t ForEachValue(std::string_view line, size_t columns, Visit&& visit) {
   size_t k = 0;
   size_t start = 0;
   while (true) {
     const size_t end = line.find(';', start);
     if (end == std::string_view::npos) {
-      if (start < line.size() || k == 0) visit(k, line.substr(start));
-      return;
+      if (start < line.size() || k == 0 || k < columns) visit(k++, line.substr(start));
+      return k;
     }
     visit(k++, line.substr(start, end - start));
     start = end + 1;
   }
 }
 
+constexpr std::string_view kHeaderText = "word;senseNo;synsetID;pos;hypernymID";
 
 bool ShareAny(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
   for (const std::string_view x : a) {
@@ -77,24 +81,47 @@ std::string PairKey(std::string_view a, std::string_view b) {
 
 WordNet::WordNet() : synonymCache(kCacheSize, kCacheHashKind), hypernymCache(kCacheSize, kCacheHashKind) {}
 
-void WordNet::Load(const std::string& path) { LoadFromBytes(ReadFileBytes(path)); }
+void WordNet::Load(const std::string& path) { LoadFromBytes(ReadTextFile(path), path); }
 
-void WordNet::LoadFromBytes(std::string_view bytes) {
+void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
+  bytes = WithoutByteOrderMark(bytes);
   if (bytes.empty()) return;  // zero lines: the previous rows stay
   std::vector<int> columns;
   std::vector<WordNetRow> fileRows;
   fileRows.reserve(static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-  bool header = true;
+  size_t lineNumber = 0;
+  // Parsed in full before the table changes, so a refused file leaves it as it was.
   ForEachLine(bytes, [&](std::string_view line) {
-    if (header) {
-      ForEachValue(line, [&](size_t, std::string_view name) { columns.push_back(FieldOfColumn(name)); });
-      header = false;
+    ++lineNumber;
+    if (lineNumber == 1) {
+      const auto refuse = [&] {
+        throw FileError(LineError(source, 1, "expected the header \"" + std::string(kHeaderText) +
+                                                 "\" (in any order), found \"" + std::string(line) + "\""));
+      };
+      std::array<bool, 5> named{};
+      ForEachValue(line, 0, [&](size_t, std::string_view name) {
+        const int field = FieldOfColumn(name);
+        if (field < 0 || named[static_cast<size_t>(field)]) refuse();
+        named[static_cast<size_t>(field)] = true;
+        columns.push_back(field);
+      });
+      if (columns.size() != named.size()) refuse();
       return;
     }
-    WordNetRow& row = fileRows.emplace_back();
-    ForEachValue(line, [&](size_t k, std::string_view value) {
-      if (k < columns.size() && columns[k] >= 0) Store(row, columns[k], value);
+    if (line.empty()) return;  // a blank line holds no row
+    WordNetRow row;
+    const size_t values = ForEachValue(line, columns.size(), [&](size_t k, std::string_view value) {
+      if (k < columns.size()) Store(row, columns[k], value);
     });
+    if (values != columns.size()) {
+      throw FileError(LineError(source, lineNumber,
+                                "expected " + std::to_string(columns.size()) + " \";\"-separated fields, found " +
+                                    std::to_string(values)));
+    }
+    // Rows without a word or a synset would make every such row a synonym of every other.
+    if (row.word.empty()) throw FileError(LineError(source, lineNumber, "the word is empty"));
+    if (row.synsetID.empty()) throw FileError(LineError(source, lineNumber, "the synsetID is empty"));
+    fileRows.push_back(std::move(row));
   });
 
   std::vector<size_t> order(fileRows.size());

@@ -1,12 +1,14 @@
 // The lexical database: the wordNET table loaded from a semicolon-separated
 // file, and the three lookups the scorer calls through its callbacks.
 //
-// File: line 1 names the columns (word, senseNo, synsetID, pos, hypernymID;
-// matched without regard to case, in any order, unknown names ignored);
-// every further line is one row, its k-th value going to the k-th column's
-// field. Missing values stay empty, values beyond the header are ignored, a
-// blank line is a row of empty fields, values longer than their field are
-// cut. No quoting, no trimming; CR LF, LF and CR end lines.
+// File: line 1 names the five columns word, senseNo, synsetID, pos and
+// hypernymID, each once, in any order and case; every further line is one
+// row of exactly five values (one ";" at the end adds none), its k-th value
+// going to the k-th column's field. A row needs a word and a synsetID; blank
+// lines are skipped. Anything else is refused with FileError "FILE, line N:
+// ...", and the table is left as it was. Words are kept whole; the other
+// values are cut to their widths. No quoting, no trimming; CR LF, LF and CR
+// end lines; a UTF-8 byte order mark at the start is not text.
 //
 // The rows are kept ordered by word (byte order), equal words in file order;
 // a binary search finds the rows of a word and a hash index finds the first
@@ -32,7 +34,7 @@ namespace kestar {
 class TBLEUMod2;
 
 struct WordNetRow {
-  std::string word;        // at most 40 characters
+  std::string word;        // any length
   std::string senseNo;     // at most 2
   std::string synsetID;    // at most 20
   std::string pos;         // at most 2
@@ -40,7 +42,6 @@ struct WordNetRow {
   bool operator==(const WordNetRow&) const = default;
 };
 
-constexpr size_t kWordWidth = 40;
 constexpr size_t kSenseNoWidth = 2;
 constexpr size_t kSynsetIdWidth = 20;
 constexpr size_t kPosWidth = 2;
@@ -57,8 +58,8 @@ class WordNet {
   // Replaces the rows from a file; a file of zero lines leaves them as they
   // are, a header alone empties the table. Throws FileError.
   void Load(const std::string& path);
-  // The same from bytes already in memory.
-  void LoadFromBytes(std::string_view bytes);
+  // The same from bytes already in memory; `source` names them in messages.
+  void LoadFromBytes(std::string_view bytes, const std::string& source = "lexical database");
 
   // Parts of speech of the root's rows, joined with "/"; not cached.
   std::string GetPOS(std::string_view root) const;

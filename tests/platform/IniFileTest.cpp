@@ -26,6 +26,17 @@ TEST(IniFile, ReadsKeysWithBlanksWithoutRegardToCaseAndEitherLineEnd) {
   EXPECT_FALSE(ini.HasSection("Feasible Pairs"));
 }
 
+TEST(IniFile, AByteOrderMarkIsNotPartOfTheFirstLine) {
+  test::ScratchDir dir;
+  const auto path = dir.Write("bom.ini", std::string(kUtf8ByteOrderMark) + "[General]\nMax N=3\n");
+  IniFile ini(path);
+  EXPECT_TRUE(ini.HasSection("General"));
+  EXPECT_EQ(ini.ReadInteger("General", "Max N", 0), 3);
+  ini.WriteInteger("General", "Max N", 2);
+  ini.Save();
+  EXPECT_EQ(test::ReadAll(path), "[General]\nMax N=2\n");
+}
+
 TEST(IniFile, MissingFileHasNoKeys) {
   test::ScratchDir dir;
   const IniFile ini(dir.File("absent.ini"));

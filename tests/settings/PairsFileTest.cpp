@@ -34,6 +34,10 @@ TEST(PairsFile, MalformedRowsNameTheFileAndLine) {
   for (const Case& c : {Case{"1\t+dA\t+yA\t0.8\t\n1\t+dA\t+yA\n", "line 3: expected 5 tab-separated fields"},
                         Case{"2\t+dA\t+yA\t0.8\t\n", "line 2: use must be 1 or 0"},
                         Case{"1\t+dA\t+yA\t0,8\t\n", "line 2: penalty is not a number"},
+                        Case{"1\t+dA\t+yA\t0.5\t\n1\t+dA\t+yA\t2\t\n", "line 3: penalty must lie in 0..1"},
+                        Case{"1\t+dA\t+yA\t-0.1\t\n", "line 2: penalty must lie in 0..1"},
+                        Case{"1\t+dA\t+yA\tnan\t\n", "line 2: penalty is not a number"},
+                        Case{"1\t+dA\t+yA\tinf\t\n", "line 2: penalty is not a number"},
                         Case{"1\t+d\\qA\t+yA\t0.8\t\n", "line 2: bad escape"},
                         Case{"1\t+dA\t+yA\t0.8\tnnnnnnnnnnnnnnnnnnnnn\n", "line 2: POS constraints are longer"}}) {
     const std::string file = dir.Write("bad.data", kHeader + c.body);
@@ -47,6 +51,16 @@ TEST(PairsFile, MalformedRowsNameTheFileAndLine) {
   const std::string noHeader = dir.Write("nohead.data", "1\t+dA\t+yA\t0.8\t\n");
   EXPECT_THROW(ReadPairsFile(noHeader), FileError);
   EXPECT_TRUE(ReadPairsFile(dir.Write("empty.data", kHeader + "\n")).empty());
+}
+
+TEST(PairsFile, ByteOrderMarkAndTheEndsOfTheRange) {
+  test::ScratchDir dir;
+  const std::string file =
+      dir.Write("bom.data", std::string(kUtf8ByteOrderMark) + kHeader + "1\t+dA\t+yA\t0\t\n0\t+lAr\t+ler\t1\tn\n");
+  const std::vector<FeasiblePairRow> rows = ReadPairsFile(file);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].penalty, 0);
+  EXPECT_EQ(rows[1].penalty, 1);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ TEST(Profile, SaveThenLoadRestoresEverything) {
   EXPECT_EQ(test::ReadAll(home.File("s.prof")), kSampleProfileText);
   EXPECT_EQ(test::ReadAll(home.File("s.exs")), "word1\tword2\tpos\nev\tkonut\tn\nev\tyuva\tn\nsev\tbeğen\tv\n");
 
-  home.Write("wn.csv", "word;synsetID\nsev;s1\nbeğen;s1\n");
+  home.Write("wn.csv", "word;senseNo;synsetID;pos;hypernymID\nsev;1;s1;v;\nbeğen;1;s1;v;\n");
   Profile loaded;
   WordNet database;
   const LoadResult result = LoadProfile(loaded, home.File("s.prof"), home.path(), &database);
@@ -128,8 +128,41 @@ TEST(Profile, SaveKeepsOtherKeysAndFailuresNameTheFile) {
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("d.data"), std::string::npos) << error.what();
   }
-  EXPECT_TRUE(IsExistingFile(home.File("d.prof")));  // written before the failure
+  EXPECT_FALSE(IsExistingFile(home.File("d.prof")));  // saved whole or not at all
   EXPECT_FALSE(IsExistingFile(home.File("d.exs")));
+}
+
+int EntriesIn(const std::filesystem::path& dir) {
+  int entries = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir)) ++entries;
+  return entries;
+}
+
+TEST(Profile, AFailedSaveLeavesTheSavedProfileAsItWas) {
+  test::ScratchDir home;
+  const std::string path = ProfilePath(home.path(), "p");
+  SaveProfile(Profile{}, path, home.path());
+  const std::string prof = test::ReadAll(path);
+  const std::string data = test::ReadAll(home.File("p.data"));
+  std::filesystem::remove(home.File("p.exs"));
+  std::filesystem::create_directory(home.File("p.exs"));  // the last of the three cannot be written
+  EXPECT_THROW(SaveProfile(Sample(), path, home.path()), FileError);
+  EXPECT_EQ(test::ReadAll(path), prof);
+  EXPECT_EQ(test::ReadAll(home.File("p.data")), data);
+  EXPECT_EQ(EntriesIn(home.path()), 3);  // no temporary file is left
+}
+
+TEST(Profile, ControlCharactersInNamesAndStoredPathsAreRefused) {
+  for (const char* bad : {"a\nb", "tab\there", "bell\x07", "del\x7f"}) {
+    EXPECT_THROW(CheckProfileName(bad), std::invalid_argument) << bad;
+  }
+  EXPECT_NO_THROW(CheckProfileName("profil \xc3\xa7"));  // bytes above 127 are text
+  test::ScratchDir home;
+  Profile profile;
+  profile.wordnetFile = "/data/wn\n[General]\nMax N=1";
+  EXPECT_THROW(SaveProfile(profile, home.File("w.prof"), home.path()), std::invalid_argument);
+  EXPECT_THROW(SaveProfile(Profile{}, home.File("line\nbreak.prof"), home.path()), std::invalid_argument);
+  EXPECT_EQ(EntriesIn(home.path()), 0);
 }
 
 TEST(Profile, HomeIsCreatedOnFirstSave) {
@@ -253,7 +286,7 @@ TEST(Profile, MissingSectionsAndMissingFileKeepWhatTheyDoNotName) {
 
 TEST(Profile, WordnetPathsAndAMissingDatabase) {
   test::ScratchDir home;
-  const std::string absolute = home.Write("abs.csv", "word;pos\nev;n\n");
+  const std::string absolute = home.Write("abs.csv", "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;\n");
   EXPECT_EQ(ResolveWordnetFile(absolute, "/elsewhere"), absolute);
   EXPECT_EQ(ResolveWordnetFile("sub/wn.csv", "/h"), "/h/sub/wn.csv");
   EXPECT_EQ(ResolveWordnetFile("", "/h"), "");
@@ -300,7 +333,7 @@ TEST(Profile, UnreadablePairsFileStopsTheLoadAfterTheValues) {
   home.Write("b.prof", "[General]\nMax N=2\n[Root Match]\nWordNET File=wn.csv\n[Feasible Pairs]\nData File=b.data\n");
   home.Write("b.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n2\t+a\t+b\t1\t\n");
   home.Write("b.exs", "word1\tword2\tpos\nbir\tiki\tn\n");
-  home.Write("wn.csv", "word;pos\nev;n\n");
+  home.Write("wn.csv", "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;\n");
   Profile p = Sample();
   WordNet database;
   try {
@@ -387,6 +420,14 @@ TEST(Profile, NamesListAndDelete) {
   EXPECT_TRUE(IsExistingFile(home.File("a.exs")));  // the exceptional synonyms stay
   EXPECT_FALSE(DeleteProfile(home.path(), "a"));
   EXPECT_TRUE(ListProfiles(home.File("absent")).empty());
+
+  // A delete that cannot finish removes nothing.
+  std::filesystem::remove(home.File("c.data"));
+  std::filesystem::create_directory(home.File("c.data"));
+  EXPECT_THROW(DeleteProfile(home.path(), "c"), FileError);
+  EXPECT_TRUE(IsExistingFile(home.File("c.prof")));
+  std::filesystem::create_directory(home.File("d.prof"));
+  EXPECT_THROW(DeleteProfile(home.path(), "d"), FileError);
 }
 
 }  // namespace

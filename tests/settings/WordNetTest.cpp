@@ -18,46 +18,107 @@ std::vector<std::string> Words(const WordNet& database) {
   return words;
 }
 
-TEST(WordNetLoad, HeaderColumnsAnyOrderShortLinesAndWidths) {
+constexpr const char* kHeader = "word;senseNo;synsetID;pos;hypernymID\n";
+
+TEST(WordNetLoad, HeaderColumnsInAnyOrderAndCaseAndWidths) {
   WordNet database;
   const std::string root41(41, 'k');
-  database.LoadFromBytes("POS;Extra;WORD;synsetid;HypernymID;senseNo\r\n"
-                         "n;x;sev;s1;s2;1;beyond\r\n"
-                         "v;x;beğen;s1\n"       // short line: the rest stays empty
-                         "n;;ev;s3;;2;\r"       // ";" at the end adds nothing
-                         "\r\n"                 // blank line: a row of empty fields
-                         "nn;;" + root41 + ";123456789012345678901;s2;123\n");
-  ASSERT_EQ(database.size(), 5u);
+  database.LoadFromBytes("POS;WORD;synsetid;HypernymID;senseNo\r\n"
+                         "n;sev;s1;s2;1\r\n"
+                         "v;beğen;s1;;\n"       // empty values stay empty
+                         "n;ev;s3;;2;\r"        // ";" at the end adds nothing
+                         "\r\n"                 // a blank line holds no row
+                         "nn;" + root41 + ";123456789012345678901;s2;123\n");
+  ASSERT_EQ(database.size(), 4u);
   const auto& rows = database.rows();
-  EXPECT_EQ(rows[0], (WordNetRow{"", "", "", "", ""}));
-  EXPECT_EQ(rows[1], (WordNetRow{"beğen", "", "s1", "v", ""}));
-  EXPECT_EQ(rows[2], (WordNetRow{"ev", "2", "s3", "n", ""}));
-  EXPECT_EQ(rows[3], (WordNetRow{std::string(40, 'k'), "12", "12345678901234567890", "nn", "s2"}));
-  EXPECT_EQ(rows[4], (WordNetRow{"sev", "1", "s1", "n", "s2"}));
-  EXPECT_EQ(database.GetPOS(std::string(40, 'k')), "nn");
-  EXPECT_EQ(database.GetPOS(root41), "");  // cut to 40 on load: the full root finds nothing
+  EXPECT_EQ(rows[0], (WordNetRow{"beğen", "", "s1", "v", ""}));
+  EXPECT_EQ(rows[1], (WordNetRow{"ev", "2", "s3", "n", ""}));
+  EXPECT_EQ(rows[2], (WordNetRow{root41, "12", "12345678901234567890", "nn", "s2"}));
+  EXPECT_EQ(rows[3], (WordNetRow{"sev", "1", "s1", "n", "s2"}));
 }
+
+TEST(WordNetLoad, LongWordsAreKeptWholeAndDoNotCollide) {
+  WordNet database;
+  const std::string stem(40, 'k');
+  database.LoadFromBytes(std::string(kHeader) + stem + "a;1;s1;n;\n" + stem + "b;1;s2;v;\n" + stem + "a2;1;s1;n;\n");
+  EXPECT_EQ(database.GetPOS(stem + "a"), "n");
+  EXPECT_EQ(database.GetPOS(stem + "b"), "v");
+  EXPECT_EQ(database.GetPOS(stem), "");
+  EXPECT_FALSE(database.IsSynonym(stem + "a", stem + "b"));
+  EXPECT_TRUE(database.IsSynonym(stem + "a2", stem + "a"));
+  ASSERT_NE(database.synonymCache.Find(PairKey(stem + "a", stem + "a2")), nullptr);
+  EXPECT_EQ(database.synonymCache.Find(PairKey(stem + "a", stem + "a2"))->value, 0);
+}
+
+TEST(WordNetLoad, AByteOrderMarkIsNotPartOfTheHeader) {
+  test::ScratchDir dir;
+  WordNet database;
+  database.Load(dir.Write("bom.csv", std::string(kUtf8ByteOrderMark) + kHeader + "ev;1;s1;n;\n"));
+  EXPECT_EQ(database.GetPOS("ev"), "n");
+  database.Load(dir.Write("bom-only.csv", std::string(kUtf8ByteOrderMark)));  // zero lines
+  EXPECT_EQ(database.size(), 1u);
+}
+
+struct BadDatabase {
+  const char* name;
+  std::string bytes;
+  const char* message;
+};
+
+class WordNetRefuses : public ::testing::TestWithParam<BadDatabase> {};
+
+TEST_P(WordNetRefuses, NamingFileAndLine) {
+  test::ScratchDir dir;
+  WordNet database;
+  database.LoadFromBytes(std::string(kHeader) + "ev;1;s1;n;\n");
+  const std::string file = dir.Write("bad.csv", GetParam().bytes);
+  try {
+    database.Load(file);
+    ADD_FAILURE() << "accepted: " << GetParam().bytes;
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find(file + ", " + GetParam().message), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(database.GetPOS("ev"), "n");  // the table stays as it was
+  EXPECT_EQ(database.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordNetRefuses,
+    ::testing::Values(
+        BadDatabase{"MissingColumn", "word;synsetID;pos;hypernymID\nev;s1;n;\n", "line 1: expected the header"},
+        BadDatabase{"UnknownColumn", "word;senseNo;synsetID;pos;hypernymID;gloss\n", "line 1: expected the header"},
+        BadDatabase{"ColumnTwice", "word;senseNo;synsetID;pos;WORD\n", "line 1: expected the header"},
+        BadDatabase{"NoHeader", "sev;1;s1;v;s2\n", "line 1: expected the header"},
+        BadDatabase{"TooFewFields", std::string(kHeader) + "sev;1;s1;v;\nbeğen;1;s1;v\n",
+                    "line 3: expected 5 \";\"-separated fields, found 4"},
+        BadDatabase{"TooManyFields", std::string(kHeader) + "sev;1;s1;v;s2;x\n",
+                    "line 2: expected 5 \";\"-separated fields, found 6"},
+        BadDatabase{"EmptyWord", std::string(kHeader) + ";1;s1;v;\n", "line 2: the word is empty"},
+        BadDatabase{"EmptySynset", std::string(kHeader) + "\nsev;1;;v;\n", "line 3: the synsetID is empty"}),
+    [](const ::testing::TestParamInfo<BadDatabase>& info) { return std::string(info.param.name); });
 
 TEST(WordNetLoad, OrderedByWordWithEqualWordsInFileOrder) {
   WordNet database;
-  database.LoadFromBytes("word;senseNo\nb;1\na;1\nb;2\n\xc3\xa7;1\na;2\nB;1\n");
+  database.LoadFromBytes(std::string(kHeader) +
+                         "b;1;s;;\na;1;s;;\nb;2;s;;\n\xc3\xa7;1;s;;\na;2;s;;\nB;1;s;;\n");
   EXPECT_EQ(Words(database), (std::vector<std::string>{"B:1", "a:1", "a:2", "b:1", "b:2", "\xc3\xa7:1"}));
 }
 
 TEST(WordNetLoad, ZeroLinesKeepTheTableAndAHeaderAloneEmptiesIt) {
   test::ScratchDir dir;
   WordNet database;
-  database.Load(dir.Write("one.csv", "word;pos\nev;n\n"));
+  database.Load(dir.Write("one.csv", std::string(kHeader) + "ev;1;s1;n;\n"));
   database.Load(dir.Write("empty.csv", ""));
   EXPECT_EQ(database.size(), 1u);
-  database.Load(dir.Write("header.csv", "word;pos\r\n"));
+  database.Load(dir.Write("header.csv", "word;senseNo;synsetID;pos;hypernymID\r\n"));
   EXPECT_EQ(database.size(), 0u);
   EXPECT_THROW(database.Load(dir.File("absent.csv")), FileError);
 }
 
 TEST(WordNetLookup, GetPOSJoinsPartsOfSpeechWithATextTest) {
   WordNet database;
-  database.LoadFromBytes("word;pos\ndog;n\ndog;n\ndog;v\nkoş;av\nkoş;v\nx;\nx;n\n");
+  database.LoadFromBytes(std::string(kHeader) +
+                         "dog;1;s1;n;\ndog;2;s2;n;\ndog;3;s3;v;\nkoş;1;s4;av;\nkoş;2;s5;v;\nx;1;s6;;\nx;2;s7;n;\n");
   EXPECT_EQ(database.GetPOS("dog"), "n/v");
   EXPECT_EQ(database.GetPOS("koş"), "av");  // "v/" occurs inside "av/"
   EXPECT_EQ(database.GetPOS("x"), "/n");
@@ -67,11 +128,10 @@ TEST(WordNetLookup, GetPOSJoinsPartsOfSpeechWithATextTest) {
 
 TEST(WordNetLookup, SynonymsShareASynsetAndAnswersAreCachedByPairKey) {
   WordNet database;
-  database.LoadFromBytes("word;synsetID\nsev;s1\nsev;s9\nbeğen;s9\nev;s3\nbir;\niki;\n");
+  database.LoadFromBytes(std::string(kHeader) + "sev;1;s1;v;\nsev;2;s9;v;\nbeğen;1;s9;v;\nev;1;s3;n;\n");
   EXPECT_TRUE(database.IsSynonym("sev", "beğen"));
   EXPECT_TRUE(database.IsSynonym("sev", "sev"));
   EXPECT_FALSE(database.IsSynonym("sev", "ev"));
-  EXPECT_TRUE(database.IsSynonym("bir", "iki"));  // empty synsetIDs are equal
   EXPECT_FALSE(database.IsSynonym("yok", "yok"));
   EXPECT_FALSE(database.IsSynonym("", "sev"));
   EXPECT_FALSE(database.IsSynonym("sev", ""));
@@ -86,7 +146,7 @@ TEST(WordNetLookup, SynonymsShareASynsetAndAnswersAreCachedByPairKey) {
   EXPECT_EQ(database.synonymCache.Find("yok yok"), nullptr);  // a root without rows is not cached
 
   // Cached answers outlive the database; uncached ones follow the new one.
-  database.LoadFromBytes("word;synsetID\nsev;s1\nbeğen;s2\nyok;s5\nev;s1\n");
+  database.LoadFromBytes(std::string(kHeader) + "sev;1;s1;v;\nbeğen;1;s2;v;\nyok;1;s5;v;\nev;1;s1;n;\n");
   EXPECT_TRUE(database.IsSynonym("beğen", "sev"));
   EXPECT_FALSE(database.IsSynonym("sev", "ev"));
   EXPECT_TRUE(database.IsSynonym("yok", "yok"));
@@ -94,15 +154,15 @@ TEST(WordNetLookup, SynonymsShareASynsetAndAnswersAreCachedByPairKey) {
 
 TEST(WordNetLookup, HypernymLevelsFollowTheFirstRowOfEachSynset) {
   WordNet database;
-  database.LoadFromBytes("word;synsetID;hypernymID\n"
-                         "a;s1;s2\n"
-                         "b;s2;s3\n"
-                         "c;s3;s4\n"
-                         "d;s4;s5\n"
-                         "e;s5;\n"
-                         "f;s6;\n"      // s6's first row has no parent ...
-                         "g;s6;s1\n"    // ... whatever later rows say
-                         "h;s7;s2\n");
+  database.LoadFromBytes("word;synsetID;hypernymID;senseNo;pos\n"
+                         "a;s1;s2;;\n"
+                         "b;s2;s3;;\n"
+                         "c;s3;s4;;\n"
+                         "d;s4;s5;;\n"
+                         "e;s5;;;\n"
+                         "f;s6;;;\n"      // s6's first row has no parent ...
+                         "g;s6;s1;;\n"    // ... whatever later rows say
+                         "h;s7;s2;;\n");
   struct Case {
     const char* root1;
     const char* root2;
@@ -118,7 +178,7 @@ TEST(WordNetLookup, HypernymLevelsFollowTheFirstRowOfEachSynset) {
   EXPECT_EQ(database.hypernymCache.Find("a zzz")->value, -1);  // a missing root is cached here
   EXPECT_EQ(database.hypernymCache.Find(" a"), nullptr);       // an empty root is not
 
-  database.LoadFromBytes("word;synsetID;hypernymID\na;s1;\nzzz;s1;\n");
+  database.LoadFromBytes(std::string(kHeader) + "a;1;s1;;\nzzz;1;s1;;\n");
   EXPECT_EQ(database.HypernymLevel("d", "a"), 3);
   EXPECT_EQ(database.HypernymLevel("zzz", "a"), -1);
 }
@@ -129,7 +189,7 @@ TEST(WordNetLookup, EmptyDatabaseAndInstalledCallbacks) {
   EXPECT_FALSE(database.IsSynonym("ev", "ev"));
   EXPECT_EQ(database.HypernymLevel("ev", "ev"), -1);
 
-  database.LoadFromBytes("word;synsetID;pos;hypernymID\nsev;s1;v;s2\nbeğen;s1;v;\nistek;s2;n;\n");
+  database.LoadFromBytes("word;synsetID;pos;hypernymID;senseNo\nsev;s1;v;s2;\nbeğen;s1;v;;\nistek;s2;n;;\n");
   TBLEUMod2 scorer;
   InstallLexicalLookups(database, scorer);
   ASSERT_TRUE(scorer.OnGetPOS && scorer.OnIsSynonym && scorer.OnHypernymLevel);
