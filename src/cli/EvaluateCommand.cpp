@@ -1,6 +1,7 @@
 // kestar evaluate: one scoring run from the command line.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -13,6 +14,9 @@
 #include "cli/JsonWriter.h"
 #include "cli/ProfileSetup.h"
 #include "cli/ScorerOptions.h"
+#include "cli/Evaluation.h"
+#include "analysis/SentenceBleu.h"
+#include "analysis/Metric.h"
 #include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
 
@@ -21,12 +25,9 @@ namespace kestar {
 namespace {
 
 struct EvaluateOptions {
-  std::string candidate;
-  std::vector<std::string> references;
-  ScorerOptions scorer;
-  ProfileRunOptions profileRun;
-  std::string logFile;
+  EvaluationOptions evaluation;
   bool json = false;
+  std::string format = "text";
 };
 
 std::optional<double> Precision(const RunResult& run, int maxN, int n) {
@@ -44,9 +45,69 @@ std::vector<int64_t> Orders(const PerOrder<int64_t>& counters) {
   return std::vector<int64_t>(counters.begin() + 1, counters.end());
 }
 
-// The one place that writes a run's results as JSON.
-void WriteJson(std::ostream& out, const RunResult& run, const ScorerParams& params, const std::string& logFile) {
+const char* ScoreLabel(const ScorerParams& params) {
+  return params.matchType == kSurfaceMatch && !params.replaceWithReferences ? "BLEU" : "Kestar";
+}
+
+// Every parameter the numbers depend on.
+void WriteSettings(JsonWriter& json, const ScorerParams& p, const EvaluationOptions& options) {
+  json.Boolean("punctuation", p.usePunctuation);
+  json.Integer("maxN", p.maxN);
+  json.Text("scheme", std::string(SchemeOptionName(p.matchType)));
+  json.Integer("activePairs", static_cast<int64_t>(p.feasiblePairs.size()));
+  json.Boolean("synonyms", p.useSynonyms);
+  json.Numbers("relationPenalties", std::vector<std::optional<double>>(p.relationPenalty.begin(), p.relationPenalty.end()));
+  json.Number("rootPenalty", p.onlyRootMatchPenalty);
+  json.Boolean("repair", p.replaceWithReferences);
+  json.Integer("threshold", p.distanceThreshold);
+  json.Boolean("logClosest", p.logClosestRefNgrams);
+  json.Boolean("meteor", p.calcMeteor);
+  json.Number("alpha", p.meteorAlpha);
+  json.Number("beta", p.meteorBeta);
+  json.Number("gamma", p.meteorGamma);
+  json.Text("lengthTies", std::string(p.lengthTies == LengthTies::kShorter ? "shorter" : "earlier"));
+  json.Text("tokenize", options.tokenize);
+  json.Boolean("lowercase", options.lowercase);
+  json.Boolean("chrf", options.chrf);
+  json.Integer("chrfWordOrder", options.chrfWordOrder);
+  json.Text("profile", options.profileRun.profile.empty() ? std::nullopt : std::optional(options.profileRun.profile));
+}
+
+void WriteFigures(JsonWriter& json, const SystemResult& system) {
+  const auto each = [&](const char* key, auto&& has, auto&& write) {
+    bool any = false;
+    for (const auto& [name, figures] : system.figures) any = any || has(figures);
+    if (!any) return;
+    json.Object(key, [&](JsonWriter& object) {
+      for (const auto& [name, figures] : system.figures) {
+        if (has(figures)) object.Object(name, [&](JsonWriter& inner) { write(inner, figures); });
+      }
+    });
+  };
+  each("confidence", [](const ScoreFigures& f) { return f.confidence.has_value(); },
+       [](JsonWriter& j, const ScoreFigures& f) {
+         j.Number("mean", f.confidence->mean);
+         j.Number("halfWidth", f.confidence->halfWidth);
+         j.Number("low", f.confidence->low);
+         j.Number("high", f.confidence->high);
+       });
+  each("pairedBootstrap", [](const ScoreFigures& f) { return f.pairedBootstrap.has_value(); },
+       [](JsonWriter& j, const ScoreFigures& f) {
+         j.Number("pValue", f.pairedBootstrap->pValue);
+         j.Number("mean", f.pairedBootstrap->confidence.mean);
+         j.Number("halfWidth", f.pairedBootstrap->confidence.halfWidth);
+       });
+  each("pairedRandomization", [](const ScoreFigures& f) { return f.randomizationPValue.has_value(); },
+       [](JsonWriter& j, const ScoreFigures& f) { j.Number("pValue", *f.randomizationPValue); });
+}
+
+// The one place that writes a system's results as JSON.
+void WriteJson(std::ostream& out, const Evaluation& evaluation, const SystemResult& system,
+               const EvaluationOptions& options) {
+  const RunResult& run = system.run;
+  const ScorerParams& params = evaluation.params;
   JsonWriter json(out);
+  json.Text("system", system.name);
   json.Number("score", run.score);
   std::vector<std::optional<double>> precisions;
   std::vector<std::optional<double>> matches;
@@ -76,23 +137,32 @@ void WriteJson(std::ostream& out, const RunResult& run, const ScorerParams& para
   json.Integer("meteorCandidateWords", run.meteorCandidateWords);
   json.Integer("meteorReferenceWords", run.meteorReferenceWords);
   json.Integer("meteorChunks", run.meteorChunks);
-  const bool logWritten = !logFile.empty() && run.HasScore();
-  json.Text("logFile", logWritten ? std::optional<std::string>(logFile) : std::nullopt);
+  if (options.chrf) json.Number("chrf", system.chrf);
+  const bool logWritten = !options.logFile.empty() && run.HasScore();
+  json.Text("logFile", logWritten ? std::optional<std::string>(options.logFile) : std::nullopt);
   json.Text("error", run.error.empty() ? std::nullopt : std::optional<std::string>(run.error));
+  json.Text("signature", evaluation.signature);
+  json.Object("settings", [&](JsonWriter& settings) { WriteSettings(settings, params, options); });
+  WriteFigures(json, system);
 }
 
-void WriteReadable(std::ostream& out, const RunResult& run, const ScorerParams& params) {
-  const bool standard = params.matchType == kSurfaceMatch && !params.replaceWithReferences;
+std::string Fixed(double value, int decimals = 4) {
+  if (std::isnan(value)) return "-";
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  return text;
+}
+
+// The readable form of one system: the score, precisions, BP, r, c, METEOR.
+void WriteReadable(std::ostream& out, const Evaluation& evaluation, const SystemResult& system) {
+  const RunResult& run = system.run;
+  const ScorerParams& params = evaluation.params;
   char line[160];
-  std::snprintf(line, sizeof line, "%-13s %.4f\n", standard ? "BLEU" : "Kestar", run.score);
+  std::snprintf(line, sizeof line, "%-13s %.4f\n", ScoreLabel(params), run.score);
   out << line;
   for (int n = 1; n <= params.maxN; ++n) {
     const auto precision = Precision(run, params.maxN, n);
-    if (precision) {
-      std::snprintf(line, sizeof line, "precision %d   %.4f\n", n, *precision);
-    } else {
-      std::snprintf(line, sizeof line, "precision %d   -\n", n);
-    }
+    std::snprintf(line, sizeof line, "precision %d   %s\n", n, precision ? Fixed(*precision).c_str() : "-");
     out << line;
   }
   std::snprintf(line, sizeof line, "BP            %.4f\n", BrevityPenalty(run).value_or(NAN));
@@ -103,49 +173,215 @@ void WriteReadable(std::ostream& out, const RunResult& run, const ScorerParams& 
     std::snprintf(line, sizeof line, "METEOR        %.4f\n", run.meteorScore);
     out << line;
   }
+  if (!std::isnan(system.chrf)) {
+    std::snprintf(line, sizeof line, "chrF          %.4f\n", system.chrf);
+    out << line;
+  }
+}
+
+// The systems table: one row per system, the scores with their intervals and
+// p-values against the first system.
+struct Column {
+  std::string title;
+  std::function<std::string(const SystemResult&)> cell;
+};
+
+std::vector<Column> TableColumns(const Evaluation& evaluation, const EvaluationOptions& options) {
+  std::vector<Column> columns;
+  columns.push_back({"system", [](const SystemResult& s) { return s.name; }});
+  std::vector<std::pair<std::string, std::string>> scores{{"score", ScoreLabel(evaluation.params)}};
+  if (evaluation.params.calcMeteor) scores.emplace_back("meteorScore", "METEOR");
+  if (options.chrf) scores.emplace_back("chrf", options.chrfWordOrder ? "chrF++" : "chrF");
+  for (const auto& [key, title] : scores) {
+    columns.push_back({title, [key](const SystemResult& s) {
+                         const double value = key == "score" ? s.run.score : key == "chrf" ? s.chrf : s.run.meteorScore;
+                         std::string cell = Fixed(value);
+                         const auto found = s.figures.find(key);
+                         if (found != s.figures.end() && found->second.confidence) {
+                           cell += " (± " + Fixed(found->second.confidence->halfWidth) + ")";
+                         }
+                         return cell;
+                       }});
+    if (options.pairedBootstrap) {
+      columns.push_back({title + " p (bs)", [key](const SystemResult& s) {
+                           const auto found = s.figures.find(key);
+                           if (found == s.figures.end() || !found->second.pairedBootstrap) return std::string("-");
+                           const double p = found->second.pairedBootstrap->pValue;
+                           return Fixed(p) + (p < 0.05 ? " *" : "");
+                         }});
+    }
+    if (options.pairedRandomization) {
+      columns.push_back({title + " p (ar)", [key](const SystemResult& s) {
+                           const auto found = s.figures.find(key);
+                           if (found == s.figures.end() || !found->second.randomizationPValue) return std::string("-");
+                           const double p = *found->second.randomizationPValue;
+                           return Fixed(p) + (p < 0.05 ? " *" : "");
+                         }});
+    }
+  }
+  return columns;
+}
+
+std::string LatexEscaped(const std::string& text) {
+  std::string out;
+  for (const char c : text) {
+    if (std::string_view("&%$#_{}").find(c) != std::string_view::npos) out += '\\';
+    if (c == '~' || c == '^' || c == '\\') {
+      out += c == '\\' ? "\\textbackslash{}" : std::string("\\") + c + "{}";
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+void WriteTable(std::ostream& out, const Evaluation& evaluation, const EvaluationOptions& options,
+                const std::string& format) {
+  const std::vector<Column> columns = TableColumns(evaluation, options);
+  std::vector<std::vector<std::string>> rows;
+  for (const SystemResult& system : evaluation.systems) {
+    std::vector<std::string> row;
+    for (const Column& column : columns) row.push_back(column.cell(system));
+    rows.push_back(std::move(row));
+  }
+  if (format == "tsv") {
+    for (size_t c = 0; c < columns.size(); ++c) out << (c ? "\t" : "") << columns[c].title;
+    out << '\n';
+    for (const auto& row : rows) {
+      for (size_t c = 0; c < row.size(); ++c) out << (c ? "\t" : "") << row[c];
+      out << '\n';
+    }
+  } else if (format == "latex") {
+    out << "\\begin{tabular}{l" << std::string(columns.size() - 1, 'r') << "}\n\\hline\n";
+    for (size_t c = 0; c < columns.size(); ++c) out << (c ? " & " : "") << LatexEscaped(columns[c].title);
+    out << " \\\\\n\\hline\n";
+    for (const auto& row : rows) {
+      for (size_t c = 0; c < row.size(); ++c) {
+        std::string cell = row[c];
+        if (const size_t pm = cell.find("± "); pm != std::string::npos) cell.replace(pm, 3, "$\\pm$ ");
+        if (cell.size() > 2 && cell.compare(cell.size() - 2, 2, " *") == 0) cell.replace(cell.size() - 2, 2, "$^*$");
+        out << (c ? " & " : "") << (c == 0 ? LatexEscaped(cell) : cell);
+      }
+      out << " \\\\\n";
+    }
+    out << "\\hline\n\\end{tabular}\n";
+  } else {
+    std::vector<size_t> widths(columns.size());
+    auto width = [](const std::string& text) {  // characters, not bytes
+      return static_cast<size_t>(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+    };
+    for (size_t c = 0; c < columns.size(); ++c) {
+      widths[c] = width(columns[c].title);
+      for (const auto& row : rows) widths[c] = std::max(widths[c], width(row[c]));
+    }
+    auto line = [&](const std::vector<std::string>& cells) {
+      for (size_t c = 0; c < cells.size(); ++c) {
+        const std::string pad(widths[c] - width(cells[c]), ' ');
+        out << (c ? "  " : "") << (c == 0 ? cells[c] + pad : pad + cells[c]);
+      }
+      out << '\n';
+    };
+    std::vector<std::string> titles;
+    for (const Column& column : columns) titles.push_back(column.title);
+    line(titles);
+    for (const auto& row : rows) line(row);
+    if (options.pairedBootstrap || options.pairedRandomization) {
+      out << "p-values against " << evaluation.systems.front().name << "; * p < 0.05\n";
+    }
+  }
+  out << "signature: " << evaluation.signature << '\n';
+}
+
+void WriteSentences(std::ostream& out, const Evaluation& evaluation, const EvaluationOptions& options) {
+  const ScorerParams& params = evaluation.params;
+  for (const SystemResult& system : evaluation.systems) {
+    if (!system.run.HasScore()) continue;
+    for (size_t i = 0; i < system.run.sentences.size(); ++i) {
+      const SentenceStats& stats = system.run.sentences[i];
+      const SentenceBleuResult bleu = SentenceBleuDetails(stats, params.maxN, evaluation.smoothing);
+      JsonWriter json(out, -1);
+      json.Text("system", system.name);
+      json.Integer("line", static_cast<int64_t>(i + 1));
+      json.Number("score", bleu.score);
+      std::vector<std::optional<double>> precisions;
+      std::vector<std::optional<double>> matches;
+      std::vector<int64_t> totals;
+      for (int n = 1; n <= params.maxN; ++n) {
+        precisions.emplace_back(bleu.precisions[n]);
+        matches.emplace_back(stats.matches[n]);
+        totals.push_back(stats.candidateNgrams[n]);
+      }
+      json.Numbers("precisions", precisions);
+      json.Numbers("matches", matches);
+      json.Integers("candidateNgrams", totals);
+      json.Integer("candidateLength", stats.candidateLength);
+      json.Integer("referenceLength", stats.referenceLength);
+      if (params.calcMeteor) {
+        json.Number("meteorScore", MeteorFromSums(std::vector<double>{static_cast<double>(stats.meteorMatches),
+                                                                       static_cast<double>(stats.meteorReferenceMatches),
+                                                                       static_cast<double>(stats.meteorCandidateWords),
+                                                                       static_cast<double>(stats.meteorReferenceWords),
+                                                                       static_cast<double>(stats.meteorChunks)},
+                                                   params.meteorAlpha, params.meteorBeta, params.meteorGamma));
+      }
+      if (options.chrf) json.Number("chrf", ChrfScore(system.chrfSentences[i], options.chrfWordOrder));
+      json.Text("signature", evaluation.signature);
+    }
+  }
 }
 
 int RunEvaluate(EvaluateOptions& options) {
-  options.scorer.Load();
-  RunSetup setup = PrepareRun(options.profileRun, options.scorer);
-  TBLEUMod2 scorer;
-  ApplyRunSetup(setup, scorer);
-  scorer.onError = [](const std::string& message) { std::cerr << "kestar: " << message << '\n'; };
-  const bool showProgress = isatty(STDERR_FILENO) != 0;
-  if (showProgress) {
-    // Progress on a terminal only, so that scripts get clean standard error.
-    scorer.onYield = [&scorer] {
-      const int sentence = scorer.progressSentence;
-      if (sentence % 1000 == 0) {
-        std::cerr << "\rsentence " << sentence << " of " << scorer.progressTotal << std::flush;
-      }
-    };
+  const EvaluationOptions& o = options.evaluation;
+  if (options.json) options.format = "json";
+  if (!o.sentencesFile.empty() && o.sentencesFile != "-") {
+    for (const std::string& input : o.systems) {
+      if (SameFile(input, o.sentencesFile)) throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
+    }
+    for (const std::string& input : o.references) {
+      if (SameFile(input, o.sentencesFile)) throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
+    }
   }
-  scorer.logFileName = options.logFile;
-  scorer.keepLog = !options.logFile.empty();
-  const RunResult run = scorer.Evaluate(options.candidate, options.references);
-  if (showProgress && run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
-  if (options.json) {
-    WriteJson(std::cout, run, scorer.params(), options.logFile);
-  } else if (run.HasScore()) {
-    WriteReadable(std::cout, run, scorer.params());
+  const Evaluation evaluation = RunEvaluation(options.evaluation);
+  std::ostream& out = std::cout;
+  if (options.format == "json") {
+    const bool several = evaluation.systems.size() > 1;
+    if (several) out << "[\n";
+    for (size_t k = 0; k < evaluation.systems.size(); ++k) {
+      if (k) out << ",\n";
+      WriteJson(out, evaluation, evaluation.systems[k], o);
+    }
+    if (several) out << "]\n";
+  } else if (evaluation.HasScores()) {
+    if (evaluation.systems.size() == 1 && options.format == "text") {
+      WriteReadable(out, evaluation, evaluation.systems.front());
+      out << "signature     " << evaluation.signature << '\n';
+    } else {
+      WriteTable(out, evaluation, o, options.format);
+    }
   }
-  std::cout.flush();
-  if (!std::cout) throw FileError("Cannot write the results to standard output");
-  return run.HasScore() ? kExitOk : kExitNoResult;
+  if (!o.sentencesFile.empty() && evaluation.HasScores()) {
+    if (o.sentencesFile == "-") {
+      WriteSentences(out, evaluation, o);
+    } else {
+      WriteFileAtomically(o.sentencesFile, [&](std::ostream& file) { WriteSentences(file, evaluation, o); });
+    }
+  }
+  out.flush();
+  if (!out) throw FileError("Cannot write the results to standard output");
+  return evaluation.HasScores() ? kExitOk : kExitNoResult;
 }
 
 }  // namespace
 
 void AddEvaluateCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<EvaluateOptions>();
-  CLI::App* command = app.add_subcommand("evaluate", "Score a candidate file against reference files");
-  command->add_option("-c,--candidate", options->candidate, "Candidate translations file")->required();
-  command->add_option("-r,--references", options->references, "Reference translations files")->required();
-  AddScorerOptions(*command, options->scorer);
-  AddProfileRunOptions(*command, options->profileRun);
-  command->add_option("--log", options->logFile, "Write the XML evaluation log to this file");
-  command->add_flag("--json", options->json, "Write the results as one JSON object");
+  CLI::App* command = app.add_subcommand("evaluate", "Score one or more systems against reference files");
+  AddEvaluationOptions(*command, options->evaluation);
+  command->add_flag("--json", options->json, "Write the results as JSON (--format json)");
+  command->add_option("--format", options->format, "Form of the results")
+      ->check(CLI::IsMember({"text", "json", "tsv", "latex"}).description(""))
+      ->type_name("text|json|tsv|latex")
+      ->capture_default_str();
   command->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunEvaluate(*options); }); });
 }
 

@@ -76,6 +76,7 @@ RunSetup PrepareRun(const ProfileRunOptions& options, const ScorerOptions& score
     if (options.wordnet.empty()) setup.database = std::make_unique<WordNet>();
     const LoadResult loaded = LoadNamedProfile(home, options.profile, profile, setup.database.get());
     if (!loaded.wordnetLoaded) setup.database.reset();
+    if (loaded.wordnetLoaded) setup.databaseFile = ResolveWordnetFile(profile.wordnetFile, home);
     if (loaded.wordnetMissing) databaseFile = ResolveWordnetFile(profile.wordnetFile, home);
     setup.params = ToParams(profile);
     setup.profileName = options.profile;
@@ -84,6 +85,7 @@ RunSetup PrepareRun(const ProfileRunOptions& options, const ScorerOptions& score
     if (!IsExistingFile(options.wordnet)) throw FileError("WordNET file can not be found! (" + options.wordnet + ")");
     setup.database = std::make_unique<WordNet>();
     setup.database->Load(options.wordnet);
+    setup.databaseFile = options.wordnet;
   }
   scorer.ApplyTo(setup.params);
   ReportWithoutEffect(setup.params, scorer);

@@ -34,6 +34,7 @@ void AddProfileRunOptions(CLI::App& command, ProfileRunOptions& options);
 struct RunSetup {
   ScorerParams params;
   std::unique_ptr<WordNet> database;  // serves the lexical lookups; null when the run has none
+  std::string databaseFile;           // the file it was read from
   std::string profileName;
 };
 

@@ -1,0 +1,88 @@
+// One evaluation of several systems against shared references, as
+// `kestar evaluate` and `kestar report` run it: the files are read and
+// tokenised once, each system is scored with the same parameters, and every
+// asked-for figure (chrF, sentence scores, intervals, paired tests) is
+// computed from the per-sentence statistics.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/Metric.h"
+#include "analysis/Resampling.h"
+#include "analysis/SentenceBleu.h"
+#include "cli/ProfileSetup.h"
+#include "core/ChrF.h"
+#include "core/RunResult.h"
+#include "core/Tokenizers.h"
+
+namespace CLI {
+class App;
+}
+
+namespace kestar {
+
+class CreditObserver;
+
+struct EvaluationOptions {
+  std::vector<std::string> systems;     // -c: candidate files; "-" is standard input
+  std::vector<std::string> references;  // -r
+  ScorerOptions scorer;
+  ProfileRunOptions profileRun;
+  std::string logFile;                  // XML log of the (single) system
+  std::string tokenize = "none";
+  bool lowercase = false;
+  bool chrf = false;
+  int chrfWordOrder = 0;
+  std::string sentencesFile;            // JSON Lines of sentence scores; "-" standard output
+  std::string smoothing = "exp";
+  std::optional<int> confidence;        // bootstrap samples
+  std::optional<int> pairedBootstrap;   // samples
+  std::optional<int> pairedRandomization;  // trials
+  uint64_t seed = kDefaultSeed;
+};
+
+// Adds the options of an evaluation to a subcommand.
+void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options);
+
+struct ScoreFigures {
+  std::optional<Confidence> confidence;
+  std::optional<PairedBootstrapResult> pairedBootstrap;  // absent on the baseline
+  std::optional<double> randomizationPValue;             // absent on the baseline
+};
+
+struct SystemResult {
+  std::string name;
+  RunResult run;
+  std::vector<ChrfStats> chrfSentences;  // when chrF is computed
+  double chrf = RunResult::kNaN;
+  std::map<std::string, ScoreFigures> figures;  // by score name: "score", "meteorScore", "chrf"
+};
+
+struct Evaluation {
+  ScorerParams params;
+  std::string signature;
+  SentenceSmoothing smoothing = kDefaultSentenceSmoothing;
+  std::vector<std::string> referenceNames;
+  std::vector<std::vector<std::string>> referenceLines;  // as scored (tokenised)
+  std::vector<std::vector<std::string>> systemLines;     // as scored, per system
+  std::vector<SystemResult> systems;
+  bool HasScores() const;
+};
+
+// Checks the options (std::invalid_argument for a usage error), reads the
+// files and runs everything asked for. `observer` (may be null) sees the
+// credit events of every system's run, system after system.
+Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer = nullptr,
+                         const std::function<void(size_t system)>& beforeSystem = {});
+
+// The metrics whose figures are computed, with their statistics per system.
+struct MetricStats {
+  Metric metric;
+  std::vector<StatsMatrix> systems;
+};
+std::vector<MetricStats> ComputedMetrics(const Evaluation& evaluation);
+
+}  // namespace kestar
