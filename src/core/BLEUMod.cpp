@@ -7,6 +7,9 @@
 #include <iostream>
 #include <limits>
 #include <stdexcept>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 #include "platform/TextFile.h"
 
@@ -14,7 +17,7 @@ namespace kestar {
 
 namespace {
 
-bool EdgesAreClean(const std::string& token) {
+bool EdgesAreClean(std::string_view token) {
   return !token.empty() && !IsTrimmable(token.front()) && !IsTrimmable(token.back());
 }
 
@@ -38,7 +41,7 @@ uint64_t NgramTable::HashOf(std::string_view key) {
   return hash;
 }
 
-void AppendToNgramKey(std::string& key, const std::string& token) {
+void AppendToNgramKey(std::string& key, std::string_view token) {
   if (EdgesAreClean(token)) {
     if (key.empty()) {
       key.assign(token);
@@ -85,6 +88,11 @@ int TBLEU::FindNgram(std::string_view ngram, const NgramTable& table, int count)
 }
 
 void TBLEU::BuildReferenceTables(const StringList& referenceLines) {
+  std::vector<std::string_view> views(referenceLines.begin(), referenceLines.end());
+  BuildReferenceTables(std::span<const std::string_view>(views));
+}
+
+void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLines) {
   const int maxN = params_.maxN;
   for (int n = 1; n <= maxN; ++n) {
     refs_.ngrams[n].clear();
@@ -92,7 +100,7 @@ void TBLEU::BuildReferenceTables(const StringList& referenceLines) {
     refs_.maxCounts[n].clear();
   }
   refs_.lengths.clear();
-  for (const std::string& line : referenceLines) {
+  for (const std::string_view line : referenceLines) {
     int punctuationCount = 0;
     int wordCount = 0;
     TokenizeAndCount(line, tokens_, !params_.usePunctuation, punctuationCount, wordCount);
@@ -132,36 +140,136 @@ int TBLEU::ClosestReferenceLength(int64_t c) const {
   return static_cast<int>(best);
 }
 
-void TBLEU::ScoreSentence() {
+void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words) {
+  TokenizeViews(line, tokens.text, !params_.usePunctuation, punctuation, words);
+  const size_t count = tokens.text.size();
+  tokens.ids.resize(count);
+  tokens.edges.resize(count);
+  bool allClean = true;
+  for (size_t k = 0; k < count; ++k) {
+    const std::string_view token = tokens.text[k];
+    tokens.ids[k] = vocabulary_.Id(token);
+    const unsigned char edges = (IsTrimmable(token.front()) ? 0 : 1) | (IsTrimmable(token.back()) ? 0 : 2);
+    tokens.edges[k] = edges;
+    allClean = allClean && edges == 3;
+  }
+  tokens.allClean = allClean;
+}
+
+const NgramKey& TBLEU::MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling,
+                               uint64_t& hash) {
+  const auto first = static_cast<size_t>(start);
+  const auto last = static_cast<size_t>(start + n - 1);
+  key.order = n;
+  key.ids[static_cast<size_t>(n - 1)] = tokens.ids[last];
+  rolling = NgramHashStep(rolling, tokens.ids[last]);
+  // Each step trims the key's end, and the first its start: with the first
+  // byte and every token's last byte above 0x20 nothing is trimmed and the
+  // pieces are the tokens.
+  bool clean = (tokens.edges[first] & 1) != 0;
+  for (size_t k = first; k <= last && clean; ++k) clean = (tokens.edges[k] & 2) != 0;
+  if (clean) {
+    hash = NgramHashFinish(rolling, n);
+    return key;
+  }
+  // Trimming reaches into the n-gram: split its text key into pieces.
+  key_.clear();
+  for (size_t k = first; k <= last; ++k) AppendToNgramKey(key_, tokens.text[k]);
+  canonical_.order = n;
+  canonical_.ids.fill(TokenVocabulary::kNone);
+  size_t pieces = 0;
+  size_t begin = 0;
+  while (begin < key_.size()) {
+    size_t end = key_.find(' ', begin);
+    if (end == std::string::npos) end = key_.size();
+    canonical_.ids[pieces++] = vocabulary_.Id(std::string_view(key_).substr(begin, end - begin));
+    begin = end + 1;
+  }
+  hash = NgramHashOf(canonical_);
+  return canonical_;
+}
+
+void TBLEU::ScoreStandard() {
   const int maxN = params_.maxN;
-  Tokenize(candidateLine_, tokens_, !params_.usePunctuation);
-  const int c = static_cast<int>(tokens_.size());
+  TokenizeIds(candidateLine_, candidateIds_, candidatePunctuation_, candidateWords_);
+  const int c = static_cast<int>(candidateIds_.ids.size());
+  refs_.lengths.clear();
+  if (referenceIds_.size() < referenceLines_.size()) referenceIds_.resize(referenceLines_.size());
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    int punctuation = 0;
+    int words = 0;
+    TokenizeIds(referenceLines_[j], referenceIds_[j], punctuation, words);
+    refs_.lengths.push_back(static_cast<int>(referenceIds_[j].ids.size()));
+    result_.referenceWords += words;
+    result_.referencePunctuation += punctuation;
+  }
   stats_.candidateLength = c;
   stats_.referenceLength = ClosestReferenceLength(c);
-  for (int n = 1; n <= maxN; ++n) {
-    candidateTables_[n].clear();
-    candidateCounts_[n].clear();
-  }
-  CollectNgrams(tokens_, maxN, candidateTables_, key_, [this](int n, int slot, bool added, int) {
-    if (added) {
-      candidateCounts_[n].push_back(1);
-    } else {
-      candidateCounts_[n][static_cast<size_t>(slot)] += 1;
-    }
-  });
-  for (int n = 1; n <= maxN; ++n) {
-    const NgramTable& table = candidateTables_[n];
-    double sum = 0;
-    for (int k = 0; k < table.size(); ++k) {
-      const int j = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
-      if (j != -1) {
-        sum += std::min(candidateCounts_[n][static_cast<size_t>(k)], refs_.maxCounts[n][static_cast<size_t>(j)]);
+
+  // Distinct candidate n-grams with their counts.
+  candidateNgrams_.clear();
+  candidateCounts_.clear();
+  NgramKey key;
+  for (int p = 0; p < c; ++p) {
+    uint64_t rolling = 0;
+    key.ids.fill(TokenVocabulary::kNone);
+    for (int n = 1; n <= maxN && p + n <= c; ++n) {
+      uint64_t hash = 0;
+      const NgramKey& made = MakeKey(candidateIds_, p, n, key, rolling, hash);
+      bool added = false;
+      const int slot = candidateNgrams_.FindOrAdd(made, hash, added);
+      if (added) {
+        candidateCounts_.push_back(1);
+      } else {
+        ++candidateCounts_[static_cast<size_t>(slot)];
       }
     }
-    stats_.matches[n] = sum;
+  }
+  const size_t distinct = candidateCounts_.size();
+  maxReferenceCounts_.assign(distinct, 0);
+  referenceCounts_.assign(distinct, 0);
+  referenceStamps_.assign(distinct, -1);
+
+  // Reference n-grams count only where the candidate has them. When every
+  // token is clean, an n-gram whose (n-1)-prefix the candidate lacks is
+  // missing too.
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    const IdTokens& reference = referenceIds_[j];
+    const int length = static_cast<int>(reference.ids.size());
+    const bool prune = candidateIds_.allClean && reference.allClean;
+    const int stamp = static_cast<int>(j);
+    for (int p = 0; p < length; ++p) {
+      uint64_t rolling = 0;
+      key.ids.fill(TokenVocabulary::kNone);
+      for (int n = 1; n <= maxN && p + n <= length; ++n) {
+        uint64_t hash = 0;
+        const NgramKey& made = MakeKey(reference, p, n, key, rolling, hash);
+        const int slot = candidateNgrams_.Find(made, hash);
+        if (slot == -1) {
+          if (prune) break;
+          continue;
+        }
+        const auto x = static_cast<size_t>(slot);
+        if (referenceStamps_[x] != stamp) {
+          referenceStamps_[x] = stamp;
+          referenceCounts_[x] = 0;
+        }
+        if (++referenceCounts_[x] > maxReferenceCounts_[x]) maxReferenceCounts_[x] = referenceCounts_[x];
+      }
+    }
+  }
+  PerOrder<int64_t> sums{};
+  for (size_t x = 0; x < distinct; ++x) {
+    sums[static_cast<size_t>(candidateNgrams_[static_cast<int>(x)].order)] +=
+        std::min(candidateCounts_[x], maxReferenceCounts_[x]);
+  }
+  for (int n = 1; n <= maxN; ++n) {
+    stats_.matches[n] = static_cast<double>(sums[n]);
     stats_.candidateNgrams[n] = std::max(0, c - n + 1);
   }
 }
+
+void TBLEU::ScoreSentence() { ScoreStandard(); }
 
 std::vector<std::string> TBLEU::FindReferenceFiles(const std::string& referencePrefix) {
   if (IsExistingFile(referencePrefix)) return {referencePrefix};
@@ -203,27 +311,46 @@ void AddSentence(RunResult& run, const SentenceStats& s, int maxN) {
 }  // namespace
 
 RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
-  TextCorpus corpus;
+  // The files stay whole in memory; the lines are views into them.
+  std::vector<std::string> bytes;
+  CorpusLines lines;
   try {
     if (referenceFiles.empty()) throw std::invalid_argument(kNoReferencesMessage);
-    corpus.candidateName = candidateFile;
-    corpus.candidate = ReadTextLines(candidateFile);
-    corpus.referenceNames = referenceFiles;
-    for (const std::string& file : referenceFiles) corpus.references.push_back(ReadTextLines(file));
+    bytes.reserve(referenceFiles.size() + 1);
+    lines.candidateName = candidateFile;
+    bytes.push_back(ReadTextFile(candidateFile));
+    lines.referenceNames = referenceFiles;
+    for (const std::string& file : referenceFiles) bytes.push_back(ReadTextFile(file));
   } catch (const std::exception& error) {
     result_ = RunResult();
     Fail(error.what());
     return result_;
   }
-  return Evaluate(corpus);
+  ForEachLine(bytes[0], [&lines](std::string_view line) { lines.candidate.push_back(line); });
+  lines.references.resize(referenceFiles.size());
+  for (size_t j = 0; j < referenceFiles.size(); ++j) {
+    ForEachLine(bytes[j + 1], [&lines, j](std::string_view line) { lines.references[j].push_back(line); });
+  }
+  return Evaluate(lines);
 }
 
 RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
+  CorpusLines lines;
+  lines.candidateName = corpus.candidateName;
+  lines.referenceNames = corpus.referenceNames;
+  lines.candidate.assign(corpus.candidate.begin(), corpus.candidate.end());
+  for (const auto& reference : corpus.references) lines.references.emplace_back(reference.begin(), reference.end());
+  return Evaluate(lines);
+}
+
+int TBLEU::HardwareJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
+
+RunResult TBLEU::Evaluate(const CorpusLines& lines) {
   result_ = RunResult();
   progressSentence = 0;
   progressTotal = 0;
-  const std::vector<std::string>& candidate = corpus.candidate;
-  const std::vector<std::vector<std::string>>& references = corpus.references;
+  const std::vector<std::string_view>& candidate = lines.candidate;
+  const auto& references = lines.references;
   if (references.empty()) {
     Fail(kNoReferencesMessage);
     return result_;
@@ -232,22 +359,52 @@ RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
   progressTotal = result_.sentenceCount;
   for (const auto& reference : references) {
     if (reference.size() != candidate.size()) {
-      Fail(UnequalLinesMessage(corpus.candidateName, candidate.size(), corpus.referenceNames, references));
+      std::vector<size_t> counts;
+      for (const auto& r : references) counts.push_back(r.size());
+      Fail(UnequalLinesMessage(lines.candidateName, candidate.size(), lines.referenceNames, counts));
       return result_;
     }
   }
   if (candidate.empty()) {
-    Fail("The candidate file \"" + corpus.candidateName + "\" has no lines");
+    Fail("The candidate file \"" + lines.candidateName + "\" has no lines");
     return result_;
   }
   result_.referenceCount = static_cast<int>(references.size());
   result_.sentences.reserve(candidate.size());
+  vocabulary_.Clear();
+  const int threads = std::min(jobs <= 0 ? HardwareJobs() : jobs,
+                               (result_.sentenceCount + std::max(1, blockSize) - 1) / std::max(1, blockSize));
+  RunResult run = threads > 1 ? EvaluateParallel(lines, threads) : EvaluateSerial(lines);
+  candidateLine_ = {};
+  referenceLines_.clear();
+  vocabulary_.Clear();
+  return run;
+}
 
+namespace {
+
+void AddCounters(RunResult& to, const RunResult& from) {
+  for (int n = 1; n <= kMaxOrder; ++n) {
+    to.fullMatches[n] += from.fullMatches[n];
+    to.partialMatches[n] += from.partialMatches[n];
+    to.repairedMatches[n] += from.repairedMatches[n];
+  }
+  to.candidateWords += from.candidateWords;
+  to.candidatePunctuation += from.candidatePunctuation;
+  to.referenceWords += from.referenceWords;
+  to.referencePunctuation += from.referencePunctuation;
+}
+
+}  // namespace
+
+RunResult TBLEU::EvaluateSerial(const CorpusLines& lines) {
+  parallelRun_ = false;
   try {
     BeginRun();
-    referenceLines_.resize(references.size());
+    referenceLines_.resize(lines.references.size());
     for (int i = 0; i < result_.sentenceCount; ++i) {
       if (stopRequested) {
+        AbortRun();
         result_.stopped = true;
         result_.score = result_.meteorScore = RunResult::kNaN;
         result_.sentences.clear();
@@ -256,10 +413,9 @@ RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
       result_.currentSentence = i + 1;
       progressSentence = i + 1;
       const auto line = static_cast<size_t>(i);
-      candidateLine_ = candidate[line];
-      for (size_t j = 0; j < references.size(); ++j) referenceLines_[j] = references[j][line];
+      candidateLine_ = lines.candidate[line];
+      for (size_t j = 0; j < lines.references.size(); ++j) referenceLines_[j] = lines.references[j][line];
       stats_ = SentenceStats();
-      BuildReferenceTables(referenceLines_);
       ScoreSentence();
       AfterSentence();
       AddSentence(result_, stats_, params_.maxN);
@@ -269,10 +425,165 @@ RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
     result_.score = ComputeScore();
     EndRun();
   } catch (const std::exception& error) {
+    AbortRun();
     Fail(error.what());
   }
-  candidateLine_.clear();
-  referenceLines_.clear();
+  return result_;
+}
+
+std::unique_ptr<TBLEU> TBLEU::MakeWorker() const { return std::make_unique<TBLEU>(params_); }
+
+void TBLEU::ScoreBlock(const CorpusLines& lines, Block& block, const std::atomic<bool>& abort) {
+  result_ = RunResult();
+  referenceLines_.resize(lines.references.size());
+  block.stats.reserve(static_cast<size_t>(block.end - block.begin));
+  try {
+    BeginBlock();
+    for (int i = block.begin; i < block.end && !abort; ++i) {
+      const auto line = static_cast<size_t>(i);
+      result_.currentSentence = i + 1;
+      candidateLine_ = lines.candidate[line];
+      for (size_t j = 0; j < lines.references.size(); ++j) referenceLines_[j] = lines.references[j][line];
+      stats_ = SentenceStats();
+      ScoreSentence();
+      AfterSentence();
+      block.stats.push_back(stats_);
+    }
+    EndBlock(block);
+  } catch (const std::exception& error) {
+    block.failed = true;
+    block.error = error.what();
+  }
+  block.counters = std::move(result_);
+  result_ = RunResult();
+}
+
+// Workers take blocks in order, at most `window` ahead of the merge; the
+// calling thread merges each block once it is done, in order.
+RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
+  parallelRun_ = true;
+  const int size = std::max(1, blockSize);
+  const int blockCount = (result_.sentenceCount + size - 1) / size;
+  const int window = 4 * threads;
+  std::vector<std::unique_ptr<Block>> blocks(static_cast<size_t>(blockCount));
+  std::mutex mutex;
+  std::condition_variable blockDone;
+  std::condition_variable blockMerged;
+  int nextBlock = 0;
+  int merged = 0;  // blocks merged so far
+  std::atomic<bool> abort{false};
+
+  std::vector<std::unique_ptr<TBLEU>> workers;
+  try {
+    BeginRun();
+    for (int t = 0; t < threads; ++t) {
+      workers.push_back(MakeWorker());
+      workers.back()->parallelRun_ = true;
+      workers.back()->vocabulary_.Clear();
+      workers.back()->BeginWorker(*this);
+    }
+  } catch (const std::exception& error) {
+    AbortRun();
+    Fail(error.what());
+    return result_;
+  }
+
+  auto work = [&](TBLEU& worker) {
+    while (true) {
+      int b = 0;
+      {
+        std::unique_lock lock(mutex);
+        blockMerged.wait(lock, [&] { return abort || nextBlock >= blockCount || nextBlock < merged + window; });
+        if (abort || nextBlock >= blockCount) return;
+        b = nextBlock++;
+      }
+      auto block = std::make_unique<Block>();
+      block->begin = b * size;
+      block->end = std::min(result_.sentenceCount, block->begin + size);
+      worker.ScoreBlock(lines, *block, abort);
+      {
+        std::lock_guard lock(mutex);
+        blocks[static_cast<size_t>(b)] = std::move(block);
+      }
+      blockDone.notify_all();
+    }
+  };
+  std::vector<std::thread> pool;
+  pool.reserve(workers.size());
+  for (auto& worker : workers) pool.emplace_back(work, std::ref(*worker));
+  auto stopWorkers = [&] {
+    {
+      std::lock_guard lock(mutex);
+      abort = true;
+    }
+    blockMerged.notify_all();
+    for (std::thread& thread : pool) thread.join();
+    pool.clear();
+  };
+
+  bool failed = false;
+  try {
+    for (int b = 0; b < blockCount && !failed; ++b) {
+      std::unique_ptr<Block> block;
+      {
+        std::unique_lock lock(mutex);
+        // A stop is looked at while waiting, too.
+        while (!blocks[static_cast<size_t>(b)]) {
+          if (stopRequested) break;
+          blockDone.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        block = std::move(blocks[static_cast<size_t>(b)]);
+        ++merged;
+      }
+      blockMerged.notify_all();
+      if (!block) {  // stopped while waiting
+        stopWorkers();
+        AbortRun();
+        result_.currentSentence = b * size;
+        result_.stopped = true;
+        result_.score = result_.meteorScore = RunResult::kNaN;
+        result_.sentences.clear();
+        return result_;
+      }
+      for (size_t k = 0; k < block->stats.size(); ++k) {
+        if (stopRequested) {
+          stopWorkers();
+          AbortRun();
+          result_.stopped = true;
+          result_.score = result_.meteorScore = RunResult::kNaN;
+          result_.sentences.clear();
+          return result_;
+        }
+        const int i = block->begin + static_cast<int>(k);
+        result_.currentSentence = i + 1;
+        progressSentence = i + 1;
+        AddSentence(result_, block->stats[k], params_.maxN);
+        result_.sentences.push_back(block->stats[k]);
+        if (onYield) onYield();
+      }
+      AddCounters(result_, block->counters);
+      if (block->failed) {
+        const int i = block->begin + static_cast<int>(block->stats.size());
+        result_.currentSentence = i + 1;
+        progressSentence = i + 1;
+        failed = true;
+        stopWorkers();
+        AbortRun();
+        Fail(block->error);
+        break;
+      }
+      MergeBlock(*block);
+    }
+    if (!failed) {
+      stopWorkers();
+      result_.score = ComputeScore();
+      EndRun();
+    }
+  } catch (const std::exception& error) {
+    stopWorkers();
+    AbortRun();
+    Fail(error.what());
+  }
   return result_;
 }
 
@@ -298,11 +609,19 @@ double TBLEU::ComputeScore() {
 std::string UnequalLinesMessage(const std::string& candidateFile, size_t candidateLines,
                                 const std::vector<std::string>& referenceFiles,
                                 const std::vector<std::vector<std::string>>& references) {
+  std::vector<size_t> counts;
+  for (const auto& reference : references) counts.push_back(reference.size());
+  return UnequalLinesMessage(candidateFile, candidateLines, referenceFiles, counts);
+}
+
+std::string UnequalLinesMessage(const std::string& candidateFile, size_t candidateLines,
+                                const std::vector<std::string>& referenceFiles,
+                                const std::vector<size_t>& referenceLines) {
   std::string message = TBLEU::kUnequalLinesMessage;
   message += " (" + candidateFile + " has " + std::to_string(candidateLines) + " lines";
-  for (size_t j = 0; j < references.size(); ++j) {
-    if (references[j].size() == candidateLines) continue;
-    message += ", " + referenceFiles[j] + " has " + std::to_string(references[j].size());
+  for (size_t j = 0; j < referenceLines.size(); ++j) {
+    if (referenceLines[j] == candidateLines) continue;
+    message += ", " + referenceFiles[j] + " has " + std::to_string(referenceLines[j]);
   }
   return message + ")";
 }

@@ -11,11 +11,14 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/NLPLib.h"
+#include "core/NgramIds.h"
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
 
@@ -107,7 +110,7 @@ class NgramTable {
 // One step of building an n-gram key: appends a blank and the next token and
 // trims the result, so control characters at the edges of the n-gram are not
 // part of its key. The key of order n+1 is the key of order n plus one step.
-void AppendToNgramKey(std::string& key, const std::string& token);
+void AppendToNgramKey(std::string& key, std::string_view token);
 // The key of tokens[start .. start+n-1].
 void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key);
 
@@ -147,12 +150,42 @@ struct TextCorpus {
   std::vector<std::vector<std::string>> references;  // [reference][line]
 };
 
+// The lines of a run as views, [reference][line] for the references.
+struct CorpusLines {
+  std::string candidateName;
+  std::vector<std::string> referenceNames;
+  std::vector<std::string_view> candidate;
+  std::vector<std::vector<std::string_view>> references;
+};
+
 // Thread safety: one scorer runs one Evaluate at a time. While it runs,
 // another thread may set stopRequested and read the progress counters; all
 // else belongs to the running thread. Scorers built from the same parameters
 // may run side by side.
+//
+// Parallel runs: with jobs other than 1, Evaluate splits the corpus into
+// blocks of sentences and scores them on that many threads, one worker
+// scorer each (MakeWorker: the same parameters and lexical callbacks). The
+// calling thread merges the blocks in sentence order: per-sentence figures,
+// totals summed in sentence order, the log and observer events, progress and
+// onYield. Every figure, the log's bytes and the first error in sentence
+// order are the same for every value of jobs.
 class TBLEU {
  public:
+  // What a worker made of a block of sentences [begin, end).
+  struct BlockPayload {
+    virtual ~BlockPayload() = default;
+  };
+  struct Block {
+    int begin = 0;
+    int end = 0;
+    std::vector<SentenceStats> stats;  // of the sentences scored, in order
+    RunResult counters;                // counters the sentences added (not the per-sentence sums)
+    bool failed = false;               // the sentence begin + stats.size() threw `error`
+    std::string error;
+    std::unique_ptr<BlockPayload> payload;
+  };
+
   explicit TBLEU(const ScorerParams& params = ScorerParams());
   virtual ~TBLEU() = default;
   TBLEU(const TBLEU&) = delete;
@@ -176,12 +209,16 @@ class TBLEU {
   // Scores lines already read (and, when asked, tokenised): several systems
   // share one reading of the references.
   RunResult Evaluate(const TextCorpus& corpus);
+  // Scores lines held elsewhere (views valid for the run).
+  RunResult Evaluate(const CorpusLines& lines);
   static std::vector<std::string> FindReferenceFiles(const std::string& referencePrefix);
   const RunResult& lastResult() const { return result_; }
 
-  // One sentence's reference tables from its reference lines (the first step
-  // of scoring a sentence).
+  // One sentence's reference tables of n-gram texts from its reference lines,
+  // for the word-level steps and for inspection; standard BLEU works on
+  // token ids instead.
   void BuildReferenceTables(const StringList& referenceLines);
+  void BuildReferenceTables(std::span<const std::string_view> referenceLines);
   const ReferenceTables& referenceTables() const { return refs_; }
   // Slot of the n-gram among the first `count` slots of `table`, or -1.
   virtual int FindNgram(std::string_view ngram, const NgramTable& table, int count) const;
@@ -199,6 +236,12 @@ class TBLEU {
   std::function<void()> onYield;                    // once per sentence, on the running thread
   std::function<void(const std::string&)> onError;  // once per failed run; default: standard error
 
+  // Threads of a run: 1 scores on the calling thread, 0 uses every core.
+  int jobs = 1;
+  static int HardwareJobs();
+  // Sentences per block of a parallel run.
+  int blockSize = 128;
+
  protected:
   // Scores the current sentence (candidateLine_, referenceLines_), adding to
   // result_ and to stats_.
@@ -207,6 +250,24 @@ class TBLEU {
   // Called before the first sentence and after the last one of a run.
   virtual void BeginRun() {}
   virtual void EndRun() {}
+  // Called instead of EndRun when a run that began ends without a score.
+  virtual void AbortRun() {}
+
+  // A scorer for one thread of a parallel run of this one.
+  virtual std::unique_ptr<TBLEU> MakeWorker() const;
+  // On the worker: before its first block of a run, before and after each block.
+  virtual void BeginWorker(const TBLEU& /*main*/) {}
+  virtual void BeginBlock() {}
+  virtual void EndBlock(Block& /*block*/) {}
+  // On the main scorer, in sentence order: takes what a block made.
+  virtual void MergeBlock(Block& /*block*/) {}
+  // Whether the run is parallel (set before BeginRun).
+  bool parallelRun() const { return parallelRun_; }
+
+  // The standard BLEU step of a sentence on token ids: fills stats_ from
+  // candidateLine_ and referenceLines_, adds the reference word counts and
+  // leaves the candidate's counts in candidatePunctuation_/candidateWords_.
+  void ScoreStandard();
   // Closest reference length to c; a tie goes as params().lengthTies says.
   int ClosestReferenceLength(int64_t c) const;
   int currentSentence() const { return result_.currentSentence; }
@@ -214,9 +275,11 @@ class TBLEU {
   ScorerParams params_;
   RunResult result_;       // totals of the current run; the last result after it
   SentenceStats stats_;    // figures of the current sentence
-  std::string candidateLine_;
-  StringList referenceLines_;
+  std::string_view candidateLine_;
+  std::vector<std::string_view> referenceLines_;
   ReferenceTables refs_;
+  int candidatePunctuation_ = 0;
+  int candidateWords_ = 0;
 
   // Scratch buffers reused between sentences.
   StringList tokens_;
@@ -225,14 +288,36 @@ class TBLEU {
  private:
   void Fail(const std::string& message);
   double ComputeScore();
-  PerOrder<NgramTable> candidateTables_;
-  PerOrder<std::vector<double>> candidateCounts_;
+  RunResult EvaluateSerial(const CorpusLines& lines);
+  RunResult EvaluateParallel(const CorpusLines& lines, int threads);
+  void ScoreBlock(const CorpusLines& lines, Block& block, const std::atomic<bool>& abort);
+  // The key of tokens[start .. start+n-1] and its hash.
+  // Orders go up one by one from a key whose ids are all kNone; the result
+  // is `key` or, where trimming changes the pieces, a scratch key.
+  const NgramKey& MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling,
+                          uint64_t& hash);
+  void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words);
+
+  bool parallelRun_ = false;
   PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read
+  // Standard BLEU on ids.
+  TokenVocabulary vocabulary_;
+  IdTokens candidateIds_;
+  std::vector<IdTokens> referenceIds_;
+  NgramIdTable candidateNgrams_;
+  std::vector<int> candidateCounts_;  // per slot of candidateNgrams_
+  std::vector<int> maxReferenceCounts_;
+  std::vector<int> referenceCounts_;
+  std::vector<int> referenceStamps_;
+  NgramKey canonical_;
 };
 
 // The line-count error: every file with its line count.
 std::string UnequalLinesMessage(const std::string& candidateFile, size_t candidateLines,
                                 const std::vector<std::string>& referenceFiles,
                                 const std::vector<std::vector<std::string>>& references);
+std::string UnequalLinesMessage(const std::string& candidateFile, size_t candidateLines,
+                                const std::vector<std::string>& referenceFiles,
+                                const std::vector<size_t>& referenceLines);
 
 }  // namespace kestar

@@ -57,6 +57,31 @@ void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuat
   if (!dropPunctuation) wordCount -= punctuationCount;
 }
 
+void TokenizeViews(std::string_view text, std::vector<std::string_view>& list, bool dropPunctuation,
+                   int& punctuationCount, int& wordCount) {
+  list.clear();
+  punctuationCount = 0;
+  wordCount = 0;
+  const std::string_view trimmed = Trim(text);
+  const char* p = trimmed.data();
+  const char* const end = p + trimmed.size();
+  while (p < end) {
+    const char* start = p;
+    while (p < end && !IsDelimiter(*p)) ++p;
+    if (p > start) {
+      const std::string_view piece(start, static_cast<size_t>(p - start));
+      const bool punctuation = IsPunctuationChar(*start);
+      if (punctuation) ++punctuationCount;
+      if (!(dropPunctuation && punctuation)) {
+        list.push_back(piece);
+        ++wordCount;
+      }
+    }
+    ++p;
+  }
+  if (!dropPunctuation) wordCount -= punctuationCount;
+}
+
 void Tokenize(std::string_view text, StringList& list, bool dropPunctuation) {
   int punctuationCount = 0;
   int wordCount = 0;

@@ -36,6 +36,11 @@ void Tokenize(std::string_view text, StringList& list, bool dropPunctuation);
 void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation,
                       int& punctuationCount, int& wordCount);
 
+// As TokenizeAndCount, into views of `text` (valid while text lives): the
+// scorer's hot path copies no token.
+void TokenizeViews(std::string_view text, std::vector<std::string_view>& list, bool dropPunctuation,
+                   int& punctuationCount, int& wordCount);
+
 // Every double quote replaced by two apostrophes.
 std::string EscapeQuotes(std::string_view text);
 

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "engine/EvalLog.h"
+#include "engine/EventRecorder.h"
 #include "engine/MathLib.h"
 #include "engine/Sentence.h"
 #include "platform/Encoding.h"
@@ -31,16 +32,43 @@ TBLEUMod2::~TBLEUMod2() = default;
 
 const LogLines& TBLEUMod2::logLines() const { return log_->lines(); }
 
+namespace {
+
+struct Mod2Payload : TBLEU::BlockPayload {
+  LogLines lines;
+  EventRecorder events;
+};
+
+}  // namespace
+
 void TBLEUMod2::BeginRun() {
   rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
   activeObservers_ = observers_;
-  if (keepLog) {
-    log_->Start(decimalSeparator);
-    activeObservers_.push_back(log_.get());
-  } else {
-    log_->Start(decimalSeparator);  // an empty log, not the last run's
-  }
+  logFile_.reset();
+  savedLog_.clear();
+  log_->Start(decimalSeparator);  // an empty log when none is kept, not the last run's
+  if (!keepLog) return;
+  activeObservers_.push_back(log_.get());
+  if (logFileName.empty()) return;
+  // The DOCUMENT tag as it will read but for the scores.
+  evallog::DocumentValues values;
+  values.withMeteor = params_.calcMeteor;
+  values.maxN = params_.maxN;
+  values.profile = profileName;
+  values.references = result_.referenceCount;
+  values.sentences = result_.sentenceCount;
+  values.punctuation = params_.usePunctuation;
+  values.matchType = params_.matchType;
+  values.timestamp = timestamp ? timestamp() : std::string();
+  LogLines header;
+  header.push_back(evallog::kXmlDeclaration);
+  header.push_back(evallog::kStyleSheet);
+  header.push_back(evallog::DocumentTag(values, decimalSeparator));
+  logFile_ = std::make_unique<LogFileWriter>(logFileName, codeSet, header);
+  log_->ClearLines();
 }
+
+void TBLEUMod2::AbortRun() { logFile_.reset(); }
 
 void TBLEUMod2::EndRun() {
   if (params_.calcMeteor) {
@@ -60,11 +88,72 @@ void TBLEUMod2::EndRun() {
   values.punctuation = params_.usePunctuation;
   values.matchType = params_.matchType;
   values.timestamp = timestamp ? timestamp() : std::string();
-  log_->Finish(values);
-  if (!logFileName.empty()) WriteFileAtomically(logFileName, [this](std::ostream& out) { WriteLog(out); });
+  if (!logFile_) {
+    log_->Finish(values);
+    return;
+  }
+  logFile_->Write(log_->lines());
+  log_->ClearLines();
+  LogLines closing;
+  closing.push_back(evallog::kDocumentClose);
+  logFile_->Commit(evallog::DocumentTag(values, decimalSeparator), closing);
+  logFile_.reset();
+  savedLog_ = logFileName;
+}
+
+std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const { return std::make_unique<TBLEUMod2>(params_); }
+
+void TBLEUMod2::BeginWorker(const TBLEU& main) {
+  const auto& m = static_cast<const TBLEUMod2&>(main);
+  keepLog = m.keepLog;
+  logFileName.clear();
+  profileName = m.profileName;
+  decimalSeparator = m.decimalSeparator;
+  codeSet = m.codeSet;
+  rulesSeparator_ = m.rulesSeparator_;
+  OnIsSynonym = m.OnIsSynonym;
+  OnGetPOS = m.OnGetPOS;
+  OnHypernymLevel = m.OnHypernymLevel;
+  activeObservers_.clear();
+  if (keepLog) {
+    log_->Start(decimalSeparator, false);
+    activeObservers_.push_back(log_.get());
+  }
+  if (!m.observers_.empty()) {
+    recorder_ = std::make_unique<EventRecorder>();
+    activeObservers_.push_back(recorder_.get());
+  }
+}
+
+void TBLEUMod2::BeginBlock() {
+  log_->ClearLines();
+  if (recorder_) recorder_->Clear();
+}
+
+void TBLEUMod2::EndBlock(Block& block) {
+  auto payload = std::make_unique<Mod2Payload>();
+  if (keepLog) payload->lines = log_->TakeLines();
+  if (recorder_) std::swap(payload->events, *recorder_);
+  block.payload = std::move(payload);
+}
+
+void TBLEUMod2::MergeBlock(Block& block) {
+  auto* payload = static_cast<Mod2Payload*>(block.payload.get());
+  if (!payload) return;
+  if (logFile_) {
+    logFile_->Write(payload->lines);
+  } else if (keepLog) {
+    for (const std::string_view entry : payload->lines) log_->Append(entry);
+  }
+  if (!observers_.empty()) payload->events.Replay(observers_);
 }
 
 void TBLEUMod2::WriteLog(std::ostream& out) const {
+  if (!savedLog_.empty()) {
+    const std::string bytes = ReadFileBytes(savedLog_);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return;
+  }
   for (const std::string_view entry : log_->lines()) evallog::WriteEntry(out, entry, codeSet);
 }
 
@@ -74,6 +163,21 @@ void TBLEUMod2::ScoreSentence() {
   const ScorerParams& p = params_;
   const int maxN = p.maxN;
   const bool observed = !activeObservers_.empty();
+
+  if (!observed && p.matchType == kSurfaceMatch && !p.replaceWithReferences && !p.logClosestRefNgrams) {
+    // Standard BLEU with nothing to tell: the id path, no word steps.
+    ScoreStandard();
+    result_.candidateWords += candidateWords_;
+    result_.candidatePunctuation += candidatePunctuation_;
+    for (int n = 1; n <= maxN; ++n) result_.fullMatches[n] += std::llround(stats_.matches[n]);
+    if (p.calcMeteor) {
+      Tokenize(candidateLine_, s.candidateTokens, !p.usePunctuation);
+      s.Intern(s.candidateTokens, s.candidateTokenIds);
+      s.firstAligned = false;
+    }
+    return;
+  }
+  BuildReferenceTables(std::span<const std::string_view>(referenceLines_));
 
   int punctuationCount = 0;
   int wordCount = 0;

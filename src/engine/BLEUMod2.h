@@ -24,6 +24,8 @@
 namespace kestar {
 
 class XmlLogObserver;
+class LogFileWriter;
+class EventRecorder;
 
 // Thread safety as TBLEU. The lexical callbacks are called on the running
 // thread; scorers running side by side may share callbacks only when these
@@ -65,12 +67,13 @@ class TBLEUMod2 : public TBLEU {
   void AddObserver(CreditObserver* observer) { observers_.push_back(observer); }
   void ClearObservers() { observers_.clear(); }
 
-  // The XML log of the last run, one entry per line or group; kept when
-  // keepLog is set. Evaluate saves it to logFileName when that is set and the
-  // run ends with a score.
+  // The XML log of the last run, one entry per line or group, when keepLog
+  // is set and logFileName is not. With logFileName set, Evaluate writes the
+  // log to that file while the run goes (memory does not grow with the log)
+  // and moves it into place when the run ends with a score.
   const LogLines& logLines() const;
-  // Writes the log: CR LF line ends, converted to UTF-8 from the locale's
-  // character set.
+  // Writes the log of the last run: CR LF line ends, converted to UTF-8 from
+  // the locale's character set (the saved file's bytes, when one was saved).
   void WriteLog(std::ostream& out) const;
 
   // The separator of a rules text, "«»", in UTF-8.
@@ -96,6 +99,12 @@ class TBLEUMod2 : public TBLEU {
   void AfterSentence() override;
   void BeginRun() override;
   void EndRun() override;
+  void AbortRun() override;
+  std::unique_ptr<TBLEU> MakeWorker() const override;
+  void BeginWorker(const TBLEU& main) override;
+  void BeginBlock() override;
+  void EndBlock(Block& block) override;
+  void MergeBlock(Block& block) override;
 
  private:
   struct Sentence;
@@ -129,6 +138,9 @@ class TBLEUMod2 : public TBLEU {
   std::vector<CreditObserver*> observers_;
   std::vector<CreditObserver*> activeObservers_;  // of the current run, the log's included
   std::unique_ptr<XmlLogObserver> log_;
+  std::unique_ptr<LogFileWriter> logFile_;  // the log being written, during a run
+  std::string savedLog_;                    // the file the last run's log went to
+  std::unique_ptr<EventRecorder> recorder_; // a worker's record of events for the observers
 };
 
 }  // namespace kestar

@@ -132,14 +132,20 @@ std::string NoMatch(int distance, std::string_view closest, std::string_view ngr
 
 std::string NoMatch(std::string_view ngram) { return "    <NOMATCH> " + XmlText(ngram) + " </NOMATCH>"; }
 
+namespace {
+
+// Most entries are plain ASCII without a run of quotes: written as they are.
+bool IsPlain(std::string_view entry) {
+  return entry.find("\"\"\"") == std::string_view::npos && std::all_of(entry.begin(), entry.end(), [](char c) {
+           const auto byte = static_cast<unsigned char>(c);
+           return byte < 0x80 && (byte >= 0x20 || c == '\r' || c == '\n' || c == '\t');
+         });
+}
+
+}  // namespace
+
 void WriteEntry(std::ostream& out, std::string_view entry, const std::string& codeSet) {
-  // Most entries are plain ASCII without a run of quotes: written as they are.
-  const bool plain = entry.find("\"\"\"") == std::string_view::npos &&
-                     std::all_of(entry.begin(), entry.end(), [](char c) {
-                       const auto byte = static_cast<unsigned char>(c);
-                       return byte < 0x80 && (byte >= 0x20 || c == '\r' || c == '\n' || c == '\t');
-                     });
-  if (plain) {
+  if (IsPlain(entry)) {
     out.write(entry.data(), static_cast<std::streamsize>(entry.size()));
   } else {
     out << ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet));
@@ -147,13 +153,23 @@ void WriteEntry(std::ostream& out, std::string_view entry, const std::string& co
   out.write("\r\n", 2);
 }
 
+void AppendEntry(std::string& out, std::string_view entry, const std::string& codeSet) {
+  if (IsPlain(entry)) {
+    out += entry;
+  } else {
+    out += ToXmlSafeUtf8(ToUtf8(CollapseTripleQuotes(entry), codeSet));
+  }
+  out += "\r\n";
+}
+
 }  // namespace kestar::evallog
 
 namespace kestar {
 
-void XmlLogObserver::Start(std::string decimalSeparator) {
+void XmlLogObserver::Start(std::string decimalSeparator, bool header) {
   separator_ = std::move(decimalSeparator);
   lines_.clear();
+  if (!header) return;
   lines_.emplace_back(evallog::kXmlDeclaration);
   lines_.emplace_back(evallog::kStyleSheet);
   lines_.emplace_back(evallog::kDocumentPlaceholder);
@@ -198,6 +214,70 @@ void XmlLogObserver::OrderEnd(int) { lines_.emplace_back(evallog::kOrderClose); 
 void XmlLogObserver::SentenceEnd(int) {
   lines_.emplace_back(evallog::kSentenceClose);
   lines_.emplace_back();
+}
+
+}  // namespace kestar
+
+namespace kestar {
+
+namespace {
+constexpr size_t kLogBuffer = 1 << 20;
+}
+
+LogFileWriter::LogFileWriter(const std::string& path, std::string codeSet, const LogLines& header)
+    : codeSet_(std::move(codeSet)), file_(std::make_unique<StagedFile>(path)) {
+  std::string bytes;
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (i + 1 == header.size()) tagOffset_ = bytes.size();
+    evallog::AppendEntry(bytes, header[i], codeSet_);
+  }
+  tagLength_ = bytes.size() - tagOffset_;
+  if (file_->rewritable()) {
+    file_->Write(bytes);
+  } else {
+    spool_ = std::tmpfile();
+    if (!spool_) throw FileError("Cannot write file \"" + path + "\": no temporary file for the log");
+    header_ = std::move(bytes);
+  }
+}
+
+LogFileWriter::~LogFileWriter() {
+  if (spool_) std::fclose(spool_);
+}
+
+void LogFileWriter::Write(const LogLines& entries) {
+  for (const std::string_view entry : entries) evallog::AppendEntry(buffer_, entry, codeSet_);
+  if (buffer_.size() >= kLogBuffer) Flush();
+}
+
+void LogFileWriter::Flush() {
+  if (spool_) {
+    if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), spool_) != buffer_.size()) {
+      throw FileError("Cannot write file \"" + file_->path() + "\": the log's temporary file is full");
+    }
+  } else {
+    file_->Write(buffer_);
+  }
+  buffer_.clear();
+}
+
+void LogFileWriter::Commit(std::string_view documentTag, const LogLines& closing) {
+  for (const std::string_view entry : closing) evallog::AppendEntry(buffer_, entry, codeSet_);
+  Flush();
+  std::string tag;
+  evallog::AppendEntry(tag, documentTag, codeSet_);
+  if (spool_) {
+    header_.replace(tagOffset_, tagLength_, tag);
+    file_->Write(header_);
+    std::rewind(spool_);
+    std::string chunk(kLogBuffer, '\0');
+    size_t n = 0;
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), spool_)) > 0) file_->Write(std::string_view(chunk).substr(0, n));
+    if (std::ferror(spool_)) throw FileError("Cannot write file \"" + file_->path() + "\": the log's temporary file cannot be read");
+  } else {
+    file_->Replace(tagOffset_, tagLength_, tag);
+  }
+  file_->Commit();
 }
 
 }  // namespace kestar

@@ -3,13 +3,18 @@
 // separator passed in.
 #pragma once
 
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <ostream>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/CreditEvents.h"
 #include "engine/LogLines.h"
+#include "platform/TextFile.h"
 
 namespace kestar::evallog {
 
@@ -59,6 +64,8 @@ std::string NoMatch(std::string_view ngram);
 // The entry with runs of three double quotes made two, converted from
 // `codeSet` to UTF-8 and followed by CR LF.
 void WriteEntry(std::ostream& out, std::string_view entry, const std::string& codeSet);
+// The same appended to `out`.
+void AppendEntry(std::string& out, std::string_view entry, const std::string& codeSet);
 
 }  // namespace kestar::evallog
 
@@ -67,8 +74,13 @@ namespace kestar {
 // The XML log as an observer of a run's credit events.
 class XmlLogObserver : public CreditObserver {
  public:
-  // Starts a new log: declaration, style sheet and the DOCUMENT placeholder.
-  void Start(std::string decimalSeparator);
+  // Starts a new log: declaration, style sheet and the DOCUMENT placeholder;
+  // without the header for a part of a log (a block of a parallel run).
+  void Start(std::string decimalSeparator, bool header = true);
+  // Hands over the entries made so far and goes on with none.
+  LogLines TakeLines() { return std::exchange(lines_, LogLines()); }
+  void ClearLines() { lines_.clear(); }
+  void Append(std::string_view entry) { lines_.push_back(entry); }
   // Completes the DOCUMENT tag and closes the document.
   void Finish(const evallog::DocumentValues& values);
   const LogLines& lines() const { return lines_; }
@@ -82,6 +94,36 @@ class XmlLogObserver : public CreditObserver {
  private:
   LogLines lines_;
   std::string separator_;
+};
+
+// A log written to its file while the run goes, so that memory does not
+// grow with the log. The DOCUMENT tag, known only at the end, is written at
+// the start as predicted and replaced when the run ends (in place when it
+// kept its length). Where the file cannot be rewritten (a device, a pipe),
+// the body waits in an unnamed temporary file. Nothing reaches the path
+// unless Commit is called.
+class LogFileWriter {
+ public:
+  // The first three entries of the log; the third is the predicted tag.
+  LogFileWriter(const std::string& path, std::string codeSet, const LogLines& header);
+  ~LogFileWriter();
+  LogFileWriter(const LogFileWriter&) = delete;
+  LogFileWriter& operator=(const LogFileWriter&) = delete;
+
+  void Write(const LogLines& entries);
+  // Puts the final DOCUMENT tag in place, writes the closing entries and
+  // moves the file into place. Throws FileError.
+  void Commit(std::string_view documentTag, const LogLines& closing);
+
+ private:
+  void Flush();
+  std::string codeSet_;
+  std::unique_ptr<StagedFile> file_;
+  std::FILE* spool_ = nullptr;  // the body, when the file cannot be rewritten
+  std::string header_;          // converted first entries, when spooling
+  std::string buffer_;
+  uint64_t tagOffset_ = 0;
+  uint64_t tagLength_ = 0;
 };
 
 }  // namespace kestar

@@ -1,5 +1,6 @@
 #include "platform/TextFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -151,14 +152,14 @@ StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
   } else if (exists && info.st_nlink > 1) {
     // A rename would give this path a new file and leave the other links
     // with the old contents: write in place instead.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    fd_ = ::open(target_.c_str(), O_RDWR | O_TRUNC | O_CLOEXEC);
   } else {
     static std::atomic<unsigned> counter{0};
     const std::string stem = target_ + ".tmp" + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
       temporary_ = stem + std::to_string(counter++);
       // 0666: a new file gets the mode the umask leaves.
-      fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ < 0 && errno != EEXIST) break;
     }
     if (fd_ < 0) {
@@ -173,6 +174,8 @@ StagedFile::StagedFile(std::string path) : path_(std::move(path)) {
     }
   }
   if (fd_ < 0) Fail("write", errno);
+  struct stat opened {};
+  rewritable_ = ::fstat(fd_, &opened) == 0 && S_ISREG(opened.st_mode) && (::fcntl(fd_, F_GETFL) & O_ACCMODE) == O_RDWR;
   buffer_ = std::make_unique<Buffer>(fd_);
   stream_ = std::make_unique<std::ostream>(buffer_.get());
 }
@@ -205,6 +208,64 @@ void StagedFile::Write(std::string_view bytes) {
   if (failed_) throw FileError(Describe(path_, "write", EIO));
   stream_->write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (buffer_->error() != 0) Fail("write", buffer_->error());
+}
+
+void StagedFile::Replace(uint64_t offset, uint64_t length, std::string_view bytes) {
+  if (failed_ || fd_ < 0 || !rewritable_) throw FileError(Describe(path_, "write", EIO));
+  stream_->flush();
+  if (!buffer_->Drain()) Fail("write", buffer_->error());
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) Fail("write", errno);
+  const auto size = static_cast<uint64_t>(info.st_size);
+  if (offset + length > size) Fail("write", EINVAL);
+  const auto put = [&](const char* data, size_t count, uint64_t at) {
+    while (count > 0) {
+      const ssize_t n = ::pwrite(fd_, data, count, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail("write", n < 0 ? errno : EIO);
+      data += n;
+      count -= static_cast<size_t>(n);
+      at += static_cast<uint64_t>(n);
+    }
+  };
+  const auto get = [&](char* data, size_t count, uint64_t at) {
+    while (count > 0) {
+      const ssize_t n = ::pread(fd_, data, count, static_cast<off_t>(at));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail("write", n < 0 ? errno : EIO);
+      data += n;
+      count -= static_cast<size_t>(n);
+      at += static_cast<uint64_t>(n);
+    }
+  };
+  // Move the tail [offset + length, size) to start at offset + bytes.size():
+  // from its end when it moves right, from its start when it moves left.
+  const uint64_t from = offset + length;
+  const uint64_t to = offset + bytes.size();
+  if (from != to) {
+    std::vector<char> chunk(kChunk * 16);
+    const uint64_t tail = size - from;
+    if (to > from) {
+      for (uint64_t done = 0; done < tail;) {
+        const uint64_t count = std::min<uint64_t>(chunk.size(), tail - done);
+        const uint64_t at = from + tail - done - count;
+        get(chunk.data(), static_cast<size_t>(count), at);
+        put(chunk.data(), static_cast<size_t>(count), at + (to - from));
+        done += count;
+      }
+    } else {
+      for (uint64_t done = 0; done < tail;) {
+        const uint64_t count = std::min<uint64_t>(chunk.size(), tail - done);
+        get(chunk.data(), static_cast<size_t>(count), from + done);
+        put(chunk.data(), static_cast<size_t>(count), to + done);
+        done += count;
+      }
+      if (::ftruncate(fd_, static_cast<off_t>(to + tail)) != 0) Fail("write", errno);
+    }
+  }
+  put(bytes.data(), bytes.size(), offset);
+  // Later writes continue at the end.
+  if (::lseek(fd_, 0, SEEK_END) < 0) Fail("write", errno);
 }
 
 void StagedFile::Finish() {

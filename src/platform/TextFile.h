@@ -18,6 +18,7 @@
 // names the file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -86,6 +87,11 @@ class StagedFile {
   void Write(std::string_view bytes);  // throws FileError
   // A stream onto the file; its failures surface in Finish or Commit.
   std::ostream& stream();
+  // Puts `bytes` in place of the `length` bytes at `offset` of what was
+  // written so far, moving what follows, with bounded memory. Only where the
+  // bytes go to a regular file (rewritable()); throws FileError.
+  bool rewritable() const { return rewritable_; }
+  void Replace(uint64_t offset, uint64_t length, std::string_view bytes);
   // Flushes and closes the file; throws FileError. Commit calls it.
   void Finish();
   // Moves the temporary file into place; throws FileError.
@@ -104,6 +110,7 @@ class StagedFile {
   std::unique_ptr<std::ostream> stream_;
   bool committed_ = false;
   bool failed_ = false;  // a write failed: the file is discarded
+  bool rewritable_ = false;
 };
 
 // Writes `bytes` to `path` through a StagedFile.

@@ -1,0 +1,194 @@
+// Token ids and n-gram tables keyed by id sequences: the scorer's hot path.
+//
+// TokenVocabulary gives every distinct token of a run a dense id, so that a
+// token is hashed once where it is read and an n-gram is compared as up to
+// five integers. The key of an n-gram is the n-gram's text key (tokens
+// joined by blanks, then trimmed: see AppendToNgramKey) split at blanks,
+// each piece as its id: two n-grams of one order have equal keys exactly when
+// their text keys are equal. For n-grams whose first token starts and whose
+// last token ends with a byte above 0x20 (nearly all), the pieces are the
+// tokens themselves and the key is made without building any text.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/ScorerParams.h"
+
+namespace kestar {
+
+class TokenVocabulary {
+ public:
+  static constexpr uint32_t kNone = UINT32_MAX;
+
+  // The id of `token`, adding it when new.
+  uint32_t Id(std::string_view token) {
+    const uint64_t hash = Hash(token);
+    size_t i = hash & Mask();
+    while (true) {
+      const Slot& slot = index_[i];
+      if (slot.id == kNone) break;
+      if (slot.hash == hash && Text(slot.id) == token) return slot.id;
+      i = (i + 1) & Mask();
+    }
+    const auto id = static_cast<uint32_t>(starts_.size() - 1);
+    text_.append(token);
+    starts_.push_back(text_.size());
+    index_[i] = Slot{hash, id};
+    if (2 * starts_.size() > index_.size()) Grow();
+    return id;
+  }
+  std::string_view Text(uint32_t id) const {
+    return std::string_view(text_).substr(starts_[id], starts_[id + 1] - starts_[id]);
+  }
+  size_t size() const { return starts_.size() - 1; }
+  void Clear() {
+    text_.clear();
+    starts_.assign(1, 0);
+    index_.assign(1024, Slot{});
+  }
+
+  static uint64_t Hash(std::string_view text) {
+    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+    uint64_t hash = text.size() * kMultiplier;
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      hash = (hash ^ word) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, text.data() + i, text.size() - i);
+    hash = (hash ^ tail) * kMultiplier;
+    return hash ^ (hash >> 32);
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    uint32_t id = kNone;
+  };
+  size_t Mask() const { return index_.size() - 1; }
+  void Grow() {
+    std::vector<Slot> old(index_.size() * 2);
+    old.swap(index_);
+    for (const Slot& slot : old) {
+      if (slot.id == kNone) continue;
+      size_t i = slot.hash & Mask();
+      while (index_[i].id != kNone) i = (i + 1) & Mask();
+      index_[i] = slot;
+    }
+  }
+
+  std::string text_;                     // every token end to end
+  std::vector<size_t> starts_ = {0};     // token id -> offset in text_; one more than tokens
+  std::vector<Slot> index_ = std::vector<Slot>(1024);
+};
+
+// The key of one n-gram: its order and the ids of its pieces, unused places
+// holding kNone.
+struct NgramKey {
+  std::array<uint32_t, kMaxOrder> ids;
+  int order = 0;
+  bool operator==(const NgramKey& other) const { return order == other.order && ids == other.ids; }
+};
+
+// Rolling hash over the pieces of a key; Finish mixes in the order.
+inline uint64_t NgramHashStep(uint64_t hash, uint32_t id) {
+  hash = (hash ^ id) * 0xff51afd7ed558ccdULL;
+  return hash ^ (hash >> 31);
+}
+inline uint64_t NgramHashFinish(uint64_t hash, int order) {
+  hash = (hash ^ static_cast<uint64_t>(order)) * 0xc4ceb9fe1a85ec53ULL;
+  return hash ^ (hash >> 29);
+}
+inline uint64_t NgramHashOf(const NgramKey& key) {
+  uint64_t hash = 0;
+  for (int k = 0; k < kMaxOrder && key.ids[static_cast<size_t>(k)] != TokenVocabulary::kNone; ++k) {
+    hash = NgramHashStep(hash, key.ids[static_cast<size_t>(k)]);
+  }
+  return NgramHashFinish(hash, key.order);
+}
+
+// Distinct n-gram keys of all orders in order of first appearance, with an
+// open-addressing index; clearing is constant time and keeps the storage.
+class NgramIdTable {
+ public:
+  int Find(const NgramKey& key, uint64_t hash) const {
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const Entry& entry = index_[i];
+      if (entry.generation != generation_) return -1;
+      if (entry.hash == hash && keys_[static_cast<size_t>(entry.slot)] == key) return entry.slot;
+    }
+  }
+  // The slot of key, appended when new (added tells which).
+  int FindOrAdd(const NgramKey& key, uint64_t hash, bool& added) {
+    size_t i = hash & Mask();
+    for (;; i = (i + 1) & Mask()) {
+      const Entry& entry = index_[i];
+      if (entry.generation != generation_) break;
+      if (entry.hash == hash && keys_[static_cast<size_t>(entry.slot)] == key) {
+        added = false;
+        return entry.slot;
+      }
+    }
+    added = true;
+    const int slot = size_++;
+    if (static_cast<size_t>(slot) < keys_.size()) {
+      keys_[static_cast<size_t>(slot)] = key;
+    } else {
+      keys_.push_back(key);
+    }
+    index_[i] = Entry{hash, slot, generation_};
+    if (2 * static_cast<size_t>(size_) > index_.size()) Grow();
+    return slot;
+  }
+  const NgramKey& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
+  int size() const { return size_; }
+  void clear() {
+    size_ = 0;
+    if (++generation_ == 0) {
+      for (Entry& entry : index_) entry.generation = 0;
+      generation_ = 1;
+    }
+  }
+
+ private:
+  struct Entry {
+    uint64_t hash = 0;
+    int slot = 0;
+    uint32_t generation = 0;
+  };
+  size_t Mask() const { return index_.size() - 1; }
+  void Grow() {
+    std::vector<Entry> old(index_.size() * 2);
+    old.swap(index_);
+    for (const Entry& entry : old) {
+      if (entry.generation != generation_) continue;
+      size_t i = entry.hash & Mask();
+      while (index_[i].generation == generation_) i = (i + 1) & Mask();
+      index_[i] = entry;
+    }
+  }
+
+  std::vector<NgramKey> keys_;
+  std::vector<Entry> index_ = std::vector<Entry>(256);
+  int size_ = 0;
+  uint32_t generation_ = 1;
+};
+
+// The tokens of one line as views and ids, with whether each token's edges
+// are above 0x20 (only then is a token its own piece at an n-gram's edge).
+struct IdTokens {
+  std::vector<std::string_view> text;
+  std::vector<uint32_t> ids;
+  std::vector<unsigned char> edges;  // bit 0: first byte above 0x20; bit 1: last byte above 0x20
+  bool allClean = true;              // every token has both edges above 0x20
+};
+
+}  // namespace kestar
