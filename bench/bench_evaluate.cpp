@@ -54,6 +54,7 @@ constexpr const char* kUsage =
     "\n"
     "Run:\n"
     "  --repeat N           time N runs of Evaluate (1); the best and the median are reported\n"
+    "  --jobs N             threads of the run (1); 0: every core\n"
     "  --help               this text\n";
 
 struct Options {
@@ -71,6 +72,7 @@ struct Options {
   bool punctuation = false;
   int maxN = 4;
   int repeat = 1;
+  int jobs = 1;
 };
 
 class UsageError : public std::exception {
@@ -157,6 +159,8 @@ Options ParseArguments(int argc, char** argv, bool& help) {
       options.punctuation = true;
     } else if (flag == "--max-n") {
       options.maxN = static_cast<int>(integer(flag, 1, kMaxOrder));
+    } else if (flag == "--jobs") {
+      options.jobs = static_cast<int>(integer(flag, 0, 256));
     } else if (flag == "--repeat") {
       options.repeat = static_cast<int>(integer(flag, 1, 1000));
     } else {
@@ -241,6 +245,7 @@ int Run(const Options& options) {
     scorer = std::make_unique<TBLEU>(params);
   }
   scorer->onError = [](const std::string& message) { std::cerr << "error: " << message << '\n'; };
+  scorer->jobs = options.jobs;
 
   // Parameters of the run, so that every figure can be reproduced.
   std::cout << "engine      " << (options.kestar ? "kestar (TBLEUMod2)" : "standard (TBLEU)") << '\n';
@@ -253,7 +258,8 @@ int Run(const Options& options) {
     for (const std::string& ref : files.references) std::cout << ' ' << ref;
     std::cout << '\n';
   }
-  std::cout << "parameters  maxN " << options.maxN << ", punctuation " << (options.punctuation ? "yes" : "no");
+  std::cout << "parameters  jobs " << options.jobs << ", maxN " << options.maxN << ", punctuation "
+            << (options.punctuation ? "yes" : "no");
   if (const auto* kestar = dynamic_cast<const TBLEUMod2*>(scorer.get())) {
     const ScorerParams& p = kestar->params();
     std::cout << ", scheme " << SchemeName(p.matchType) << ", pairs " << p.feasiblePairs.size() << ", repair "

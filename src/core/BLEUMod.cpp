@@ -140,7 +140,7 @@ int TBLEU::ClosestReferenceLength(int64_t c) const {
   return static_cast<int>(best);
 }
 
-void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words) {
+void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add) {
   TokenizeViews(line, tokens.text, !params_.usePunctuation, punctuation, words);
   const size_t count = tokens.text.size();
   tokens.ids.resize(count);
@@ -148,7 +148,7 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
   bool allClean = true;
   for (size_t k = 0; k < count; ++k) {
     const std::string_view token = tokens.text[k];
-    tokens.ids[k] = vocabulary_.Id(token);
+    tokens.ids[k] = add ? vocabulary_.Id(token) : vocabulary_.Find(token);
     const unsigned char edges = (IsTrimmable(token.front()) ? 0 : 1) | (IsTrimmable(token.back()) ? 0 : 2);
     tokens.edges[k] = edges;
     allClean = allClean && edges == 3;
@@ -157,7 +157,7 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
 }
 
 const NgramKey& TBLEU::MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling,
-                               uint64_t& hash) {
+                               uint64_t& hash, bool add) {
   const auto first = static_cast<size_t>(start);
   const auto last = static_cast<size_t>(start + n - 1);
   key.order = n;
@@ -182,7 +182,8 @@ const NgramKey& TBLEU::MakeKey(const IdTokens& tokens, int start, int n, NgramKe
   while (begin < key_.size()) {
     size_t end = key_.find(' ', begin);
     if (end == std::string::npos) end = key_.size();
-    canonical_.ids[pieces++] = vocabulary_.Id(std::string_view(key_).substr(begin, end - begin));
+    const std::string_view piece = std::string_view(key_).substr(begin, end - begin);
+    canonical_.ids[pieces++] = add ? vocabulary_.IdOfCopy(piece) : vocabulary_.Find(piece);
     begin = end + 1;
   }
   hash = NgramHashOf(canonical_);
@@ -191,14 +192,15 @@ const NgramKey& TBLEU::MakeKey(const IdTokens& tokens, int start, int n, NgramKe
 
 void TBLEU::ScoreStandard() {
   const int maxN = params_.maxN;
-  TokenizeIds(candidateLine_, candidateIds_, candidatePunctuation_, candidateWords_);
+  vocabulary_.Clear();
+  TokenizeIds(candidateLine_, candidateIds_, candidatePunctuation_, candidateWords_, true);
   const int c = static_cast<int>(candidateIds_.ids.size());
   refs_.lengths.clear();
   if (referenceIds_.size() < referenceLines_.size()) referenceIds_.resize(referenceLines_.size());
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
     int punctuation = 0;
     int words = 0;
-    TokenizeIds(referenceLines_[j], referenceIds_[j], punctuation, words);
+    TokenizeIds(referenceLines_[j], referenceIds_[j], punctuation, words, false);
     refs_.lengths.push_back(static_cast<int>(referenceIds_[j].ids.size()));
     result_.referenceWords += words;
     result_.referencePunctuation += punctuation;
@@ -215,7 +217,7 @@ void TBLEU::ScoreStandard() {
     key.ids.fill(TokenVocabulary::kNone);
     for (int n = 1; n <= maxN && p + n <= c; ++n) {
       uint64_t hash = 0;
-      const NgramKey& made = MakeKey(candidateIds_, p, n, key, rolling, hash);
+      const NgramKey& made = MakeKey(candidateIds_, p, n, key, rolling, hash, true);
       bool added = false;
       const int slot = candidateNgrams_.FindOrAdd(made, hash, added);
       if (added) {
@@ -243,7 +245,7 @@ void TBLEU::ScoreStandard() {
       key.ids.fill(TokenVocabulary::kNone);
       for (int n = 1; n <= maxN && p + n <= length; ++n) {
         uint64_t hash = 0;
-        const NgramKey& made = MakeKey(reference, p, n, key, rolling, hash);
+        const NgramKey& made = MakeKey(reference, p, n, key, rolling, hash, false);
         const int slot = candidateNgrams_.Find(made, hash);
         if (slot == -1) {
           if (prune) break;
@@ -371,13 +373,11 @@ RunResult TBLEU::Evaluate(const CorpusLines& lines) {
   }
   result_.referenceCount = static_cast<int>(references.size());
   result_.sentences.reserve(candidate.size());
-  vocabulary_.Clear();
   const int threads = std::min(jobs <= 0 ? HardwareJobs() : jobs,
                                (result_.sentenceCount + std::max(1, blockSize) - 1) / std::max(1, blockSize));
   RunResult run = threads > 1 ? EvaluateParallel(lines, threads) : EvaluateSerial(lines);
   candidateLine_ = {};
   referenceLines_.clear();
-  vocabulary_.Clear();
   return run;
 }
 
@@ -479,7 +479,6 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
     for (int t = 0; t < threads; ++t) {
       workers.push_back(MakeWorker());
       workers.back()->parallelRun_ = true;
-      workers.back()->vocabulary_.Clear();
       workers.back()->BeginWorker(*this);
     }
   } catch (const std::exception& error) {

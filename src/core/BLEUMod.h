@@ -295,8 +295,9 @@ class TBLEU {
   // Orders go up one by one from a key whose ids are all kNone; the result
   // is `key` or, where trimming changes the pieces, a scratch key.
   const NgramKey& MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling,
-                          uint64_t& hash);
-  void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words);
+                          uint64_t& hash, bool add);
+  // add: tokens new to the vocabulary get ids (the candidate); else kAbsent.
+  void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add);
 
   bool parallelRun_ = false;
   PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read

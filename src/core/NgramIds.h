@@ -1,18 +1,20 @@
 // Token ids and n-gram tables keyed by id sequences: the scorer's hot path.
 //
-// TokenVocabulary gives every distinct token of a run a dense id, so that a
-// token is hashed once where it is read and an n-gram is compared as up to
-// five integers. The key of an n-gram is the n-gram's text key (tokens
+// TokenVocabulary gives every distinct token of a sentence a dense id, so
+// that a token is hashed once where it is read and an n-gram is compared as
+// up to five integers. The key of an n-gram is the n-gram's text key (tokens
 // joined by blanks, then trimmed: see AppendToNgramKey) split at blanks,
 // each piece as its id: two n-grams of one order have equal keys exactly when
 // their text keys are equal. For n-grams whose first token starts and whose
-// last token ends with a byte above 0x20 (nearly all), the pieces are the
+// every token ends with a byte above 0x20 (nearly all), the pieces are the
 // tokens themselves and the key is made without building any text.
+// The exact condition is in TBLEU::MakeKey.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,35 +23,32 @@
 
 namespace kestar {
 
+// The distinct tokens (and pieces) of one sentence's candidate, with ids
+// 0, 1, ...; reference tokens are only looked up, since a reference n-gram
+// with a token the candidate lacks matches nothing. Small enough to stay in
+// the fastest cache; Clear is constant time.
 class TokenVocabulary {
  public:
-  static constexpr uint32_t kNone = UINT32_MAX;
+  static constexpr uint32_t kNone = UINT32_MAX;    // no token: unused places of a key
+  static constexpr uint32_t kAbsent = UINT32_MAX - 1;  // a token the candidate lacks
 
-  // The id of `token`, adding it when new.
-  uint32_t Id(std::string_view token) {
-    const uint64_t hash = Hash(token);
-    size_t i = hash & Mask();
-    while (true) {
-      const Slot& slot = index_[i];
-      if (slot.id == kNone) break;
-      if (slot.hash == hash && Text(slot.id) == token) return slot.id;
-      i = (i + 1) & Mask();
-    }
-    const auto id = static_cast<uint32_t>(starts_.size() - 1);
-    text_.append(token);
-    starts_.push_back(text_.size());
-    index_[i] = Slot{hash, id};
-    if (2 * starts_.size() > index_.size()) Grow();
-    return id;
+  // The id of `text`, adding it when new; the text must stay valid until Clear.
+  uint32_t Id(std::string_view text) { return Lookup(text, true); }
+  // The id of `text`, or kAbsent.
+  uint32_t Find(std::string_view text) { return Lookup(text, false); }
+  // As Id, for a text that does not outlive the call.
+  uint32_t IdOfCopy(std::string_view text) {
+    const uint32_t id = Find(text);
+    return id != kAbsent ? id : Id(copies_.emplace_back(text));
   }
-  std::string_view Text(uint32_t id) const {
-    return std::string_view(text_).substr(starts_[id], starts_[id + 1] - starts_[id]);
-  }
-  size_t size() const { return starts_.size() - 1; }
+  size_t size() const { return texts_.size(); }
   void Clear() {
-    text_.clear();
-    starts_.assign(1, 0);
-    index_.assign(1024, Slot{});
+    texts_.clear();
+    copies_.clear();
+    if (++generation_ == 0) {
+      for (Slot& slot : index_) slot.generation = 0;
+      generation_ = 1;
+    }
   }
 
   static uint64_t Hash(std::string_view text) {
@@ -71,23 +70,41 @@ class TokenVocabulary {
  private:
   struct Slot {
     uint64_t hash = 0;
-    uint32_t id = kNone;
+    uint32_t id = 0;
+    uint32_t generation = 0;
   };
   size_t Mask() const { return index_.size() - 1; }
+  uint32_t Lookup(std::string_view text, bool add) {
+    const uint64_t hash = Hash(text);
+    size_t i = hash & Mask();
+    while (true) {
+      const Slot& slot = index_[i];
+      if (slot.generation != generation_) break;
+      if (slot.hash == hash && texts_[slot.id] == text) return slot.id;
+      i = (i + 1) & Mask();
+    }
+    if (!add) return kAbsent;
+    const auto id = static_cast<uint32_t>(texts_.size());
+    texts_.push_back(text);
+    index_[i] = Slot{hash, id, generation_};
+    if (2 * texts_.size() > index_.size()) Grow();
+    return id;
+  }
   void Grow() {
     std::vector<Slot> old(index_.size() * 2);
     old.swap(index_);
     for (const Slot& slot : old) {
-      if (slot.id == kNone) continue;
+      if (slot.generation != generation_) continue;
       size_t i = slot.hash & Mask();
-      while (index_[i].id != kNone) i = (i + 1) & Mask();
+      while (index_[i].generation == generation_) i = (i + 1) & Mask();
       index_[i] = slot;
     }
   }
 
-  std::string text_;                     // every token end to end
-  std::vector<size_t> starts_ = {0};     // token id -> offset in text_; one more than tokens
-  std::vector<Slot> index_ = std::vector<Slot>(1024);
+  std::vector<std::string_view> texts_;  // by id
+  std::deque<std::string> copies_;       // texts made for the sentence (pieces)
+  std::vector<Slot> index_ = std::vector<Slot>(64);
+  uint32_t generation_ = 1;
 };
 
 // The key of one n-gram: its order and the ids of its pieces, unused places
@@ -95,7 +112,11 @@ class TokenVocabulary {
 struct NgramKey {
   std::array<uint32_t, kMaxOrder> ids;
   int order = 0;
-  bool operator==(const NgramKey& other) const { return order == other.order && ids == other.ids; }
+  bool operator==(const NgramKey& other) const {
+    bool equal = order == other.order;
+    for (size_t k = 0; k < kMaxOrder; ++k) equal &= ids[k] == other.ids[k];
+    return equal;
+  }
 };
 
 // Rolling hash over the pieces of a key; Finish mixes in the order.

@@ -35,7 +35,8 @@ const LogLines& TBLEUMod2::logLines() const { return log_->lines(); }
 namespace {
 
 struct Mod2Payload : TBLEU::BlockPayload {
-  LogLines lines;
+  LogLines lines;     // the block's log entries (an in-memory log)
+  std::string bytes;  // or the same as the file takes them
   EventRecorder events;
 };
 
@@ -106,6 +107,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const { return std::make_unique<T
 void TBLEUMod2::BeginWorker(const TBLEU& main) {
   const auto& m = static_cast<const TBLEUMod2&>(main);
   keepLog = m.keepLog;
+  convertLog_ = m.keepLog && !m.logFileName.empty();
   logFileName.clear();
   profileName = m.profileName;
   decimalSeparator = m.decimalSeparator;
@@ -132,7 +134,13 @@ void TBLEUMod2::BeginBlock() {
 
 void TBLEUMod2::EndBlock(Block& block) {
   auto payload = std::make_unique<Mod2Payload>();
-  if (keepLog) payload->lines = log_->TakeLines();
+  if (convertLog_) {
+    // Converted here, on the worker's thread.
+    for (const std::string_view entry : log_->lines()) evallog::AppendEntry(payload->bytes, entry, codeSet);
+    log_->ClearLines();
+  } else if (keepLog) {
+    payload->lines = log_->TakeLines();
+  }
   if (recorder_) std::swap(payload->events, *recorder_);
   block.payload = std::move(payload);
 }
@@ -141,7 +149,7 @@ void TBLEUMod2::MergeBlock(Block& block) {
   auto* payload = static_cast<Mod2Payload*>(block.payload.get());
   if (!payload) return;
   if (logFile_) {
-    logFile_->Write(payload->lines);
+    logFile_->WriteConverted(payload->bytes);
   } else if (keepLog) {
     for (const std::string_view entry : payload->lines) log_->Append(entry);
   }
@@ -463,7 +471,14 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
 }
 
 void TBLEUMod2::AfterSentence() {
-  if (!params_.calcMeteor) return;
+  if (params_.calcMeteor) ChooseMeteorReference();
+  if (logFile_) {
+    logFile_->Write(log_->lines());
+    log_->ClearLines();
+  }
+}
+
+void TBLEUMod2::ChooseMeteorReference() {
   // The first reference with the best score; every sentence enters the
   // totals, also one whose best score is 0.
   Sentence& s = *sentence_;

@@ -121,6 +121,8 @@ class TBLEUMod2 : public TBLEU {
   void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
                     const std::string& key, std::vector<int>& ids);
   void FindReferenceTokens();
+  // METEOR figures of the sentence from its best reference.
+  void ChooseMeteorReference();
   void FindReferenceNgramWords();
   // Aligns the candidate tokens with reference j of the current sentence.
   Alignment AlignWithReference(size_t j, bool withMarkup);
@@ -141,6 +143,7 @@ class TBLEUMod2 : public TBLEU {
   std::unique_ptr<LogFileWriter> logFile_;  // the log being written, during a run
   std::string savedLog_;                    // the file the last run's log went to
   std::unique_ptr<EventRecorder> recorder_; // a worker's record of events for the observers
+  bool convertLog_ = false;                 // a worker hands over its log as the file's bytes
 };
 
 }  // namespace kestar

@@ -250,6 +250,17 @@ void LogFileWriter::Write(const LogLines& entries) {
   if (buffer_.size() >= kLogBuffer) Flush();
 }
 
+void LogFileWriter::WriteConverted(std::string_view bytes) {
+  if (!buffer_.empty()) Flush();
+  if (spool_) {
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), spool_) != bytes.size()) {
+      throw FileError("Cannot write file \"" + file_->path() + "\": the log's temporary file is full");
+    }
+  } else {
+    file_->Write(bytes);
+  }
+}
+
 void LogFileWriter::Flush() {
   if (spool_) {
     if (!buffer_.empty() && std::fwrite(buffer_.data(), 1, buffer_.size(), spool_) != buffer_.size()) {

@@ -111,6 +111,8 @@ class LogFileWriter {
   LogFileWriter& operator=(const LogFileWriter&) = delete;
 
   void Write(const LogLines& entries);
+  // Entries already converted by evallog::AppendEntry.
+  void WriteConverted(std::string_view bytes);
   // Puts the final DOCUMENT tag in place, writes the closing entries and
   // moves the file into place. Throws FileError.
   void Commit(std::string_view documentTag, const LogLines& closing);
