@@ -434,13 +434,14 @@ RunResult TBLEU::EvaluateSerial(const CorpusLines& lines) {
 std::unique_ptr<TBLEU> TBLEU::MakeWorker() const { return std::make_unique<TBLEU>(params_); }
 
 void TBLEU::ScoreBlock(const CorpusLines& lines, Block& block, const std::atomic<bool>& abort) {
-  result_ = RunResult();
   referenceLines_.resize(lines.references.size());
   block.stats.reserve(static_cast<size_t>(block.end - block.begin));
+  block.counters.reserve(static_cast<size_t>(block.end - block.begin) + 1);
   try {
     BeginBlock();
     for (int i = block.begin; i < block.end && !abort; ++i) {
       const auto line = static_cast<size_t>(i);
+      result_ = RunResult();
       result_.currentSentence = i + 1;
       candidateLine_ = lines.candidate[line];
       for (size_t j = 0; j < lines.references.size(); ++j) referenceLines_[j] = lines.references[j][line];
@@ -448,13 +449,14 @@ void TBLEU::ScoreBlock(const CorpusLines& lines, Block& block, const std::atomic
       ScoreSentence();
       AfterSentence();
       block.stats.push_back(stats_);
+      block.counters.push_back(std::move(result_));
     }
     EndBlock(block);
   } catch (const std::exception& error) {
     block.failed = true;
     block.error = error.what();
+    if (block.counters.size() == block.stats.size()) block.counters.push_back(std::move(result_));
   }
-  block.counters = std::move(result_);
   result_ = RunResult();
 }
 
@@ -557,11 +559,12 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
         result_.currentSentence = i + 1;
         progressSentence = i + 1;
         AddSentence(result_, block->stats[k], params_.maxN);
+        AddCounters(result_, block->counters[k]);
         result_.sentences.push_back(block->stats[k]);
         if (onYield) onYield();
       }
-      AddCounters(result_, block->counters);
       if (block->failed) {
+        if (block->counters.size() > block->stats.size()) AddCounters(result_, block->counters.back());
         const int i = block->begin + static_cast<int>(block->stats.size());
         result_.currentSentence = i + 1;
         progressSentence = i + 1;

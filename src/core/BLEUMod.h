@@ -180,7 +180,9 @@ class TBLEU {
     int begin = 0;
     int end = 0;
     std::vector<SentenceStats> stats;  // of the sentences scored, in order
-    RunResult counters;                // counters the sentences added (not the per-sentence sums)
+    // What each sentence added to the counters beyond its stats, and last
+    // what the failing sentence added before it threw.
+    std::vector<RunResult> counters;
     bool failed = false;               // the sentence begin + stats.size() threw `error`
     std::string error;
     std::unique_ptr<BlockPayload> payload;

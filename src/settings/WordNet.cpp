@@ -186,11 +186,15 @@ std::string WordNet::GetPOS(std::string_view root) const {
 bool WordNet::IsSynonym(std::string_view root1, std::string_view root2) {
   if (root1.empty() || root2.empty()) return false;
   const std::string key = PairKey(root1, root2);
-  if (const TSZHashData* cached = synonymCache.Find(key)) return cached->value == 0;
+  {
+    std::shared_lock lock(cacheMutex_);
+    if (const TSZHashData* cached = synonymCache.Find(key)) return cached->value == 0;
+  }
   const std::vector<std::string_view> synsets1 = SynsetsOf(root1);
   const std::vector<std::string_view> synsets2 = SynsetsOf(root2);
   if (synsets1.empty() || synsets2.empty()) return false;  // not cached: another database may know the root
   const bool synonyms = ShareAny(synsets1, synsets2);
+  std::unique_lock lock(cacheMutex_);
   synonymCache.Add(synonyms ? 0 : -1, key);
   return synonyms;
 }
@@ -198,7 +202,10 @@ bool WordNet::IsSynonym(std::string_view root1, std::string_view root2) {
 int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
   if (root1.empty() || root2.empty()) return -1;
   const std::string key = PairKey(root1, root2);
-  if (const TSZHashData* cached = hypernymCache.Find(key)) return cached->value;
+  {
+    std::shared_lock lock(cacheMutex_);
+    if (const TSZHashData* cached = hypernymCache.Find(key)) return cached->value;
+  }
   const std::vector<std::string_view> a0 = SynsetsOf(root1);
   const std::vector<std::string_view> b0 = SynsetsOf(root2);
   int level = -1;
@@ -211,6 +218,7 @@ int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
       if (ShareAny(a0, b) || ShareAny(b0, a)) level = step;
     }
   }
+  std::unique_lock lock(cacheMutex_);
   hypernymCache.Add(level, key);
   return level;
 }

@@ -18,12 +18,15 @@
 // PairKey in two TSZHash caches (90000 requested, kind 1). The caches belong
 // to the database object and are never emptied, also not by Load: an
 // answer once cached for a pair stays its answer. IsSynonym does not cache
-// when a root has no row.
+// when a root has no row. The lookups may be called from several threads at
+// once (the caches are guarded; the rows are only read); Load may not run
+// beside them.
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -82,6 +85,7 @@ class WordNet {
   std::vector<std::string_view> Parents(const std::vector<std::string_view>& synsets) const;
   void BuildIndex(std::vector<size_t> filePositionOfRow);
 
+  mutable std::shared_mutex cacheMutex_;  // guards the two caches
   std::vector<WordNetRow> rows_;
   // synsetID -> row (in rows_) that comes first in file order.
   std::unordered_map<std::string_view, size_t> synsetIndex_;
