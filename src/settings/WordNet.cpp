@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <mutex>
 #include <numeric>
 
 #include "engine/BLEUMod2.h"
