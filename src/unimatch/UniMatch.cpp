@@ -2,6 +2,7 @@
 
 #include "core/NLPLib.h"
 #include "platform/TextFile.h"
+#include "platform/TsvTable.h"
 
 namespace kestar {
 
@@ -96,7 +97,7 @@ std::string TUniMatch::ProcessSentence(const std::string& decodedLine, const std
   }
   // Words carry no blanks, but TCumle keeps control characters at a word's
   // edges; the joined line is trimmed as a whole.
-  return std::string(Trim(line));
+  return std::string(TrimControls(line));
 }
 
 void TUniMatch::ResetStatistics() {
@@ -187,19 +188,13 @@ TStatTexts FormatStatistics(const TUniMatch& tool, const NumberSeparators& separ
 }
 
 std::string StatDataText(const std::vector<TStatRow>& rows) {
-  std::string text;
-  const auto& captions = StatDataCaptions();
-  for (size_t i = 0; i < captions.size(); ++i) {
-    if (i > 0) text += '\t';
-    text += captions[i];
-  }
-  text += "\r\n\r\n";
+  std::vector<TsvRow> cells;
+  cells.reserve(rows.size());
   for (const TStatRow& row : rows) {
-    text += std::to_string(row.sentenceNo) + '\t' + row.status + '\t' + row.decodedOriginal + '\t' +
-            row.replacedBy + '\t' + (row.distanceF ? std::to_string(*row.distanceF) : std::string()) + '\t' +
-            row.aboveThreshold + "\r\n";
+    cells.push_back({std::to_string(row.sentenceNo), row.status, row.decodedOriginal, row.replacedBy,
+                     row.distanceF ? std::to_string(*row.distanceF) : std::string(), row.aboveThreshold});
   }
-  return text;
+  return ExportRowsText(StatDataCaptions(), cells);
 }
 
 }  // namespace kestar

@@ -25,6 +25,7 @@
 #include "gui/widgets/DataGridParts.h"
 #include "gui/widgets/XlsxExport.h"
 #include "platform/TextFile.h"
+#include "platform/TsvTable.h"
 
 namespace kestar {
 
@@ -599,17 +600,19 @@ QStringList DataGrid::DisplayedRow(int row) const {
 
 void DataGrid::ExportToText(const std::string& path) const {
   const QList<int> columns = VisibleColumns();
-  std::string text = DisplayedCaptions().join('\t').toStdString() + "\r\n\r\n";
+  std::vector<std::string> captions;
+  for (const QString& caption : DisplayedCaptions()) captions.push_back(caption.toStdString());
+  std::vector<TsvRow> rows;
   for (int row : DisplayedProxyRows()) {
-    for (qsizetype i = 0; i < columns.size(); ++i) {
-      if (i > 0) text += '\t';
-      const QModelIndex index = proxy_->index(row, columns[i]);
+    std::vector<std::string>& cells = rows.emplace_back();
+    for (int column : columns) {
+      const QModelIndex index = proxy_->index(row, column);
       const QVariant raw = index.data(kRawTextRole);
-      text += raw.isValid() ? raw.toByteArray().toStdString() : index.data(Qt::DisplayRole).toString().toStdString();
+      cells.push_back(raw.isValid() ? raw.toByteArray().toStdString()
+                                    : index.data(Qt::DisplayRole).toString().toStdString());
     }
-    text += "\r\n";
   }
-  WriteFileAtomically(path, text);
+  WriteFileAtomically(path, ExportRowsText(captions, rows));
 }
 
 void DataGrid::ExportToXlsx(const std::string& path) const {
