@@ -8,7 +8,8 @@
 //         off, period and comma split off unless beside a digit, a dash split
 //         off after a digit;
 //   intl  the international rules: Unicode punctuation (\p{P}) split off unless
-//         between digits, Unicode symbols (\p{S}) split off;
+//         each side is a digit (\p{N}) or the line's edge, Unicode symbols
+//         (\p{S}) split off; entities and tags are left as they are;
 //   char  every character a token.
 // 13a, intl and char end by joining the tokens around every run of Unicode
 // blanks (IsUnicodeBlank) with one space, with none at either end, so their
