@@ -5,6 +5,9 @@
 // is shown (with the file names the window starts with), and --screenshot
 // FILE saves a PNG of the window once it is on screen and then quits; boxes
 // are then written to standard error instead of being shown.
+//
+// --help and --version are answered before the application object exists,
+// so they work without a display.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QPushButton>
@@ -36,6 +39,25 @@ class ConsoleDialogs : public kestar::Dialogs {
   }
 };
 
+struct GuiOptions {
+  QCommandLineOption help{{"h", "help"}, "Show this help."};
+  QCommandLineOption version{{"v", "version"}, "Show the version."};
+  QCommandLineOption tool{"tool", "Window to open: unimatch (default) or unimatch-stat.", "name", "unimatch"};
+  QCommandLineOption process{"process", "Press Process once before showing the window."};
+  QCommandLineOption screenshot{"screenshot", "Save a PNG of the window to FILE, then quit.", "FILE"};
+
+  void AddTo(QCommandLineParser& parser) const {
+    parser.setApplicationDescription("Kestar desktop program");
+    parser.addOptions({help, version, tool, process, screenshot});
+  }
+};
+
+QStringList Arguments(int argc, char** argv) {
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  return arguments;
+}
+
 void Centre(QWidget& window) {
   const QRect screen = window.screen()->availableGeometry();
   window.move(screen.center() - window.rect().center());
@@ -44,21 +66,34 @@ void Centre(QWidget& window) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const GuiOptions options;
+  {
+    QCommandLineParser early;
+    options.AddTo(early);
+    // A command line that does not parse is reported by the parser below.
+    if (early.parse(Arguments(argc, argv))) {
+      if (early.isSet(options.help)) {
+        // Without an application object the parser cannot know the program's name.
+        std::cout << early.helpText().replace("<executable_name>", "kestar-gui").toStdString();
+        return std::cout.flush() ? 0 : 1;
+      }
+      if (early.isSet(options.version)) {
+        std::cout << "kestar-gui " << KESTAR_VERSION << '\n';
+        return std::cout.flush() ? 0 : 1;
+      }
+    }
+  }
+
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestar");
   QApplication::setApplicationDisplayName("Kestar");
 
   QCommandLineParser parser;
-  parser.setApplicationDescription("Kestar desktop program");
-  parser.addHelpOption();
-  const QCommandLineOption toolOption("tool", "Window to open: unimatch (default) or unimatch-stat.", "name",
-                                      "unimatch");
-  const QCommandLineOption processOption("process", "Press Process once before showing the window.");
-  const QCommandLineOption screenshotOption("screenshot", "Save a PNG of the window to FILE, then quit.", "FILE");
-  parser.addOption(toolOption);
-  parser.addOption(processOption);
-  parser.addOption(screenshotOption);
+  options.AddTo(parser);
   parser.process(app);
+  const QCommandLineOption& toolOption = options.tool;
+  const QCommandLineOption& processOption = options.process;
+  const QCommandLineOption& screenshotOption = options.screenshot;
 
   const QString screenshot = parser.value(screenshotOption);
   const std::unique_ptr<kestar::Dialogs> dialogs =

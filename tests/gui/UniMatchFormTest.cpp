@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -238,6 +239,25 @@ class UniMatchFormTest : public QObject {
     QCOMPARE(Text(&stat, "avgDist"), QString("0"));
     QCOMPARE(Text(&stat, "histo1"), QString("0 (%0.0)"));
     QCOMPARE(stat.grid()->FooterText(0), QString("Total 0"));
+  }
+
+  void histogramBoxesShowTheirWholeText() {
+    TUniMatch tool;
+    tool.replacedCount = 7888;
+    tool.fullMatchCount = 52587 - 7888;
+    tool.histogram = {7888, 7888, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    TstatForm stat(tool, *dialogs_);
+    stat.SetSeparators(NumberSeparators{".", ","});
+    stat.show();
+    for (const char* name : {"histo1", "histo10"}) {
+      auto* box = Child<QLineEdit>(&stat, name);
+      const QString shown = QString("7888 (%15.0)");
+      if (QByteArray(name) == "histo1") QCOMPARE(box->text(), shown);
+      // Inside the frame and the line edit's own margin of 2 pixels a side.
+      const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+      const int room = box->width() - 2 * frame - 4 - box->textMargins().left() - box->textMargins().right();
+      QVERIFY2(room >= box->fontMetrics().horizontalAdvance(shown), name);
+    }
   }
 
   void cancelledExportWritesNothing() {

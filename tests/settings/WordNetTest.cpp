@@ -123,6 +123,8 @@ TEST(WordNetLookup, GetPOSJoinsPartsOfSpeechWithATextTest) {
   EXPECT_EQ(database.GetPOS("koş"), "av");  // "v/" occurs inside "av/"
   EXPECT_EQ(database.GetPOS("x"), "/n");
   EXPECT_EQ(database.GetPOS("cat"), "");
+  EXPECT_TRUE(database.HasWord("x"));
+  EXPECT_FALSE(database.HasWord("cat"));
   EXPECT_EQ(database.GetPOS(""), "");
 }
 

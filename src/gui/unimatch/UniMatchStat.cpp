@@ -21,13 +21,18 @@ namespace kestar {
 
 namespace {
 
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
+// A box at least as wide as `widest` shown in its font, frame and margins included.
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, const QString& widest) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   edit->setReadOnly(true);
   edit->setAlignment(Qt::AlignCenter);
-  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest) + 16);
   return edit;
+}
+
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
+  return ReadOnlyEdit(name, parent, QString(minimumChars, '0'));
 }
 
 QLabel* Heading(const QString& text, QWidget* parent) {
@@ -87,7 +92,8 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   bottom->addWidget(Heading("Replacement\nHistogram", statistics), 0, 0, 2, 1);
   for (int d = 1; d <= kMaxThreshold; ++d) {
     const QByteArray name = "histo" + QByteArray::number(d);
-    histo[static_cast<size_t>(d)] = ReadOnlyEdit(name.constData(), statistics, 8);
+    // A count with its share, "7888 (%15.0)", with room for one more digit.
+    histo[static_cast<size_t>(d)] = ReadOnlyEdit(name.constData(), statistics, QStringLiteral("78880 (%15.0)"));
     bottom->addWidget(Heading(QString("d=%1").arg(d), statistics), 0, d);
     bottom->addWidget(histo[static_cast<size_t>(d)], 1, d);
   }
