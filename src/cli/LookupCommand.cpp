@@ -88,12 +88,7 @@ void AddLookupCommand(CLI::App& app, int& exitCode) {
     sub->add_option("ROOT1", options->root1, "Root")->required();
     if (twoRoots) sub->add_option("ROOT2", options->root2, "Second root")->required();
     sub->callback([options, question, &exitCode] {
-      try {
-        exitCode = RunLookup(*options, question);
-      } catch (const std::exception& error) {
-        std::cerr << "kestar: " << error.what() << '\n';
-        exitCode = kExitNoResult;
-      }
+      exitCode = RunGuarded([&] { return RunLookup(*options, question); });
     });
   };
   add("synonym", "Are the two roots synonyms?", Question::kSynonym, true);

@@ -101,7 +101,7 @@ void AddUnimatchCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::Range(0, kMaxThreshold));
   command->add_flag("--single-cost", options->singleCost, "A substitution costs 1 instead of 2");
   command->add_option("--rows", options->rowsFile, "Also write one tab-separated row per decoded word");
-  command->callback([options, &exitCode] { exitCode = RunUnimatch(*options); });
+  command->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunUnimatch(*options); }); });
 }
 
 }  // namespace kestar
