@@ -289,7 +289,8 @@ void WriteTable(std::ostream& out, const Evaluation& evaluation, const Evaluatio
       out << "p-values against " << evaluation.systems.front().name << "; * p < 0.05\n";
     }
   }
-  out << "signature: " << evaluation.signature << '\n';
+  out << (format == "latex" ? "% signature: " : format == "tsv" ? "# signature: " : "signature: ")
+      << evaluation.signature << '\n';
 }
 
 void WriteSentences(std::ostream& out, const Evaluation& evaluation, const EvaluationOptions& options) {
