@@ -70,7 +70,6 @@ void WriteSettings(JsonWriter& json, const ScorerParams& p, const EvaluationOpti
   json.Boolean("lowercase", options.lowercase);
   json.Boolean("chrf", options.chrf);
   json.Integer("chrfWordOrder", options.chrfWordOrder);
-  json.Text("profile", options.profileRun.profile.empty() ? std::nullopt : std::optional(options.profileRun.profile));
 }
 
 void WriteFigures(JsonWriter& json, const SystemResult& system) {
