@@ -153,6 +153,16 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   for (const std::string& file : options.references) {
     corpus.references.push_back(ReadLines(file, tokenizer ? &*tokenizer : nullptr));
   }
+  // chrF reads the text as it is (lower-cased when asked), never tokenised.
+  const bool chrfOwnLines = options.chrf && *tokenizerKind != InputTokenizer::kNone;
+  std::optional<LineTokenizer> chrfCase;
+  if (options.lowercase) chrfCase.emplace(InputTokenizer::kNone, true);
+  std::vector<std::vector<std::string>> chrfReferences;
+  if (chrfOwnLines) {
+    for (const std::string& file : options.references) {
+      chrfReferences.push_back(ReadLines(file, chrfCase ? &*chrfCase : nullptr));
+    }
+  }
 
   TBLEUMod2 scorer;
   ApplyRunSetup(setup, scorer);
@@ -187,12 +197,16 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
     system.run = scorer.Evaluate(corpus);
     if (showProgress && system.run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
     if (options.chrf && system.run.HasScore()) {
+      const std::vector<std::string> ownCandidate =
+          chrfOwnLines ? ReadLines(system.name, chrfCase ? &*chrfCase : nullptr) : std::vector<std::string>();
+      const std::vector<std::string>& candidate = chrfOwnLines ? ownCandidate : corpus.candidate;
+      const auto& references = chrfOwnLines ? chrfReferences : corpus.references;
       ChrfStats total;
-      std::vector<std::string_view> refs(corpus.references.size());
-      system.chrfSentences.reserve(corpus.candidate.size());
-      for (size_t i = 0; i < corpus.candidate.size(); ++i) {
-        for (size_t j = 0; j < refs.size(); ++j) refs[j] = corpus.references[j][i];
-        system.chrfSentences.push_back(ChrfSentenceStats(corpus.candidate[i], refs, options.chrfWordOrder));
+      std::vector<std::string_view> refs(references.size());
+      system.chrfSentences.reserve(candidate.size());
+      for (size_t i = 0; i < candidate.size(); ++i) {
+        for (size_t j = 0; j < refs.size(); ++j) refs[j] = references[j][i];
+        system.chrfSentences.push_back(ChrfSentenceStats(candidate[i], refs, options.chrfWordOrder));
         total += system.chrfSentences.back();
       }
       system.chrf = ChrfScore(total, options.chrfWordOrder);
