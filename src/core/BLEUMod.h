@@ -16,14 +16,11 @@
 #include <vector>
 
 #include "core/NLPLib.h"
+#include "core/RunResult.h"
 
 namespace kestar {
 
-
 constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix0 .. prefix10
-
-template <typename T>
-using PerOrder = std::array<T, kMaxOrder + 1>;
 
 // Distinct n-grams in order of first appearance, with a hash index. Clearing
 // keeps the storage, so a table reused sentence after sentence stops

@@ -23,18 +23,6 @@
 
 namespace kestar {
 
-// Match scheme codes of matchType.
-enum MatchScheme : unsigned char { kSurfaceMatch = 0, kFineGrainedMatch = 1, kOnlyRootMatch = 2 };
-
-// One active feasible suffix pair.
-struct FeasiblePair {
-  std::string pair1;         // morpheme text; "^" marks the start of a word, "$" its end
-  std::string pair2;         // what pair1 may correspond to; "^" or "$" alone replaces pair1 by that mark
-  double penalty = 0;        // credit factor multiplied in when the pair is used
-  std::string appliesToPOS;  // part-of-speech names separated by "/"; empty: every part of speech
-  bool operator==(const FeasiblePair&) const = default;
-};
-
 class TBLEUMod2 : public TBLEU {
  public:
   TBLEUMod2();
