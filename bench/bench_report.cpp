@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
     ReportRunOptions options;
     options.candidates = {dir + "/hyp.HY-pbsmt-constrained.fi", dir + "/hyp.hnmt-run105-106-ens.fi"};
-    options.references = {dir + "/ref.A", dir + "/ref.B"};
+    options.references = {dir + "/newstest2017-enfi.ref.A.fi", dir + "/newstest2017-enfi.ref.B.fi"};
     options.matchType = kFineGrainedMatch;
     options.logClosest = true;
     const auto start = std::chrono::steady_clock::now();
