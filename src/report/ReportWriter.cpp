@@ -49,7 +49,7 @@ using Tokens = std::vector<std::string_view>;
 // The tokens the scorer saw: the same split as Tokenize, as views into text.
 Tokens ScoredTokens(std::string_view text, bool usePunctuation) {
   Tokens tokens;
-  const std::string_view trimmed = Trim(text);
+  const std::string_view trimmed = TrimControls(text);
   size_t start = 0;
   for (size_t i = 0; i <= trimmed.size(); ++i) {
     if (i < trimmed.size() && !IsDelimiter(trimmed[i])) continue;
