@@ -1,7 +1,5 @@
-// Report data from real TBLEUMod2 runs, for the report's page test, its
-// benchmark and its screenshot. Stands in for the `kestar report` command:
-// the credit events are read back from the scorer's log entries until the
-// scorer reports them to an observer itself.
+// Report data from real runs, for the report's page test, its benchmark and
+// its screenshot: `kestar report` with a few options set in code.
 #pragma once
 
 #include <string>

@@ -101,7 +101,7 @@ std::vector<MetricStats> ComputedMetrics(const Evaluation& evaluation) {
 }
 
 Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
-                         const std::function<void(size_t)>& beforeSystem) {
+                         const std::function<void(size_t, const ScorerParams&)>& beforeSystem) {
   // Usage errors first, before anything is read.
   if (options.systems.empty()) Usage("No system file given (-c)");
   std::set<std::string> seen;
@@ -193,7 +193,7 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
       evaluation.systems.push_back(std::move(system));
       continue;
     }
-    if (beforeSystem) beforeSystem(k);
+    if (beforeSystem) beforeSystem(k, scorer.params());
     system.run = scorer.Evaluate(corpus);
     if (showProgress && system.run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
     if (options.chrf && system.run.HasScore()) {
