@@ -352,7 +352,7 @@ int RunEvaluate(EvaluateOptions& options) {
     }
     if (several) out << "]\n";
   } else if (evaluation.HasScores()) {
-    if (evaluation.systems.size() == 1 && options.format == "text") {
+    if (evaluation.systems.size() == 1 && options.format == "text" && !o.confidence) {
       WriteReadable(out, evaluation, evaluation.systems.front());
       out << "signature     " << evaluation.signature << '\n';
     } else {

@@ -23,7 +23,16 @@ void AddCount(CLI::App& command, const std::string& name, std::optional<int>& va
           name, [&value](const int& n) { value = n; }, help + " (default " + std::to_string(fallback) + ")")
       ->expected(0, 1)
       ->default_str(std::to_string(fallback))
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            try {
+              size_t used = 0;
+              if (std::stoi(text, &used) >= 1 && used == text.size()) return {};
+            } catch (...) {
+            }
+            return "must be a whole number of at least 1: " + text;
+          },
+          "", ""));
 }
 
 // Reads and tokenises a file's lines; errors name the file and line.
