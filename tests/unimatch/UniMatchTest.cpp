@@ -138,7 +138,7 @@ TEST(ProcessSentence, LinesLongerThanTwoHundredWords) {
   std::string line;
   for (int i = 0; i < 500; ++i) line.append("w").append(std::to_string(i)).append("+lAr ");
   const std::string output = tool.ProcessSentence(line, line);
-  EXPECT_EQ(output, std::string(Trim(line)));
+  EXPECT_EQ(output, std::string(TrimControls(line)));
   EXPECT_EQ(tool.fullMatchCount, 500);
 }
 
