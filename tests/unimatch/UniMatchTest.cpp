@@ -18,6 +18,8 @@ struct DistanceCase {
   int single;   // substitution cost 1
 };
 
+void PrintTo(const DistanceCase& c, std::ostream* out) { *out << c.a << " to " << c.b; }
+
 class SuffixDistanceTest : public ::testing::TestWithParam<DistanceCase> {};
 
 TEST_P(SuffixDistanceTest, MorphemeLevelDistance) {
@@ -36,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // "++" and a trailing "+" start no morpheme
                       DistanceCase{"ev++lAr+", "ev+lAr", 0, 0},
                       // morphemes are compared as wholes, not as characters
-                      DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}));
+                      DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}),
+    [](const ::testing::TestParamInfo<DistanceCase>& info) {
+      return test::ParamName(info.index, std::string(info.param.a) + " to " + info.param.b);
+    });
 
 TEST(SuffixDistance, ManyDistinctMorphemes) {
   std::string a = "kök";
@@ -80,6 +85,8 @@ struct SentenceCase {
   const char* replacedBy;
   const char* above;
 };
+
+void PrintTo(const SentenceCase& c, std::ostream* out) { *out << c.decoded << " against " << c.reference; }
 
 class ProcessSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
 
