@@ -152,6 +152,8 @@ struct LookupCase {
   int exitCode;  // 0 for a yes, 1 for a no
 };
 
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.arguments; }
+
 class LookupCommand : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(LookupCommand, PrintsTheDialogsAnswers) {

@@ -178,6 +178,8 @@ struct SchemeCase {
   int code;  // matchType after CompToVar from a scorer holding 1
 };
 
+void PrintTo(const SchemeCase& c, std::ostream* out) { *out << "Match Type=" << c.matchTypeValue; }
+
 class ProfileScheme : public ::testing::TestWithParam<SchemeCase> {};
 
 TEST_P(ProfileScheme, IndexMapsToTheScorersCode) {
@@ -204,7 +206,10 @@ INSTANTIATE_TEST_SUITE_P(Values, ProfileScheme,
                                            SchemeCase{"2", 2, kFineGrainedMatch},
                                            SchemeCase{"7", -1, kFineGrainedMatch},   // none chosen: kept
                                            SchemeCase{"4294967296", -1, kFineGrainedMatch},
-                                           SchemeCase{"x", 0, kSurfaceMatch}));      // unreadable: current
+                                           SchemeCase{"x", 0, kSurfaceMatch}),       // unreadable: current
+                         [](const ::testing::TestParamInfo<SchemeCase>& info) {
+                           return test::ParamName(info.index, std::string("MatchType ") + info.param.matchTypeValue);
+                         });
 
 TEST(Profile, VarToCompKeepsTheSelectionForAnUnknownCode) {
   TBLEUMod2 scorer;
@@ -219,6 +224,8 @@ struct MaxNCase {
   const char* text;
   int shown;
 };
+
+void PrintTo(const MaxNCase& c, std::ostream* out) { *out << "Max N=" << c.text; }
 
 class ProfileMaxN : public ::testing::TestWithParam<MaxNCase> {};
 
@@ -239,7 +246,10 @@ TEST_P(ProfileMaxN, KeptInRange) {
 INSTANTIATE_TEST_SUITE_P(Values, ProfileMaxN,
                          ::testing::Values(MaxNCase{"4", 4}, MaxNCase{"9", 5}, MaxNCase{"x", 3}, MaxNCase{"0", 1},
                                            MaxNCase{"-2", 1}, MaxNCase{"", 3}, MaxNCase{"1e300", 5},
-                                           MaxNCase{"4.4", 4}));
+                                           MaxNCase{"4.4", 4}),
+                         [](const ::testing::TestParamInfo<MaxNCase>& info) {
+                           return test::ParamName(info.index, std::string("Value ") + info.param.text);
+                         });
 
 TEST(Profile, RealsOutsideTheirRangesAndOtherSeparators) {
   test::ScratchDir home;

@@ -65,6 +65,8 @@ struct BadDatabase {
   const char* message;
 };
 
+void PrintTo(const BadDatabase& c, std::ostream* out) { *out << c.name; }
+
 class WordNetRefuses : public ::testing::TestWithParam<BadDatabase> {};
 
 TEST_P(WordNetRefuses, NamingFileAndLine) {
