@@ -90,8 +90,8 @@ class UniMatchFormTest : public QObject {
   }
 
   void distanceButtons() {
-    auto* character = Child<QPushButton>(form_.get(), "RzBitBtn2");
-    auto* suffix = Child<QPushButton>(form_.get(), "RzBitBtn1");
+    auto* character = Child<QPushButton>(form_.get(), "btnCalculateDistance");
+    auto* suffix = Child<QPushButton>(form_.get(), "btnSuffixDistance");
     QTest::mouseClick(character, Qt::LeftButton);
     QCOMPARE(Text(form_.get(), "dist"), QString("6"));
     QTest::mouseClick(suffix, Qt::LeftButton);
@@ -162,8 +162,8 @@ class UniMatchFormTest : public QObject {
       histo2 = Text(stat, "histo2");
       rows = stat->grid()->DisplayedRowCount();
       footer = stat->grid()->FooterText(0);
-      QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn2"), Qt::LeftButton);
-      QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn3"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnExportExcel"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);
       QTest::mouseClick(Child<QPushButton>(stat, "btnClose"), Qt::LeftButton);
     });
     QTest::mouseClick(Child<QPushButton>(form_.get(), "btnStat"), Qt::LeftButton);
@@ -265,10 +265,10 @@ class UniMatchFormTest : public QObject {
     TstatForm* stat = form_->statForm();
     stat->show();
     dialogs_->boxes.clear();
-    QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn3"), Qt::LeftButton);  // no answer: cancelled
+    QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);  // no answer: cancelled
     QVERIFY(dialogs_->boxes.isEmpty());
     dialogs_->fileAnswers = {File("missing/stat.txt")};
-    QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn3"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);
     QCOMPARE(dialogs_->boxes.size(), 1);
     QVERIFY(dialogs_->boxes[0].text.contains("stat.txt"));
     stat->hide();
