@@ -346,8 +346,8 @@ void TBLEUForm::btnEvaluateClick() {
   progTimer->start();
 
   engine_.stopRequested = false;
-  lastRun_.params = request.params;
-  lastRun_.logFileName = request.logFileName;
+  runParams_ = request.params;
+  runLogFileName_ = request.logFileName;
   job_ = std::make_unique<EvaluationJob>(engine_, std::move(request));
   connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
   pool_.start(job_.get());
@@ -377,8 +377,9 @@ void TBLEUForm::RunFinished() {
   const bool reachedSentences = result.HasScore() || result.stopped || result.sentenceCount > 0;
   if (reachedSentences) {
     lastRun_.result = result;
-    lastRun_.texts = FormatResults(result, lastRun_.params, outcome.elapsed, LocaleNumberSeparators());
-    if (!result.HasScore() || !outcome.logError.empty()) lastRun_.logFileName.clear();
+    lastRun_.params = runParams_;
+    lastRun_.logFileName = result.HasScore() && outcome.logError.empty() ? runLogFileName_ : std::string();
+    lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
     ShowTexts(lastRun_.texts);
   }
 

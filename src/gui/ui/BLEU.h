@@ -148,6 +148,8 @@ class TBLEUForm : public QWidget {
   bool sessionLoaded_ = false;
   bool closePending_ = false;
   std::optional<int> pendingPick_;  // a profile picked during a run
+  ScorerParams runParams_;          // of the run going on
+  std::string runLogFileName_;
   std::unique_ptr<EvaluationJob> job_;
   QThreadPool pool_;  // destroyed first: it waits for a job still running
 };
