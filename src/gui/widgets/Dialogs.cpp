@@ -30,6 +30,10 @@ QString Dialogs::OpenFileName(QWidget* parent, const QString& caption, const QSt
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
+QStringList Dialogs::OpenFileNames(QWidget* parent, const QString& caption, const QString& filter) {
+  return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
+}
+
 QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& filter) {
   // The file chooser's own overwrite question is left out: an existing file
   // of the chosen name is replaced, as every export does.

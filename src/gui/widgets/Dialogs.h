@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -27,6 +28,8 @@ class Dialogs {
                                            const QString& value);
   // A file name, or an empty string when cancelled. An empty filter shows every file.
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter = {});
+  // Several files at once, in the chooser's order; empty when cancelled.
+  virtual QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& filter = {});
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& filter = {});
 };
 
