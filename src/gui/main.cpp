@@ -1,31 +1,41 @@
 // kestar-gui: the desktop program. It opens the main window; `--tool NAME`
 // opens one window on its own instead (the unigram match tool, its
-// statistics, or for screenshots the evaluation statistics and the About
-// box). --help and --version need no display.
+// statistics, the parameters dialog on a scorer of its own, or for
+// screenshots the evaluation statistics and the About box). --help and
+// --version need no display.
 //
 // Development options: --process presses "Process" once before the window
 // is shown (with the file names the window starts with), --evaluate presses
 // "Evaluate" once the main window is shown, and --screenshot FILE saves a
 // PNG of the window once it is on screen (after the run, with --evaluate)
 // and then quits; boxes are then written to standard error instead of being
-// shown.
+// shown. --page picks the page or companion dialog of the parameters dialog
+// that a screenshot shows.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "engine/BLEUMod2.h"
+#include "gui/settings/BLEUParam2.h"
+#include "gui/settings/ExceptSyn.h"
+#include "gui/settings/meteorParams.h"
 #include "gui/ui/About.h"
 #include "gui/ui/BLEU.h"
 #include "gui/ui/BLEUStat.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/ProgramDir.h"
+#include "platform/TextFile.h"
+#include "settings/WordNet.h"
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/unimatch/UniMatchStat.h"
 
@@ -39,6 +49,11 @@ class ConsoleDialogs : public kestar::Dialogs {
   bool Confirm(QWidget*, const QString& text) override {
     Print("confirm", text);
     return false;
+  }
+  bool ConfirmWarning(QWidget*, const QString& text) override { return Confirm(nullptr, text); }
+  std::optional<QString> InputText(QWidget*, const QString& caption, const QString&, const QString&) override {
+    Print("input", caption);
+    return std::nullopt;
   }
 
  private:
@@ -145,13 +160,17 @@ int main(int argc, char** argv) {
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption toolOption(
-      "tool", "Open one window instead of the main window: unimatch, unimatch-stat, statistics or about.", "name");
+      "tool", "Open one window instead of the main window: unimatch, unimatch-stat, parameters, statistics or about.",
+      "name");
+  const QCommandLineOption pageOption(
+      "page", "Parameters dialog: page or dialog to show: general, root, pairs, oracle, meteor, exceptsyn.", "name");
   const QCommandLineOption homeOption("home", "The Kestar home (session, profiles, logs).", "DIR");
   const QCommandLineOption processOption("process", "Press Process once before showing the window.");
   const QCommandLineOption evaluateOption("evaluate", "Press Evaluate once the main window is shown.");
   const QCommandLineOption screenshotOption("screenshot", "Save a PNG of the window to FILE, then quit.", "FILE");
   parser.addOption(toolOption);
   parser.addOption(homeOption);
+  parser.addOption(pageOption);
   parser.addOption(processOption);
   parser.addOption(evaluateOption);
   parser.addOption(screenshotOption);
@@ -172,7 +191,21 @@ int main(int argc, char** argv) {
   if (parser.isSet(processOption)) form.findChild<QPushButton*>("btnTransform")->click();
 
   QDialog* window = nullptr;
-  if (tool == "unimatch") {
+  kestar::TBLEUMod2 engine;
+  kestar::WordNet wordNet;
+  kestar::Launcher launcher;
+  std::unique_ptr<kestar::TBLEUParamForm2> paramForm;
+  if (tool == "parameters") {
+    try {
+      paramForm = std::make_unique<kestar::TBLEUParamForm2>(
+          engine, wordNet, kestar::FindKestarHome(QFile::encodeName(parser.value(homeOption)).toStdString()), *dialogs,
+          launcher);
+    } catch (const std::exception& failure) {
+      std::cerr << "kestar-gui: " << failure.what() << '\n';
+      return 1;
+    }
+    window = paramForm.get();
+  } else if (tool == "unimatch") {
     window = &form;
   } else if (tool == "unimatch-stat") {
     window = form.statForm();
@@ -186,9 +219,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   window->show();
+  QWidget* shot = window;
+  if (paramForm) {
+    const QString page = parser.value(pageOption);
+    const QStringList tabs{"general", "root", "pairs", "oracle"};
+    if (tabs.contains(page)) window->findChild<QTabWidget*>("pages")->setCurrentIndex(tabs.indexOf(page));
+    if (page == "meteor") shot = paramForm->meteorForm();
+    if (page == "exceptsyn") shot = paramForm->exceptSynForm();
+    if (shot != window) shot->show();
+  }
   int status = 0;
   QTimer::singleShot(500, window, [&] {
-    if (!window->grab().save(screenshot, "PNG")) {
+    if (!shot->grab().save(screenshot, "PNG")) {
       std::cerr << "kestar-gui: cannot write \"" << screenshot.toStdString() << "\"\n";
       status = 1;
     }

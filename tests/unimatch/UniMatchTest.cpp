@@ -181,7 +181,7 @@ std::string FiledOneByOne(TUniMatch& tool, const std::string& decodedLine, const
       tool.AddNoRootMatch(text);
     }
   }
-  return std::string(Trim(line));
+  return std::string(TrimControls(line));
 }
 
 TEST(ProcessSentence, EqualsFilingEveryCandidateOneByOne) {

@@ -25,7 +25,7 @@
 #include <string>
 
 #include "engine/BLEUMod2.h"
-#include "gui/settings/ProfilePicker.h"
+#include "settings/ProfilePicker.h"
 #include "gui/ui/BLEUStat.h"
 #include "gui/ui/ParametersLink.h"
 

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "engine/BLEUMod2.h"
-#include "gui/settings/ProfilePicker.h"
+#include "settings/ProfilePicker.h"
 #include "gui/widgets/Dialogs.h"
 
 namespace kestar {

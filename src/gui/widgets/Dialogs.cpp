@@ -18,6 +18,11 @@ bool Dialogs::Confirm(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, "Confirm", text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool Dialogs::ConfirmWarning(QWidget* parent, const QString& text) {
+  return QMessageBox::warning(parent, "Confirm", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 std::optional<QString> Dialogs::InputText(QWidget* parent, const QString& caption, const QString& prompt,
                                           const QString& value) {
   bool ok = false;

@@ -23,6 +23,8 @@ class Dialogs {
   virtual void Information(QWidget* parent, const QString& text);
   // Yes/No; true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& text);
+  // Yes/No with a warning icon (overwriting, deleting); true for Yes.
+  virtual bool ConfirmWarning(QWidget* parent, const QString& text);
   // The text typed, or nothing when cancelled.
   virtual std::optional<QString> InputText(QWidget* parent, const QString& caption, const QString& prompt,
                                            const QString& value);
