@@ -25,7 +25,15 @@
     <html lang="en">
       <head>
         <meta charset="UTF-8"/>
-        <title>Kestar log: <xsl:value-of select="DOCUMENT/@PROFILE"/>, <xsl:value-of select="DOCUMENT/@TIMESTAMP"/></title>
+        <title>
+          <xsl:text>Kestar log</xsl:text>
+          <xsl:if test="normalize-space(DOCUMENT/@PROFILE) != ''">
+            <xsl:text>: </xsl:text><xsl:value-of select="DOCUMENT/@PROFILE"/>
+          </xsl:if>
+          <xsl:if test="normalize-space(DOCUMENT/@TIMESTAMP) != ''">
+            <xsl:text>, </xsl:text><xsl:value-of select="DOCUMENT/@TIMESTAMP"/>
+          </xsl:if>
+        </title>
         <style>
 body { font-family: sans-serif; margin: 1.5em; color: #222; background: #fff; }
 h1 { font-size: 1.5em; margin-bottom: 0.3em; }
@@ -50,6 +58,10 @@ ul.ngrams li { margin: 0.15em 0; }
 .repaired { background: #dde9f8; border-color: #1f5fa8; }
 .nomatch { background: #f9dedf; border-color: #b3261e; }
 .empty { color: #777; font-style: italic; }
+.notation { max-width: 60em; font-size: 0.92em; color: #333; }
+.notation dt { font-weight: 600; margin-top: 0.4em; }
+.notation dd { margin: 0.1em 0 0 1.2em; }
+.relation { font-style: italic; }
         </style>
       </head>
       <body>
@@ -66,23 +78,30 @@ ul.ngrams li { margin: 0.15em 0; }
         <tr><th>METEOR</th><td class="number"><xsl:value-of select="@METEOR"/></td></tr>
       </xsl:if>
       <tr><th>N</th><td class="number"><xsl:value-of select="@N"/></td></tr>
-      <tr><th>Profile</th><td><xsl:value-of select="@PROFILE"/></td></tr>
+      <tr><th>Profile</th><td>
+        <xsl:choose>
+          <xsl:when test="normalize-space(@PROFILE) != ''"><xsl:value-of select="@PROFILE"/></xsl:when>
+          <xsl:otherwise>(none)</xsl:otherwise>
+        </xsl:choose>
+      </td></tr>
       <tr><th>References</th><td class="number"><xsl:value-of select="@REFERENCES"/></td></tr>
       <tr><th>Sentences</th><td class="number"><xsl:value-of select="@SENTENCES"/></td></tr>
       <tr><th>Punctuation</th><td><xsl:value-of select="@PUNCTUATION"/></td></tr>
       <tr><th>Scheme</th><td><xsl:value-of select="@SCHEME"/></td></tr>
+      <!-- As the log writes it, in the user's own date format. -->
       <tr><th>Timestamp</th><td><xsl:value-of select="@TIMESTAMP"/></td></tr>
     </table>
 
     <xsl:if test="SENTENCE/N">
       <table class="summary">
-        <tr><th>order</th><th>full</th><th>partial</th><th>repaired</th><th>no match</th></tr>
+        <tr><th>order</th><th>full (occurrences)</th><th>partial</th><th>repaired</th><th>no match (distinct n-grams)</th></tr>
         <!-- One row per order, taken from the first sentence: every sentence has all orders. -->
         <xsl:for-each select="SENTENCE[1]/N">
           <xsl:variable name="all" select="key('order', @n)"/>
           <tr>
             <td class="number"><xsl:value-of select="@n"/></td>
-            <td class="number"><xsl:value-of select="count($all/FULLMATCH)"/></td>
+            <!-- A full match's count is the occurrences it credits. -->
+            <td class="number"><xsl:value-of select="sum($all/FULLMATCH/@c)"/></td>
             <td class="number"><xsl:value-of select="count($all/PARTIALMATCH)"/></td>
             <td class="number"><xsl:value-of select="count($all/REPAIRED_MATCH)"/></td>
             <td class="number"><xsl:value-of select="count($all/NOMATCH)"/></td>
@@ -97,6 +116,21 @@ ul.ngrams li { margin: 0.15em 0; }
       <span class="credit repaired">repaired match</span>
       <span class="credit nomatch">no match</span>
     </p>
+    <dl class="notation">
+      <dt>Rules</dt>
+      <dd>One field per word between slashes: <span class="rules">/(+dA«»+yA)/-/</span> reads "first word: the
+        feasible pair +dA «» +yA; second word: no rule". "-" means the word needed no suffix rule; "(a«»b)" means
+        the morpheme a on one side was taken to correspond to b on the other ("^" marks the start of a word,
+        "$" its end).</dd>
+      <dt>Weights</dt>
+      <dd>A word's credit is its root credit (1 for the same root, otherwise the synonym or hypernym-level credit)
+        times the penalty of every pair used. An n-gram's weight <i>w</i> is the harmonic mean of its word
+        credits, n / (1/w1 + ... + 1/wn): a bigram of an identical word and a word credited 0.80 weighs
+        2 / (1 + 1.25) = 0.89.</dd>
+      <dt>Counts</dt>
+      <dd>A full match counts the occurrences it credits (c); partial, repaired and no-match entries are one per
+        distinct candidate n-gram.</dd>
+    </dl>
 
     <xsl:apply-templates select="SENTENCE"/>
   </xsl:template>
@@ -115,7 +149,7 @@ ul.ngrams li { margin: 0.15em 0; }
     <h3>
       <xsl:value-of select="@n"/>-grams
       <span class="detail">
-        <xsl:value-of select="count(FULLMATCH)"/> full, <xsl:value-of select="count(PARTIALMATCH)"/> partial,
+        <xsl:value-of select="sum(FULLMATCH/@c)"/> full, <xsl:value-of select="count(PARTIALMATCH)"/> partial,
         <xsl:value-of select="count(REPAIRED_MATCH)"/> repaired, <xsl:value-of select="count(NOMATCH)"/> no match
       </span>
     </h3>
@@ -148,6 +182,11 @@ ul.ngrams li { margin: 0.15em 0; }
           partial match <xsl:value-of select="@w"/> with
           <span class="ngram"><xsl:value-of select="normalize-space(MATCHWITH)"/></span>,
           rules <span class="rules"><xsl:value-of select="@rules"/></span>
+          <xsl:call-template name="relations">
+            <xsl:with-param name="candidate" select="normalize-space(CANDIDATE)"/>
+            <xsl:with-param name="match" select="normalize-space(MATCHWITH)"/>
+            <xsl:with-param name="rules" select="substring(@rules, 2)"/>
+          </xsl:call-template>
         </span>
       </span>
     </li>
@@ -180,6 +219,30 @@ ul.ngrams li { margin: 0.15em 0; }
         </span>
       </span>
     </li>
+  </xsl:template>
+
+  <!-- Names the words whose roots differ and that no suffix rule explains:
+       those earned a synonym or hypernym credit. The log does not say which
+       one; the weight does, with the profile's credits. Walks the words of
+       the candidate, the matched n-gram and the rules in step. -->
+  <xsl:template name="relations">
+    <xsl:param name="candidate"/>
+    <xsl:param name="match"/>
+    <xsl:param name="rules"/>
+    <xsl:if test="$candidate != ''">
+      <xsl:variable name="word" select="substring-before(concat($candidate, ' '), ' ')"/>
+      <xsl:variable name="other" select="substring-before(concat($match, ' '), ' ')"/>
+      <xsl:variable name="rule" select="substring-before($rules, '/')"/>
+      <xsl:if test="$rule = '-' and substring-before(concat($word, '+'), '+') != substring-before(concat($other, '+'), '+')">
+        <xsl:text>; </xsl:text>
+        <span class="relation"><xsl:value-of select="$word"/> ~ <xsl:value-of select="$other"/>: synonym or hypernym</span>
+      </xsl:if>
+      <xsl:call-template name="relations">
+        <xsl:with-param name="candidate" select="substring-after($candidate, ' ')"/>
+        <xsl:with-param name="match" select="substring-after($match, ' ')"/>
+        <xsl:with-param name="rules" select="substring-after($rules, '/')"/>
+      </xsl:call-template>
+    </xsl:if>
   </xsl:template>
 
 </xsl:stylesheet>

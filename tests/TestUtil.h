@@ -49,6 +49,17 @@ inline std::string ReadAll(const std::string& file) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A readable name for a test parameter: its index, then `text` with every
+// character other than an ASCII letter or digit written as "_".
+inline std::string ParamName(size_t index, std::string_view text) {
+  std::string name = std::to_string(index) + "_";
+  for (const char c : text) {
+    const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    name += plain ? c : '_';
+  }
+  return name;
+}
+
 inline bool SharedDataPresent() { return std::filesystem::is_directory(KESTAR_SHARED_DATA); }
 
 }  // namespace kestar::test

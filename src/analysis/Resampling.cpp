@@ -1,6 +1,7 @@
 #include "analysis/Resampling.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -76,6 +77,38 @@ double SampleScore(const Metric& metric, const StatsMatrix& system, const std::v
   return metric.score(sums);
 }
 
+constexpr size_t kBlock = 4;  // sentences per table of exchanged sums
+constexpr size_t kSubsets = size_t{1} << kBlock;
+constexpr size_t kBlocksPerWord = 64 / kBlock;
+
+// The sums of the exchanged rows of `count` trials. Trial t takes the next
+// ceil(blocks / 16) random words, in trial order; four bits of them choose the
+// table row of each block, and its sum adds the blocks in order, so the
+// figures do not depend on the batch size. Blocks go in the outer loop so that one block's
+// table stays in the first-level cache while every trial of the batch reads it.
+void SumExchanged(const double* table, size_t blocks, size_t stride, size_t count, RandomStream& random,
+                  std::vector<uint64_t>& bits, double* sums) {
+  const size_t words = (blocks + kBlocksPerWord - 1) / kBlocksPerWord;
+  bits.resize(words * count);
+  for (size_t t = 0; t < count; ++t) {
+    for (size_t w = 0; w < words; ++w) bits[w * count + t] = random.Next();
+  }
+  std::fill(sums, sums + count * stride, 0.0);
+  for (size_t b = 0; b < blocks; ++b) {
+    const double* blockTable = table + b * kSubsets * stride;
+    const uint64_t* blockBits = bits.data() + (b / kBlocksPerWord) * count;
+    const unsigned shift = static_cast<unsigned>((b % kBlocksPerWord) * kBlock);
+    for (size_t t = 0; t < count; ++t) {
+      const double* row = blockTable + ((blockBits[t] >> shift) & (kSubsets - 1)) * stride;
+      double* sum = sums + t * stride;
+      for (size_t k = 0; k < stride; k += 2) {
+        sum[k] += row[k];
+        sum[k + 1] += row[k + 1];
+      }
+    }
+  }
+}
+
 }  // namespace
 
 Confidence BootstrapConfidence(const Metric& metric, const StatsMatrix& system, int samples, uint64_t seed) {
@@ -129,18 +162,19 @@ double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& b
   // Exchanging sentence i adds d_i = system_i - baseline_i to the baseline's
   // sums and takes it from the system's. Sentences go in blocks of four; a
   // block's table holds the sum of d over each of its 16 subsets, so a trial
-  // adds one table row per four sentences, chosen by four random bits.
-  constexpr size_t kBlock = 4;
-  constexpr size_t kSubsets = size_t{1} << kBlock;
+  // adds one table row per four sentences, chosen by four random bits (the
+  // table is four times the size of the statistics).
   const size_t blocks = (rows + kBlock - 1) / kBlock;
-  std::vector<double> table(blocks * kSubsets * width, 0.0);
+  // Table rows are padded to an even number of doubles for the summing loop.
+  const size_t stride = (width + 1) / 2 * 2;
+  std::vector<double> table(blocks * kSubsets * stride, 0.0);
   for (size_t b = 0; b < blocks; ++b) {
-    double* block = table.data() + b * kSubsets * width;
+    double* block = table.data() + b * kSubsets * stride;
     for (size_t subset = 1; subset < kSubsets; ++subset) {
-      const size_t bit = static_cast<size_t>(__builtin_ctzll(subset));
+      const size_t bit = static_cast<size_t>(std::countr_zero(subset));
       const size_t sentence = b * kBlock + bit;
-      const double* rest = block + (subset & (subset - 1)) * width;
-      double* out = block + subset * width;
+      const double* rest = block + (subset & (subset - 1)) * stride;
+      double* out = block + subset * stride;
       for (size_t k = 0; k < width; ++k) {
         const double d = sentence < rows ? system.Row(sentence)[k] - baseline.Row(sentence)[k] : 0.0;
         out[k] = rest[k] + d;
@@ -148,26 +182,24 @@ double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& b
     }
   }
 
+  constexpr size_t kBatch = 64;
   RandomStream random(seed);
-  std::vector<double> exchanged(width);
+  std::vector<uint64_t> bits;
+  std::vector<double> exchanged(kBatch * stride);
   std::vector<double> baselineTrial(width);
   std::vector<double> systemTrial(width);
   size_t atLeast = 0;
-  for (int t = 0; t < trials; ++t) {
-    std::fill(exchanged.begin(), exchanged.end(), 0.0);
-    double* sum = exchanged.data();
-    uint64_t bits = 0;
-    for (size_t b = 0; b < blocks; ++b) {
-      if (b % 16 == 0) bits = random.Next();
-      const double* row = table.data() + (b * kSubsets + (bits & (kSubsets - 1))) * width;
-      bits >>= kBlock;
-      for (size_t k = 0; k < width; ++k) sum[k] += row[k];
+  for (auto done = size_t{0}, total = static_cast<size_t>(trials); done < total; done += kBatch) {
+    const size_t count = std::min(kBatch, total - done);
+    SumExchanged(table.data(), blocks, stride, count, random, bits, exchanged.data());
+    for (size_t t = 0; t < count; ++t) {
+      const double* sum = exchanged.data() + t * stride;
+      for (size_t k = 0; k < width; ++k) {
+        baselineTrial[k] = baselineSums[k] + sum[k];
+        systemTrial[k] = systemSums[k] - sum[k];
+      }
+      if (std::abs(metric.score(systemTrial) - metric.score(baselineTrial)) >= observed) ++atLeast;
     }
-    for (size_t k = 0; k < width; ++k) {
-      baselineTrial[k] = baselineSums[k] + exchanged[k];
-      systemTrial[k] = systemSums[k] - exchanged[k];
-    }
-    if (std::abs(metric.score(systemTrial) - metric.score(baselineTrial)) >= observed) ++atLeast;
   }
   return static_cast<double>(atLeast + 1) / static_cast<double>(trials + 1);
 }

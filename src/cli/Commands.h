@@ -25,5 +25,6 @@ void AddEvaluateCommand(CLI::App& app, int& exitCode);
 void AddUnimatchCommand(CLI::App& app, int& exitCode);
 void AddProfileCommand(CLI::App& app, int& exitCode);
 void AddLookupCommand(CLI::App& app, int& exitCode);
+void AddReportCommand(CLI::App& app, int& exitCode);
 
 }  // namespace kestar

@@ -70,7 +70,6 @@ void WriteSettings(JsonWriter& json, const ScorerParams& p, const EvaluationOpti
   json.Boolean("lowercase", options.lowercase);
   json.Boolean("chrf", options.chrf);
   json.Integer("chrfWordOrder", options.chrfWordOrder);
-  json.Text("profile", options.profileRun.profile.empty() ? std::nullopt : std::optional(options.profileRun.profile));
 }
 
 void WriteFigures(JsonWriter& json, const SystemResult& system) {
@@ -289,7 +288,8 @@ void WriteTable(std::ostream& out, const Evaluation& evaluation, const Evaluatio
       out << "p-values against " << evaluation.systems.front().name << "; * p < 0.05\n";
     }
   }
-  out << "signature: " << evaluation.signature << '\n';
+  out << (format == "latex" ? "% signature: " : format == "tsv" ? "# signature: " : "signature: ")
+      << evaluation.signature << '\n';
 }
 
 void WriteSentences(std::ostream& out, const Evaluation& evaluation, const EvaluationOptions& options) {
@@ -352,7 +352,7 @@ int RunEvaluate(EvaluateOptions& options) {
     }
     if (several) out << "]\n";
   } else if (evaluation.HasScores()) {
-    if (evaluation.systems.size() == 1 && options.format == "text") {
+    if (evaluation.systems.size() == 1 && options.format == "text" && !o.confidence) {
       WriteReadable(out, evaluation, evaluation.systems.front());
       out << "signature     " << evaluation.signature << '\n';
     } else {

@@ -23,7 +23,16 @@ void AddCount(CLI::App& command, const std::string& name, std::optional<int>& va
           name, [&value](const int& n) { value = n; }, help + " (default " + std::to_string(fallback) + ")")
       ->expected(0, 1)
       ->default_str(std::to_string(fallback))
-      ->check(CLI::PositiveNumber);
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            try {
+              size_t used = 0;
+              if (std::stoi(text, &used) >= 1 && used == text.size()) return {};
+            } catch (...) {
+            }
+            return "must be a whole number of at least 1: " + text;
+          },
+          "", ""));
 }
 
 // Reads and tokenises a file's lines; errors name the file and line.
@@ -101,7 +110,7 @@ std::vector<MetricStats> ComputedMetrics(const Evaluation& evaluation) {
 }
 
 Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
-                         const std::function<void(size_t)>& beforeSystem) {
+                         const std::function<void(size_t, const ScorerParams&)>& beforeSystem) {
   // Usage errors first, before anything is read.
   if (options.systems.empty()) Usage("No system file given (-c)");
   std::set<std::string> seen;
@@ -153,6 +162,16 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   for (const std::string& file : options.references) {
     corpus.references.push_back(ReadLines(file, tokenizer ? &*tokenizer : nullptr));
   }
+  // chrF reads the text as it is (lower-cased when asked), never tokenised.
+  const bool chrfOwnLines = options.chrf && *tokenizerKind != InputTokenizer::kNone;
+  std::optional<LineTokenizer> chrfCase;
+  if (options.lowercase) chrfCase.emplace(InputTokenizer::kNone, true);
+  std::vector<std::vector<std::string>> chrfReferences;
+  if (chrfOwnLines) {
+    for (const std::string& file : options.references) {
+      chrfReferences.push_back(ReadLines(file, chrfCase ? &*chrfCase : nullptr));
+    }
+  }
 
   TBLEUMod2 scorer;
   ApplyRunSetup(setup, scorer);
@@ -183,16 +202,20 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
       evaluation.systems.push_back(std::move(system));
       continue;
     }
-    if (beforeSystem) beforeSystem(k);
+    if (beforeSystem) beforeSystem(k, scorer.params());
     system.run = scorer.Evaluate(corpus);
     if (showProgress && system.run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
     if (options.chrf && system.run.HasScore()) {
+      const std::vector<std::string> ownCandidate =
+          chrfOwnLines ? ReadLines(system.name, chrfCase ? &*chrfCase : nullptr) : std::vector<std::string>();
+      const std::vector<std::string>& candidate = chrfOwnLines ? ownCandidate : corpus.candidate;
+      const auto& references = chrfOwnLines ? chrfReferences : corpus.references;
       ChrfStats total;
-      std::vector<std::string_view> refs(corpus.references.size());
-      system.chrfSentences.reserve(corpus.candidate.size());
-      for (size_t i = 0; i < corpus.candidate.size(); ++i) {
-        for (size_t j = 0; j < refs.size(); ++j) refs[j] = corpus.references[j][i];
-        system.chrfSentences.push_back(ChrfSentenceStats(corpus.candidate[i], refs, options.chrfWordOrder));
+      std::vector<std::string_view> refs(references.size());
+      system.chrfSentences.reserve(candidate.size());
+      for (size_t i = 0; i < candidate.size(); ++i) {
+        for (size_t j = 0; j < refs.size(); ++j) refs[j] = references[j][i];
+        system.chrfSentences.push_back(ChrfSentenceStats(candidate[i], refs, options.chrfWordOrder));
         total += system.chrfSentences.back();
       }
       system.chrf = ChrfScore(total, options.chrfWordOrder);

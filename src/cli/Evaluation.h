@@ -5,6 +5,7 @@
 // computed from the per-sentence statistics.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,8 +76,9 @@ struct Evaluation {
 // Checks the options (std::invalid_argument for a usage error), reads the
 // files and runs everything asked for. `observer` (may be null) sees the
 // credit events of every system's run, system after system.
+// `beforeSystem` is called before each system's run with the parameters it uses.
 Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer = nullptr,
-                         const std::function<void(size_t system)>& beforeSystem = {});
+                         const std::function<void(size_t system, const ScorerParams& params)>& beforeSystem = {});
 
 // The metrics whose figures are computed, with their statistics per system.
 struct MetricStats {

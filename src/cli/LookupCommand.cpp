@@ -1,6 +1,8 @@
 // kestar lookup synonym ROOT1 ROOT2 | hypernym ROOT1 ROOT2 | pos ROOT:
 // asks the lexical database (--wordnet FILE, or the one a profile names)
 // and prints the answer as the parameters dialog's test buttons show it.
+// Exit code 0 for a yes (synonyms, a hypernym level, a known root), 1 for a
+// no or a failure, 2 for a usage error.
 #include <CLI/CLI.hpp>
 
 #include <iostream>
@@ -37,13 +39,16 @@ int RunLookup(const LookupOptions& options, Question question) {
     std::cerr << "kestar: lookup needs --wordnet FILE or --profile NAME\n";
     return kExitUsage;
   }
+  bool yes = false;
   switch (question) {
     case Question::kSynonym:
-      std::cout << (database.IsSynonym(options.root1, options.root2) ? "Synonym!" : "Not Synonym!") << '\n';
+      yes = database.IsSynonym(options.root1, options.root2);
+      std::cout << (yes ? "Synonym!" : "Not Synonym!") << '\n';
       break;
     case Question::kHypernym: {
       const int level = database.HypernymLevel(options.root1, options.root2);
-      if (level <= 0) {
+      yes = level > 0;
+      if (!yes) {
         std::cout << "No Hypernym Match!\n";
       } else {
         std::cout << "Hypernym Match !\nLevel = " << level << '\n';
@@ -51,10 +56,20 @@ int RunLookup(const LookupOptions& options, Question question) {
       break;
     }
     case Question::kPos:
-      std::cout << "POS=" << database.GetPOS(options.root1) << '\n';
+      yes = database.HasWord(options.root1);
+      if (yes) {
+        std::cout << "POS=" << database.GetPOS(options.root1) << '\n';
+      } else {
+        std::cout << "POS not found!\n";
+      }
       break;
   }
-  return kExitOk;
+  std::cout.flush();
+  if (!std::cout) {
+    std::cerr << "kestar: cannot write to standard output\n";
+    return kExitNoResult;
+  }
+  return yes ? kExitOk : kExitNoResult;
 }
 
 }  // namespace
@@ -73,12 +88,7 @@ void AddLookupCommand(CLI::App& app, int& exitCode) {
     sub->add_option("ROOT1", options->root1, "Root")->required();
     if (twoRoots) sub->add_option("ROOT2", options->root2, "Second root")->required();
     sub->callback([options, question, &exitCode] {
-      try {
-        exitCode = RunLookup(*options, question);
-      } catch (const std::exception& error) {
-        std::cerr << "kestar: " << error.what() << '\n';
-        exitCode = kExitNoResult;
-      }
+      exitCode = RunGuarded([&] { return RunLookup(*options, question); });
     });
   };
   add("synonym", "Are the two roots synonyms?", Question::kSynonym, true);

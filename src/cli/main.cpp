@@ -3,17 +3,19 @@
 
 #include <iostream>
 
+#include "analysis/Version.h"
 #include "cli/Commands.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Kestar: morphology-aware evaluation of machine translation output", "kestar"};
-  app.set_version_flag("--version", std::string("kestar ") + KESTAR_VERSION);
+  app.set_version_flag("--version", std::string("kestar ") + std::string(kestar::kVersion));
   app.require_subcommand(1);
   int exitCode = kestar::kExitOk;
   kestar::AddEvaluateCommand(app, exitCode);
   kestar::AddUnimatchCommand(app, exitCode);
   kestar::AddProfileCommand(app, exitCode);
   kestar::AddLookupCommand(app, exitCode);
+  kestar::AddReportCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
-#include <unordered_map>
 
 #include "core/Tokenizers.h"
 
@@ -17,15 +16,80 @@ struct NgramKey {
   bool operator==(const NgramKey&) const = default;
 };
 
-struct NgramKeyHash {
-  size_t operator()(const NgramKey& key) const {
-    const std::hash<std::string_view> hash;
-    const size_t h = hash(key.first);
-    return key.second.empty() ? h : h ^ (hash(key.second) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
-  }
-};
+uint64_t HashOf(const NgramKey& key) {
+  const std::hash<std::string_view> hash;
+  const uint64_t h = hash(key.first);
+  return key.second.empty() ? h : h ^ (hash(key.second) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2));
+}
 
-using NgramCounts = std::unordered_map<NgramKey, int32_t, NgramKeyHash>;
+// Counts of distinct n-grams: open addressing over a power-of-two table.
+// Clearing bumps a generation instead of touching the table, so a counter
+// reused line after line stops allocating once it has seen its largest line.
+class NgramCounts {
+ public:
+  struct Entry {
+    uint64_t hash = 0;
+    NgramKey key;
+    int32_t count = 0;
+    uint32_t generation = 0;
+  };
+
+  void clear() {
+    used_.clear();
+    if (++generation_ == 0) {  // wrapped: old marks could look current
+      for (Entry& entry : table_) entry.generation = 0;
+      generation_ = 1;
+    }
+  }
+
+  void Add(const NgramKey& key) {
+    if (2 * (used_.size() + 1) > table_.size()) Grow();
+    const uint64_t hash = HashOf(key);
+    Entry& entry = table_[Probe(key, hash)];
+    if (entry.generation != generation_) {
+      entry = Entry{hash, key, 0, generation_};
+      used_.push_back(static_cast<size_t>(&entry - table_.data()));
+    }
+    ++entry.count;
+  }
+
+  int32_t Count(const NgramKey& key, uint64_t hash) const {
+    const Entry& entry = table_[Probe(key, hash)];
+    return entry.generation == generation_ ? entry.count : 0;
+  }
+
+  // Calls visit(const Entry&) for every n-gram, in order of first appearance.
+  template <typename Visit>
+  void ForEach(Visit&& visit) const {
+    for (const size_t slot : used_) visit(table_[slot]);
+  }
+
+ private:
+  // The slot holding key, else the empty slot where it would go.
+  size_t Probe(const NgramKey& key, uint64_t hash) const {
+    const size_t mask = table_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const Entry& entry = table_[i];
+      if (entry.generation != generation_ || (entry.hash == hash && entry.key == key)) return i;
+    }
+  }
+  void Grow() {
+    std::vector<Entry> old(table_.size() * 2);
+    old.swap(table_);
+    std::vector<size_t> used;
+    used.swap(used_);
+    for (const size_t slot : used) {
+      const Entry& entry = old[slot];
+      const size_t i = Probe(entry.key, entry.hash);
+      table_[i] = entry;
+      used_.push_back(i);
+    }
+  }
+
+  std::vector<Entry> table_ = std::vector<Entry>(256);
+  std::vector<size_t> used_;  // slots in use, in order of first appearance
+  uint32_t generation_ = 1;
+};
 
 // The n-grams of one line. Keys view `chars` and the line itself, so the
 // line must outlive the counts; clearing keeps the storage for the next line.
@@ -57,7 +121,7 @@ struct LineNgrams {
       NgramCounts& table = counts[static_cast<size_t>(n - 1)];
       for (int i = 0; i + n <= charCount; ++i) {
         const size_t begin = bounds[static_cast<size_t>(i)];
-        ++table[NgramKey{text.substr(begin, bounds[static_cast<size_t>(i + n)] - begin), {}}];
+        table.Add(NgramKey{text.substr(begin, bounds[static_cast<size_t>(i + n)] - begin), {}});
       }
       totals[static_cast<size_t>(n - 1)] = std::max(0, charCount - n + 1);
     }
@@ -69,7 +133,7 @@ struct LineNgrams {
       NgramCounts& table = counts[static_cast<size_t>(kChrfCharOrder + n - 1)];
       for (int i = 0; i + n <= wordCount; ++i) {
         const std::string_view first = words[static_cast<size_t>(i)];
-        ++table[NgramKey{first, n == 2 ? words[static_cast<size_t>(i + 1)] : std::string_view()}];
+        table.Add(NgramKey{first, n == 2 ? words[static_cast<size_t>(i + 1)] : std::string_view()});
       }
       totals[static_cast<size_t>(kChrfCharOrder + n - 1)] = std::max(0, wordCount - n + 1);
     }
@@ -104,10 +168,9 @@ ChrfStats SentenceStats(std::string_view hypothesis, const References& reference
       const auto slot = static_cast<size_t>(k);
       const NgramCounts& hypothesisCounts = hypothesisNgrams.counts[slot];
       int64_t matches = 0;
-      for (const auto& [key, count] : referenceNgrams.counts[slot]) {
-        const auto found = hypothesisCounts.find(key);
-        if (found != hypothesisCounts.end()) matches += std::min(count, found->second);
-      }
+      referenceNgrams.counts[slot].ForEach([&](const NgramCounts::Entry& entry) {
+        matches += std::min(entry.count, hypothesisCounts.Count(entry.key, entry.hash));
+      });
       stats.hypothesisNgrams[slot] = hypothesisNgrams.totals[slot];
       stats.referenceNgrams[slot] = referenceNgrams.totals[slot];
       stats.matches[slot] = matches;

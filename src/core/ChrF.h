@@ -20,6 +20,8 @@
 // the averages, 0 when there is no effective order or both averages are 0.
 // ChrfSmoothing::kEpsilon instead averages the F-scores of all orders, an
 // order without n-grams taking 1e-16 for its precision or recall.
+//
+// Thread-safe: the scratch tables are per thread.
 #pragma once
 
 #include <array>

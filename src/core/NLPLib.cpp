@@ -16,7 +16,7 @@ bool IsPunctuationToken(std::string_view token) {
   return !token.empty() && IsPunctuationChar(token.front());
 }
 
-std::string_view Trim(std::string_view text) {
+std::string_view TrimControls(std::string_view text) {
   size_t begin = 0;
   size_t end = text.size();
   while (begin < end && IsTrimmable(text[begin])) ++begin;
@@ -36,7 +36,7 @@ void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuat
   size_t used = 0;
   punctuationCount = 0;
   wordCount = 0;
-  const std::string_view trimmed = Trim(text);
+  const std::string_view trimmed = TrimControls(text);
   size_t start = 0;
   for (size_t i = 0; i <= trimmed.size(); ++i) {
     if (i < trimmed.size() && !IsDelimiter(trimmed[i])) continue;
@@ -110,7 +110,7 @@ void TCumle::Split() {
   for (size_t i = 0; i < text.size(); ++i) {
     if (!IsDelimiter(text[i])) continue;
     const std::string_view piece = std::string_view(text).substr(start, i - start);
-    if (!Trim(piece).empty()) words.emplace_back(piece);
+    if (!TrimControls(piece).empty()) words.emplace_back(piece);
     start = i + 1;
   }
   wordCount = static_cast<int>(words.size());

@@ -22,7 +22,8 @@ bool IsPunctuationChar(char c);
 // A non-empty token whose first byte is a punctuation character.
 bool IsPunctuationToken(std::string_view token);
 
-std::string_view Trim(std::string_view text);
+// Drops every leading and trailing byte 0x20 or below (blanks and control characters).
+std::string_view TrimControls(std::string_view text);
 
 // The text before the first "+"; the whole token when it holds none.
 std::string_view RootOf(std::string_view token);

@@ -6,6 +6,7 @@
 #include <unicode/utypes.h>
 
 #include <array>
+#include <cstdint>
 
 #include "platform/Regex.h"
 
@@ -162,6 +163,7 @@ void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& 
 
 std::string LowerCaseUtf8(std::string_view text) {
   ThrowIfInvalidUtf8(text);
+  if (text.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("text too long for lower case");
   std::string lowered;
   lowered.reserve(text.size());
   icu::StringByteSink<std::string> sink(&lowered);

@@ -4,11 +4,12 @@
 // A tokeniser turns one line into its tokens joined by one space:
 //   none  the line as it stands (today's behaviour, byte for byte);
 //   13a   the mteval-v13a rules: "<skipped>" removed, hyphen-newline joined,
-//         &quot; &amp; &lt; &gt; unescaped, ASCII punctuation and symbols split
-//         off, period and comma split off unless beside a digit, a dash split
-//         off after a digit;
+//         &quot; &amp; &lt; &gt; unescaped, ASCII punctuation and symbols but
+//         the apostrophe, comma, dash and period split off, period and comma
+//         split off unless between digits, a dash split off after a digit;
 //   intl  the international rules: Unicode punctuation (\p{P}) split off unless
-//         between digits, Unicode symbols (\p{S}) split off;
+//         each side is a digit (\p{N}) or the line's edge, Unicode symbols
+//         (\p{S}) split off; entities and tags are left as they are;
 //   char  every character a token.
 // 13a, intl and char end by joining the tokens around every run of Unicode
 // blanks (IsUnicodeBlank) with one space, with none at either end, so their

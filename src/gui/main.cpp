@@ -1,20 +1,41 @@
-// kestar-gui: the desktop program. Until the main window exists, it opens
-// the unigram match tool (`--tool unimatch`, also the default).
+// kestar-gui: the desktop program. It opens the main window; `--tool NAME`
+// opens one window on its own instead (the unigram match tool, its
+// statistics, the parameters dialog on a scorer of its own, or for
+// screenshots the evaluation statistics and the About box). --help and
+// --version need no display.
 //
 // Development options: --process presses "Process" once before the window
-// is shown (with the file names the window starts with), and --screenshot
-// FILE saves a PNG of the window once it is on screen and then quits; boxes
-// are then written to standard error instead of being shown.
+// is shown (with the file names the window starts with), --evaluate presses
+// "Evaluate" once the main window is shown, and --screenshot FILE saves a
+// PNG of the window once it is on screen (after the run, with --evaluate)
+// and then quits; boxes are then written to standard error instead of being
+// shown. --page picks the page or companion dialog of the parameters dialog
+// that a screenshot shows.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
+#include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 
+#include "engine/BLEUMod2.h"
+#include "gui/settings/BLEUParam2.h"
+#include "gui/settings/ExceptSyn.h"
+#include "gui/settings/meteorParams.h"
+#include "gui/ui/About.h"
+#include "gui/ui/BLEU.h"
+#include "gui/ui/BLEUStat.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Launcher.h"
+#include "platform/ProgramDir.h"
+#include "platform/TextFile.h"
+#include "settings/WordNet.h"
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/unimatch/UniMatchStat.h"
 
@@ -29,6 +50,11 @@ class ConsoleDialogs : public kestar::Dialogs {
     Print("confirm", text);
     return false;
   }
+  bool ConfirmWarning(QWidget*, const QString& text) override { return Confirm(nullptr, text); }
+  std::optional<QString> InputText(QWidget*, const QString& caption, const QString&, const QString&) override {
+    Print("input", caption);
+    return std::nullopt;
+  }
 
  private:
   static void Print(const char* kind, const QString& text) {
@@ -41,34 +67,145 @@ void Centre(QWidget& window) {
   window.move(screen.center() - window.rect().center());
 }
 
+// Saves a PNG of `window` after `delay` ms, then quits the event loop.
+void GrabLater(QApplication& app, QWidget* window, const QString& file, int delay, int& status) {
+  QTimer::singleShot(delay, window, [&app, window, file, &status] {
+    if (!window->grab().save(file, "PNG")) {
+      std::cerr << "kestar-gui: cannot write \"" << file.toStdString() << "\"\n";
+      status = 1;
+    }
+    app.quit();
+  });
+}
+
+// The main window, or a window it owns (tool "statistics", "about").
+int RunMainWindow(QApplication& app, const QString& tool, const QString& homeOption, bool evaluate,
+                  const QString& screenshot, kestar::Dialogs& dialogs) {
+  std::string home;
+  try {
+    home = kestar::FindKestarHome(QFile::encodeName(homeOption).toStdString());
+  } catch (const std::exception& error) {
+    std::cerr << "kestar-gui: " << error.what() << '\n';
+    return 1;
+  }
+  kestar::Launcher launcher;
+  kestar::TBLEUForm form(dialogs, launcher, home);
+  form.show();
+  if (evaluate) QTimer::singleShot(0, &form, [&form] { form.findChild<QPushButton*>("btnEvaluate")->click(); });
+  int status = 0;
+  if (tool.isEmpty()) {
+    if (screenshot.isEmpty()) return app.exec();
+    if (evaluate) {
+      QObject::connect(&form, &kestar::TBLEUForm::runFinished, &form,
+                       [&] { GrabLater(app, &form, screenshot, 300, status); });
+    } else {
+      GrabLater(app, &form, screenshot, 500, status);
+    }
+    app.exec();
+    form.SaveSession();
+    return status;
+  }
+  QDialog* window = nullptr;
+  std::unique_ptr<kestar::AboutBox> about;
+  if (tool == "statistics") {
+    window = form.statForm();
+  } else {
+    about = std::make_unique<kestar::AboutBox>(&form);
+    window = about.get();
+  }
+  const auto showWindow = [&, window] {
+    window->adjustSize();
+    Centre(*window);
+    if (screenshot.isEmpty()) {
+      window->exec();
+      app.quit();
+      return;
+    }
+    window->show();
+    GrabLater(app, window, screenshot, 500, status);
+  };
+  if (evaluate) {
+    QObject::connect(&form, &kestar::TBLEUForm::runFinished, &form, showWindow);
+  } else {
+    QTimer::singleShot(0, &form, showWindow);
+  }
+  app.exec();
+  return status;
+}
+
+// --help and --version are answered before a display is needed.
+bool AsksHelpOrVersion(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    for (const char* option : {"--help", "-h", "-?", "--version", "-v", "--help-all"}) {
+      if (std::strcmp(argv[i], option) == 0) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName("Kestar");
-  QApplication::setApplicationDisplayName("Kestar");
+  std::unique_ptr<QCoreApplication> application;
+  if (AsksHelpOrVersion(argc, argv)) {
+    application = std::make_unique<QCoreApplication>(argc, argv);
+  } else {
+    application = std::make_unique<QApplication>(argc, argv);
+  }
+  QCoreApplication::setApplicationName("Kestar");
+  QCoreApplication::setApplicationVersion(kestar::AboutBox::Version());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription("Kestar desktop program");
+  parser.setApplicationDescription("Kestar MT evaluation tool: the desktop program");
   parser.addHelpOption();
-  const QCommandLineOption toolOption("tool", "Window to open: unimatch (default) or unimatch-stat.", "name",
-                                      "unimatch");
+  parser.addVersionOption();
+  const QCommandLineOption toolOption(
+      "tool", "Open one window instead of the main window: unimatch, unimatch-stat, parameters, statistics or about.",
+      "name");
+  const QCommandLineOption pageOption(
+      "page", "Parameters dialog: page or dialog to show: general, root, pairs, oracle, meteor, exceptsyn.", "name");
+  const QCommandLineOption homeOption("home", "The Kestar home (session, profiles, logs).", "DIR");
   const QCommandLineOption processOption("process", "Press Process once before showing the window.");
+  const QCommandLineOption evaluateOption("evaluate", "Press Evaluate once the main window is shown.");
   const QCommandLineOption screenshotOption("screenshot", "Save a PNG of the window to FILE, then quit.", "FILE");
   parser.addOption(toolOption);
+  parser.addOption(homeOption);
+  parser.addOption(pageOption);
   parser.addOption(processOption);
+  parser.addOption(evaluateOption);
   parser.addOption(screenshotOption);
-  parser.process(app);
+  parser.process(*application);
+  auto* gui = qobject_cast<QApplication*>(application.get());
+  if (!gui) return 0;
+  QApplication& app = *gui;
+  QApplication::setApplicationDisplayName("Kestar");
 
   const QString screenshot = parser.value(screenshotOption);
   const std::unique_ptr<kestar::Dialogs> dialogs =
       screenshot.isEmpty() ? std::make_unique<kestar::Dialogs>() : std::make_unique<ConsoleDialogs>();
+  const QString tool = parser.value(toolOption);
+  if (tool.isEmpty() || tool == "statistics" || tool == "about") {
+    return RunMainWindow(app, tool, parser.value(homeOption), parser.isSet(evaluateOption), screenshot, *dialogs);
+  }
   kestar::TUniMatchForm form(*dialogs);
   if (parser.isSet(processOption)) form.findChild<QPushButton*>("btnTransform")->click();
 
   QDialog* window = nullptr;
-  const QString tool = parser.value(toolOption);
-  if (tool == "unimatch") {
+  kestar::TBLEUMod2 engine;
+  kestar::WordNet wordNet;
+  kestar::Launcher launcher;
+  std::unique_ptr<kestar::TBLEUParamForm2> paramForm;
+  if (tool == "parameters") {
+    try {
+      paramForm = std::make_unique<kestar::TBLEUParamForm2>(
+          engine, wordNet, kestar::FindKestarHome(QFile::encodeName(parser.value(homeOption)).toStdString()), *dialogs,
+          launcher);
+    } catch (const std::exception& failure) {
+      std::cerr << "kestar-gui: " << failure.what() << '\n';
+      return 1;
+    }
+    window = paramForm.get();
+  } else if (tool == "unimatch") {
     window = &form;
   } else if (tool == "unimatch-stat") {
     window = form.statForm();
@@ -82,9 +219,18 @@ int main(int argc, char** argv) {
     return 0;
   }
   window->show();
+  QWidget* shot = window;
+  if (paramForm) {
+    const QString page = parser.value(pageOption);
+    const QStringList tabs{"general", "root", "pairs", "oracle"};
+    if (tabs.contains(page)) window->findChild<QTabWidget*>("pages")->setCurrentIndex(tabs.indexOf(page));
+    if (page == "meteor") shot = paramForm->meteorForm();
+    if (page == "exceptsyn") shot = paramForm->exceptSynForm();
+    if (shot != window) shot->show();
+  }
   int status = 0;
   QTimer::singleShot(500, window, [&] {
-    if (!window->grab().save(screenshot, "PNG")) {
+    if (!shot->grab().save(screenshot, "PNG")) {
       std::cerr << "kestar-gui: cannot write \"" << screenshot.toStdString() << "\"\n";
       status = 1;
     }

@@ -19,7 +19,8 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-std::string_view Trim(std::string_view text) {
+// Drops leading and trailing spaces and tabs, as INI values are read.
+std::string_view TrimBlanks(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
@@ -73,7 +74,7 @@ std::string FormatIniFloat(double value, char decimalSeparator) {
 }
 
 bool ParseIniFloat(std::string_view text, char decimalSeparator, double& value) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   std::string plain(text);
   if (decimalSeparator != '.') {
@@ -92,7 +93,7 @@ bool ParseIniFloat(std::string_view text, char decimalSeparator, double& value) 
 }
 
 bool ParseIniInteger(std::string_view text, long long& value) {
-  text = Trim(text);
+  text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   long long parsed = 0;
   const char* end = text.data() + text.size();
@@ -106,7 +107,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
   sections_.push_back({});  // lines before the first header
   if (!IsExistingFile(path_)) return;
   for (std::string& text : ReadTextLines(path_)) {
-    const std::string_view trimmed = Trim(text);
+    const std::string_view trimmed = TrimBlanks(text);
     if (trimmed.size() >= 2 && trimmed.front() == '[' && trimmed.find(']') != std::string_view::npos) {
       sections_.push_back({std::string(trimmed.substr(1, trimmed.find(']') - 1)), {}});
       continue;
@@ -114,7 +115,7 @@ IniFile::IniFile(std::string path) : path_(std::move(path)) {
     Line line;
     const size_t equals = text.find('=');
     if (equals != std::string::npos) {
-      line.key = std::string(Trim(std::string_view(text).substr(0, equals)));
+      line.key = std::string(TrimBlanks(std::string_view(text).substr(0, equals)));
       line.value = text.substr(equals + 1);
     }
     line.text = std::move(text);
@@ -183,7 +184,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
   }
   // After the section's last non-blank line, so blank separators stay below it.
   auto end = lines.end();
-  while (end != lines.begin() && Trim((end - 1)->text).empty()) --end;
+  while (end != lines.begin() && TrimBlanks((end - 1)->text).empty()) --end;
   lines.insert(end, std::move(written));
 }
 

@@ -52,8 +52,9 @@ class Regex {
   std::vector<std::string_view> Matches(std::string_view subject) const;
 
   // Sets `out` to `subject` with every match, left to right and not
-  // overlapping, replaced by `replacement`, in which $1, ${1} .. name groups
-  // and $$ is a dollar sign (PCRE2's global substitution).
+  // overlapping, replaced by `replacement`, in which $1 (or ${1}) stands for
+  // a group and $$ for a dollar sign (PCRE2's global substitution). `out` keeps its
+  // storage between calls and must not hold `subject`.
   void ReplaceAll(std::string_view subject, std::string_view replacement, std::string& out) const;
   const std::string& pattern() const { return pattern_; }
 

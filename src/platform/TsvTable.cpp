@@ -100,4 +100,19 @@ void WriteTsvTable(const std::string& path, const std::vector<std::string>& head
   WriteFileAtomically(path, TsvTableText(header, rows));
 }
 
+std::string ExportRowsText(const std::vector<std::string>& captions, const std::vector<TsvRow>& rows) {
+  std::string text;
+  const auto line = [&text](const std::vector<std::string>& cells) {
+    for (size_t i = 0; i < cells.size(); ++i) {
+      if (i > 0) text += '\t';
+      text += cells[i];
+    }
+    text += "\r\n";
+  };
+  line(captions);
+  text += "\r\n";
+  for (const TsvRow& row : rows) line(row);
+  return text;
+}
+
 }  // namespace kestar

@@ -26,6 +26,11 @@ std::vector<TsvRecord> ReadTsvTable(const std::string& path, const std::vector<s
 
 // The text WriteTsvTable writes.
 std::string TsvTableText(const std::vector<std::string>& header, const std::vector<TsvRow>& rows);
+
+// The text export of a displayed table, as the unigram tool and every grid
+// write it: captions joined by tabs, an empty line, one line per row with
+// its cells joined by tabs; every line ends with CR LF.
+std::string ExportRowsText(const std::vector<std::string>& captions, const std::vector<TsvRow>& rows);
 // Writes header and rows through a temporary file; throws FileError.
 void WriteTsvTable(const std::string& path, const std::vector<std::string>& header,
                    const std::vector<TsvRow>& rows);

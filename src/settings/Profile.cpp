@@ -39,6 +39,65 @@ int ClampedInt(long long value, ControlRange range) {
   return static_cast<int>(std::clamp(value, static_cast<long long>(range.low), static_cast<long long>(range.high)));
 }
 
+// The keys of a profile file, in the order they are written, each with the
+// value of the working copy it stores. Saving and loading both walk this
+// table, so a new parameter is one row here.
+enum class KeyKind {
+  kBool,     // "1" / "0"
+  kInteger,  // decimal
+  kReal,     // shortest form with the decimal separator
+  kText,     // as is
+};
+struct ProfileKey {
+  const char* section;
+  const char* key;
+  KeyKind kind;
+  double (*get)(const Profile&);           // numeric kinds
+  void (*set)(Profile&, double);           // numeric kinds; the value is in range
+  double low, high;                        // readable values; outside: reported, current kept
+  std::string Profile::*text = nullptr;    // kText
+};
+
+constexpr double kAny = std::numeric_limits<double>::max();
+
+#define KESTAR_FIELD(expr) [](const Profile& p) { return static_cast<double>(p.expr); }, \
+                           [](Profile& p, double v) { p.expr = static_cast<decltype(p.expr)>(v); }
+
+const ProfileKey kProfileKeys[] = {
+    {kGeneral, "Use Punctuation", KeyKind::kBool, KESTAR_FIELD(params.usePunctuation), -kAny, kAny},
+    {kGeneral, "Max N", KeyKind::kReal,
+     [](const Profile& p) { return static_cast<double>(p.params.maxN); },
+     [](Profile& p, double v) { p.params.maxN = static_cast<int>(std::lround(Clamped(v, kMaxNRange))); }, -kAny, kAny},
+    {kGeneral, "Match Type", KeyKind::kInteger,
+     [](const Profile& p) { return static_cast<double>(IndexOfMatchType(p.params.matchType)); },
+     [](Profile& p, double v) { p.params.matchType = static_cast<unsigned char>(MatchTypeOfIndex(static_cast<int>(v))); },
+     0, 2},
+    {kGeneral, "Log Closest Reference N-Grams", KeyKind::kBool, KESTAR_FIELD(params.logClosestRefNgrams), -kAny, kAny},
+    {kGeneral, "Levenshtein Distance Threshold", KeyKind::kInteger,
+     [](const Profile& p) { return static_cast<double>(p.params.distanceThreshold); },
+     [](Profile& p, double v) { p.params.distanceThreshold = ClampedInt(static_cast<long long>(v), kThresholdRange); },
+     -kAny, kAny},
+    {kGeneral, "Replace With Reference N-Grams", KeyKind::kBool, KESTAR_FIELD(params.replaceWithReferences), -kAny,
+     kAny},
+    {kMeteor, "Calculate METEOR Score", KeyKind::kBool, KESTAR_FIELD(params.calcMeteor), -kAny, kAny},
+    {kMeteor, "Alpha", KeyKind::kReal, KESTAR_FIELD(params.meteorAlpha), -kAny, kAny},
+    {kMeteor, "Beta", KeyKind::kReal, KESTAR_FIELD(params.meteorBeta), -kAny, kAny},
+    {kMeteor, "Gamma", KeyKind::kReal, KESTAR_FIELD(params.meteorGamma), -kAny, kAny},
+    {kRootMatch, "Root Match Penalty", KeyKind::kReal, KESTAR_FIELD(params.onlyRootMatchPenalty), -kAny, kAny},
+    {kRootMatch, "Use Synonyms", KeyKind::kBool, KESTAR_FIELD(params.useSynonyms), -kAny, kAny},
+    {kRootMatch, "WordNET File", KeyKind::kText, nullptr, nullptr, 0, 0, &Profile::wordnetFile},
+    {kRootMatch, "Synonym Match Penalty", KeyKind::kReal, KESTAR_FIELD(params.relationPenalty[0]), -kAny, kAny},
+    {kRootMatch, "Hypernym Level 1 Match Penalty", KeyKind::kReal, KESTAR_FIELD(params.relationPenalty[1]), -kAny,
+     kAny},
+    {kRootMatch, "Hypernym Level 2 Match Penalty", KeyKind::kReal, KESTAR_FIELD(params.relationPenalty[2]), -kAny,
+     kAny},
+    {kRootMatch, "Hypernym Level 3 Match Penalty", KeyKind::kReal, KESTAR_FIELD(params.relationPenalty[3]), -kAny,
+     kAny},
+};
+
+#undef KESTAR_FIELD
+
+
 void Cut(std::string& text, size_t width) {
   if (text.size() > width) text.resize(width);
 }
@@ -133,23 +192,14 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   CreateKestarHome(programDir);
   const char sep = decimalSeparator;
   IniFile ini(path);
-  ini.WriteBool(kGeneral, "Use Punctuation", profile.params.usePunctuation);
-  ini.WriteFloat(kGeneral, "Max N", profile.params.maxN, sep);
-  ini.WriteInteger(kGeneral, "Match Type", IndexOfMatchType(profile.params.matchType));
-  ini.WriteBool(kGeneral, "Log Closest Reference N-Grams", profile.params.logClosestRefNgrams);
-  ini.WriteInteger(kGeneral, "Levenshtein Distance Threshold", profile.params.distanceThreshold);
-  ini.WriteBool(kGeneral, "Replace With Reference N-Grams", profile.params.replaceWithReferences);
-  ini.WriteBool(kMeteor, "Calculate METEOR Score", profile.params.calcMeteor);
-  ini.WriteFloat(kMeteor, "Alpha", profile.params.meteorAlpha, sep);
-  ini.WriteFloat(kMeteor, "Beta", profile.params.meteorBeta, sep);
-  ini.WriteFloat(kMeteor, "Gamma", profile.params.meteorGamma, sep);
-  ini.WriteFloat(kRootMatch, "Root Match Penalty", profile.params.onlyRootMatchPenalty, sep);
-  ini.WriteBool(kRootMatch, "Use Synonyms", profile.params.useSynonyms);
-  ini.WriteString(kRootMatch, "WordNET File", profile.wordnetFile);
-  ini.WriteFloat(kRootMatch, "Synonym Match Penalty", profile.params.relationPenalty[0], sep);
-  ini.WriteFloat(kRootMatch, "Hypernym Level 1 Match Penalty", profile.params.relationPenalty[1], sep);
-  ini.WriteFloat(kRootMatch, "Hypernym Level 2 Match Penalty", profile.params.relationPenalty[2], sep);
-  ini.WriteFloat(kRootMatch, "Hypernym Level 3 Match Penalty", profile.params.relationPenalty[3], sep);
+  for (const ProfileKey& row : kProfileKeys) {
+    switch (row.kind) {
+      case KeyKind::kBool: ini.WriteBool(row.section, row.key, row.get(profile) != 0); break;
+      case KeyKind::kInteger: ini.WriteInteger(row.section, row.key, std::llround(row.get(profile))); break;
+      case KeyKind::kReal: ini.WriteFloat(row.section, row.key, row.get(profile), sep); break;
+      case KeyKind::kText: ini.WriteString(row.section, row.key, profile.*row.text); break;
+    }
+  }
   ini.WriteString(kFeasiblePairs, "Data File", dataFile);
 
   std::vector<TsvRow> exceptSyn;
@@ -172,58 +222,30 @@ LoadResult LoadProfile(Profile& profile, const std::string& path, const std::str
   const char sep = decimalSeparator;
   const IniFile ini(path);
   LoadResult result;
-  ScorerParams& p = profile.params;
   // A value that cannot be read keeps the current one, and says so.
-  auto note = [&](const char* section, const std::string& key) {
-    result.warnings.push_back(path + ": [" + section + "] " + key + " cannot be read; the current value is kept");
-  };
-  auto readInteger = [&](const char* section, const std::string& key, long long low, long long high, auto& value) {
-    if (!ini.HasKey(section, key)) return;
-    long long read = 0;
-    if (ParseIniInteger(ini.ReadString(section, key, ""), read) && read >= low && read <= high) {
-      value = static_cast<std::remove_reference_t<decltype(value)>>(read);
-    } else {
-      note(section, key);
+  for (const ProfileKey& row : kProfileKeys) {
+    if (row.kind == KeyKind::kText) {
+      profile.*row.text = ini.ReadString(row.section, row.key, profile.*row.text);
+      continue;
     }
-  };
-  auto readBool = [&](const char* section, const std::string& key, bool& value) {
-    constexpr long long kAny = std::numeric_limits<long long>::max();
-    long long read = value ? 1 : 0;
-    readInteger(section, key, -kAny, kAny, read);
-    value = read != 0;
-  };
-  auto readFloat = [&](const char* section, const std::string& key, double& value) {
-    if (!ini.HasKey(section, key)) return;
-    double read = 0;
-    if (ParseIniFloat(ini.ReadString(section, key, ""), sep, read) && std::isfinite(read)) {
-      value = read;
+    if (!ini.HasKey(row.section, row.key)) continue;
+    const std::string text = ini.ReadString(row.section, row.key, "");
+    long long integer = 0;
+    double value = 0;
+    bool readable = false;
+    if (row.kind == KeyKind::kReal) {
+      readable = ParseIniFloat(text, sep, value) && std::isfinite(value);
     } else {
-      note(section, key);
+      readable = ParseIniInteger(text, integer);
+      value = static_cast<double>(integer);
+      if (row.kind == KeyKind::kBool) value = integer != 0 ? 1 : 0;
     }
-  };
-  readBool(kGeneral, "Use Punctuation", p.usePunctuation);
-  double maxN = p.maxN;
-  readFloat(kGeneral, "Max N", maxN);
-  p.maxN = static_cast<int>(std::lround(Clamped(maxN, kMaxNRange)));
-  int matchIndex = IndexOfMatchType(p.matchType);
-  readInteger(kGeneral, "Match Type", 0, 2, matchIndex);
-  p.matchType = static_cast<unsigned char>(MatchTypeOfIndex(matchIndex));
-  readBool(kGeneral, "Log Closest Reference N-Grams", p.logClosestRefNgrams);
-  long long threshold = p.distanceThreshold;
-  readInteger(kGeneral, "Levenshtein Distance Threshold", std::numeric_limits<long long>::min(),
-              std::numeric_limits<long long>::max(), threshold);
-  p.distanceThreshold = ClampedInt(threshold, kThresholdRange);
-  readBool(kGeneral, "Replace With Reference N-Grams", p.replaceWithReferences);
-  readFloat(kRootMatch, "Root Match Penalty", p.onlyRootMatchPenalty);
-  readBool(kRootMatch, "Use Synonyms", p.useSynonyms);
-  profile.wordnetFile = ini.ReadString(kRootMatch, "WordNET File", profile.wordnetFile);
-  readBool(kMeteor, "Calculate METEOR Score", p.calcMeteor);
-  readFloat(kMeteor, "Alpha", p.meteorAlpha);
-  readFloat(kMeteor, "Beta", p.meteorBeta);
-  readFloat(kMeteor, "Gamma", p.meteorGamma);
-  readFloat(kRootMatch, "Synonym Match Penalty", p.relationPenalty[0]);
-  for (size_t level = 1; level <= 3; ++level) {
-    readFloat(kRootMatch, "Hypernym Level " + std::to_string(level) + " Match Penalty", p.relationPenalty[level]);
+    if (readable && value >= row.low && value <= row.high) {
+      row.set(profile, value);
+    } else {
+      result.warnings.push_back(path + ": [" + row.section + "] " + row.key +
+                                " cannot be read; the current value is kept");
+    }
   }
   profile.Clamp();
   Profile& pr = profile;

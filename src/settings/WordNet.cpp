@@ -171,6 +171,11 @@ std::vector<std::string_view> WordNet::Parents(const std::vector<std::string_vie
   return parents;
 }
 
+bool WordNet::HasWord(std::string_view word) const {
+  const auto [first, last] = RowsOf(word);
+  return first != last;
+}
+
 std::string WordNet::GetPOS(std::string_view root) const {
   if (root.empty()) return {};
   std::string parts;

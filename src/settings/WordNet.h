@@ -64,6 +64,8 @@ class WordNet {
   // The same from bytes already in memory; `source` names them in messages.
   void LoadFromBytes(std::string_view bytes, const std::string& source = "lexical database");
 
+  // True when the word has a row.
+  bool HasWord(std::string_view word) const;
   // Parts of speech of the root's rows, joined with "/"; not cached.
   std::string GetPOS(std::string_view root) const;
   bool IsSynonym(std::string_view root1, std::string_view root2);

@@ -1,7 +1,14 @@
 #include "unimatch/UniMatch.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <queue>
+#include <span>
+#include <tuple>
+
 #include "core/NLPLib.h"
 #include "platform/TextFile.h"
+#include "platform/TsvTable.h"
 
 namespace kestar {
 
@@ -61,42 +68,252 @@ int TUniMatch::SuffixDistance(std::string_view a, std::string_view b) const {
   return toolDistance.Distance(std::span<const int>(codeA_), std::span<const int>(codeB_));
 }
 
+namespace {
+
+// What a decoded word ends with: the reference word that replaces it (the
+// first within-threshold candidate as AddCandidate files them), else the
+// first candidate above the threshold, else nothing.
+struct Outcome {
+  enum Kind { kNone, kWithin, kAbove } kind = kNone;
+  std::string_view refWord;
+  int distance = 0;
+};
+
+// The distinct reference texts of one line as tries of morpheme codes, one
+// trie per root, so that the texts within a distance of a decoded word are
+// found by one walk that shares the rows of common prefixes and leaves every
+// branch whose row already exceeds the threshold.
+class CodeTrie {
+ public:
+  int AddRoot() { return NewNode(0); }
+  void Add(int root, const std::vector<int>& code, size_t textId) {
+    int node = root;
+    for (const int c : code) {
+      const uint64_t key = (static_cast<uint64_t>(node) << 32) | static_cast<uint32_t>(c);
+      const auto [entry, added] = edges_.try_emplace(key, 0);
+      if (added) {
+        entry->second = NewNode(c);
+        nodes_[static_cast<size_t>(entry->second)].nextSibling = nodes_[static_cast<size_t>(node)].firstChild;
+        nodes_[static_cast<size_t>(node)].firstChild = entry->second;
+      }
+      node = entry->second;
+    }
+    textNext_.resize(std::max(textNext_.size(), textId + 1), -1);
+    textNext_[textId] = nodes_[static_cast<size_t>(node)].firstText;
+    nodes_[static_cast<size_t>(node)].firstText = static_cast<int>(textId);
+  }
+
+  // Calls found(textId, d) for every text under `root` within `limit` of
+  // `word`. Insertions and deletions cost 1, so only a band of 2 limit + 1
+  // cells of each row can stay within it.
+  template <typename Found>
+  void Within(int root, std::span<const int> word, int limit, int substitutionCost, Found&& found) {
+    const int over = limit + 1;
+    const int width = 2 * limit + 1;
+    const auto la = static_cast<int>(word.size());
+    // rows_[k * width + (j - (k - limit))]: the cell (k, j) of the row at depth k.
+    const auto cell = [&](int k, int j) -> int& {
+      return rows_[static_cast<size_t>(k) * static_cast<size_t>(width) + static_cast<size_t>(j - k + limit)];
+    };
+    const auto ensureDepth = [&](int k) {
+      const size_t needed = (static_cast<size_t>(k) + 1) * static_cast<size_t>(width);
+      if (rows_.size() < needed) rows_.resize(needed, over);
+    };
+    const auto report = [&](int node, int k) {
+      if (la < k - limit || la > k + limit) return;
+      const int d = cell(k, la);
+      if (d > limit) return;
+      for (int t = nodes_[static_cast<size_t>(node)].firstText; t >= 0; t = textNext_[static_cast<size_t>(t)]) {
+        found(static_cast<size_t>(t), d);
+      }
+    };
+    ensureDepth(0);
+    for (int j = 0; j <= std::min(la, limit); ++j) cell(0, j) = j;
+    report(root, 0);
+    stack_.clear();
+    for (int child = nodes_[static_cast<size_t>(root)].firstChild; child >= 0;
+         child = nodes_[static_cast<size_t>(child)].nextSibling) {
+      stack_.emplace_back(child, 1);
+    }
+    while (!stack_.empty()) {
+      const auto [node, k] = stack_.back();
+      stack_.pop_back();
+      ensureDepth(k);
+      const int c = nodes_[static_cast<size_t>(node)].code;
+      const int first = std::max(0, k - limit);
+      const int last = std::min(la, k + limit);
+      const int previousFirst = std::max(0, k - 1 - limit);
+      const int previousLast = std::min(la, k - 1 + limit);
+      int best = over;
+      for (int j = first; j <= last; ++j) {
+        int value = over;
+        if (j == 0) {
+          value = k;
+        } else {
+          if (j - 1 >= previousFirst && j - 1 <= previousLast) {
+            value = std::min(value, cell(k - 1, j - 1) + (word[static_cast<size_t>(j - 1)] == c ? 0 : substitutionCost));
+          }
+          if (j >= previousFirst && j <= previousLast) value = std::min(value, cell(k - 1, j) + 1);
+          if (j - 1 >= first) value = std::min(value, cell(k, j - 1) + 1);
+        }
+        value = std::min(value, over);
+        cell(k, j) = value;
+        best = std::min(best, value);
+      }
+      if (first > last || best > limit) continue;  // nothing below can come back within
+      report(node, k);
+      for (int child = nodes_[static_cast<size_t>(node)].firstChild; child >= 0;
+           child = nodes_[static_cast<size_t>(child)].nextSibling) {
+        stack_.emplace_back(child, k + 1);
+      }
+    }
+  }
+
+ private:
+  struct Node {
+    int code = 0;
+    int firstChild = -1;
+    int nextSibling = -1;
+    int firstText = -1;
+  };
+  int NewNode(int code) {
+    nodes_.push_back({code, -1, -1, -1});
+    return static_cast<int>(nodes_.size()) - 1;
+  }
+
+  std::vector<Node> nodes_;
+  std::unordered_map<uint64_t, int> edges_;
+  std::vector<int> textNext_;  // texts ending at one node, linked
+  std::vector<int> rows_;
+  std::vector<std::pair<int, int>> stack_;  // (node, depth)
+};
+
+}  // namespace
+
+// The result equals filing every same-root reference word, in line order,
+// with TWord::AddCandidate and taking what the rules take, but the work
+// follows the related pairs. Reference words are indexed by root and by
+// text; the texts within the threshold of a decoded word are found by one
+// walk of its root's trie (CodeTrie), and only their positions are walked,
+// in order, until 9 candidates are filed and nothing can change. That walk
+// passes at most 9 positions per exact match, so it stays linear in the
+// line. The one distance above the threshold that is shown is computed in
+// full. Equal decoded words share one outcome.
 std::string TUniMatch::ProcessSentence(const std::string& decodedLine, const std::string& referenceLine) {
   const TCumle decoded(decodedLine);
   const TCumle reference(referenceLine);
-  TSent sentence;
-  for (const std::string& decodedWord : decoded.words) {
-    TWord& word = sentence.AddWord(decodedWord);
-    for (size_t j = 0; j < reference.words.size(); ++j) {
-      const std::string& referenceWord = reference.words[j];
-      if (!SameRoot(word.text, referenceWord)) continue;
-      word.AddCandidate(referenceWord, static_cast<int>(j) + 1, SuffixDistance(word.text, referenceWord),
-                        thresholdValue);
+
+  // Morpheme codes for the whole line: only equality of codes matters to the distance.
+  std::unordered_map<std::string_view, int> morphemes;
+  const auto encode = [&](std::string_view token, std::vector<int>& code) {
+    code.clear();
+    morphemePattern_.ForEachMatch(token, [&](std::string_view morpheme) {
+      code.push_back(morphemes.try_emplace(morpheme, static_cast<int>(morphemes.size()) + 1).first->second);
+    });
+  };
+
+  struct Text {
+    std::string_view word;
+    std::vector<int> code;
+    std::vector<size_t> positions;  // in the reference line, ascending
+  };
+  std::unordered_map<std::string_view, size_t> textIdOf;
+  std::vector<Text> texts;
+  struct RootGroup {
+    int trieRoot = 0;
+    std::vector<size_t> textIds;  // by first position
+  };
+  std::unordered_map<std::string_view, RootGroup> byRoot;
+  CodeTrie trie;
+  for (size_t j = 0; j < reference.words.size(); ++j) {
+    const std::string& word = reference.words[j];
+    const auto [entry, added] = textIdOf.try_emplace(word, texts.size());
+    if (added) {
+      texts.push_back({word, {}, {}});
+      encode(word, texts.back().code);
+      const auto [group, newRoot] = byRoot.try_emplace(RootOf(word));
+      if (newRoot) group->second.trieRoot = trie.AddRoot();
+      group->second.textIds.push_back(entry->second);
+      trie.Add(group->second.trieRoot, texts.back().code, entry->second);
     }
+    texts[entry->second].positions.push_back(j);
   }
-  std::string line;
-  for (const TWord& word : sentence.tokens) {
-    if (!line.empty()) line += ' ';
-    if (word.withinCount() > 0) {
-      const TCandidate& best = word.withinMatches.front();
-      line += best.refWord;
-      if (best.distance == 0) {
-        AddFullMatch(word.text);
-      } else {
-        AddReplacedMatch(word.text, best.refWord, best.distance);
+  std::vector<size_t> withinStamp(texts.size(), 0);
+  size_t stamp = 0;
+
+  std::vector<int> decodedCode;
+  std::vector<std::pair<size_t, int>> withinTexts;  // (text id, distance)
+  // (position, index into withinTexts, index into its positions), smallest position on top.
+  using Cursor = std::tuple<size_t, size_t, size_t>;
+  std::priority_queue<Cursor, std::vector<Cursor>, std::greater<Cursor>> walk;
+  const auto decide = [&](std::string_view word) {
+    Outcome outcome;
+    const auto group = byRoot.find(RootOf(word));
+    if (group == byRoot.end()) return outcome;
+    encode(word, decodedCode);
+    withinTexts.clear();
+    ++stamp;
+    trie.Within(group->second.trieRoot, decodedCode, thresholdValue, toolDistance.substitutionCost,
+                [&](size_t id, int d) {
+                  withinTexts.emplace_back(id, d);
+                  withinStamp[id] = stamp;
+                });
+    // The first candidate above the threshold: the earliest text of the root that is not within.
+    size_t firstAbove = texts.size();
+    for (const size_t id : group->second.textIds) {
+      if (withinStamp[id] != stamp) {
+        firstAbove = id;
+        break;
       }
-    } else if (word.aboveCount() > 0) {
-      const TCandidate& first = word.aboveMatches.front();
-      line += word.text;
-      AddUnreplacedMatch(word.text, first.refWord, first.distance);
-    } else {
-      line += word.text;
-      AddNoRootMatch(word.text);
+    }
+    if (withinTexts.empty()) {
+      const int d = toolDistance.Distance(std::span<const int>(decodedCode), std::span<const int>(texts[firstAbove].code));
+      return Outcome{Outcome::kAbove, texts[firstAbove].word, d};
+    }
+    walk = {};
+    for (size_t k = 0; k < withinTexts.size(); ++k) walk.emplace(texts[withinTexts[k].first].positions[0], k, 0);
+    std::array<size_t, kMaxWithinMatches> filed{};  // indexes into withinTexts
+    size_t filedCount = 0;
+    while (!walk.empty() && filedCount < filed.size()) {
+      const auto [position, k, next] = walk.top();
+      walk.pop();
+      if (withinTexts[k].second == 0) filedCount = 0;  // the exact match takes the first place
+      filed[filedCount++] = k;
+      const std::vector<size_t>& positions = texts[withinTexts[k].first].positions;
+      if (next + 1 < positions.size()) walk.emplace(positions[next + 1], k, next + 1);
+    }
+    const auto& [id, d] = withinTexts[filed[0]];
+    return Outcome{Outcome::kWithin, texts[id].word, d};
+  };
+
+  std::unordered_map<std::string_view, Outcome> outcomes;
+  std::string line;
+  for (const std::string& word : decoded.words) {
+    auto [entry, added] = outcomes.try_emplace(word);
+    if (added) entry->second = decide(word);
+    const Outcome& outcome = entry->second;
+    if (!line.empty()) line += ' ';
+    switch (outcome.kind) {
+      case Outcome::kWithin:
+        line += outcome.refWord;
+        if (outcome.distance == 0) {
+          AddFullMatch(word);
+        } else {
+          AddReplacedMatch(word, outcome.refWord, outcome.distance);
+        }
+        break;
+      case Outcome::kAbove:
+        line += word;
+        AddUnreplacedMatch(word, outcome.refWord, outcome.distance);
+        break;
+      case Outcome::kNone:
+        line += word;
+        AddNoRootMatch(word);
     }
   }
   // Words carry no blanks, but TCumle keeps control characters at a word's
   // edges; the joined line is trimmed as a whole.
-  return std::string(Trim(line));
+  return std::string(TrimControls(line));
 }
 
 void TUniMatch::ResetStatistics() {
@@ -187,19 +404,13 @@ TStatTexts FormatStatistics(const TUniMatch& tool, const NumberSeparators& separ
 }
 
 std::string StatDataText(const std::vector<TStatRow>& rows) {
-  std::string text;
-  const auto& captions = StatDataCaptions();
-  for (size_t i = 0; i < captions.size(); ++i) {
-    if (i > 0) text += '\t';
-    text += captions[i];
-  }
-  text += "\r\n\r\n";
+  std::vector<TsvRow> cells;
+  cells.reserve(rows.size());
   for (const TStatRow& row : rows) {
-    text += std::to_string(row.sentenceNo) + '\t' + row.status + '\t' + row.decodedOriginal + '\t' +
-            row.replacedBy + '\t' + (row.distanceF ? std::to_string(*row.distanceF) : std::string()) + '\t' +
-            row.aboveThreshold + "\r\n";
+    cells.push_back({std::to_string(row.sentenceNo), row.status, row.decodedOriginal, row.replacedBy,
+                     row.distanceF ? std::to_string(*row.distanceF) : std::string(), row.aboveThreshold});
   }
-  return text;
+  return ExportRowsText(StatDataCaptions(), cells);
 }
 
 }  // namespace kestar

@@ -2,6 +2,8 @@
 //
 // Each decoded word is compared with every reference word of its line that
 // has the same root, by a Levenshtein distance over their suffix morphemes.
+// (The comparisons are indexed: the cost follows the related pairs, and
+// memory stays linear in the line.)
 // The first reference word within `thresholdValue` replaces it (an exact
 // suffix match, distance 0, takes first place and counts as a full match);
 // otherwise the word is kept. Every decoded word adds one `statData` row and

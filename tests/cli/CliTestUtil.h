@@ -3,26 +3,48 @@
 
 #include <array>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestar::test {
 
 struct CliResult {
   int exitCode = -1;
   std::string out;  // standard output, with standard error when asked for
+  std::string err;  // standard error, when not merged into out
 };
 
+// Runs `kestar arguments` through the shell. With `withErrors` standard error
+// goes into out as well; else it is kept apart in err.
 inline CliResult RunKestar(const std::string& arguments, bool withErrors = false) {
-  const std::string command = std::string(KESTAR_CLI) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
   CliResult result;
+  std::string errFile;
+  if (!withErrors) {
+    char name[] = "/tmp/kestar-cli-stderr-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd == -1) return result;
+    close(fd);
+    errFile = name;
+  }
+  const std::string command =
+      std::string(KESTAR_CLI) + " " + arguments + (withErrors ? " 2>&1" : " 2>'" + errFile + "'");
   FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return result;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (pipe) {
+    std::array<char, 4096> buffer;
+    size_t n;
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) result.out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  if (!errFile.empty()) {
+    std::ifstream in(errFile, std::ios::binary);
+    result.err.assign(std::istreambuf_iterator<char>(in), {});
+    std::remove(errFile.c_str());
+  }
   return result;
 }
 

@@ -1,7 +1,9 @@
 // Runs the kestar program as a user would, and checks its output and exit code.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "CliTestUtil.h"
 #include "TestUtil.h"
@@ -27,6 +29,28 @@ TEST(EvaluateCommand, ReadableAndJsonOutput) {
   EXPECT_NE(json.out.find("\"score\": 1,"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"precisions\": [1, 1, null, null, null]"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"error\": null"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"meteorReferenceMatches\": 4,"), std::string::npos) << json.out;
+
+  const Result version = RunKestar("--version");
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out.rfind("kestar ", 0), 0u) << version.out;
+}
+
+// An order without a match scores 0; an empty line is scored, not refused.
+TEST(EvaluateCommand, SoundScores) {
+  test::ScratchDir dir;
+  Result unrelated = RunKestar("evaluate --json -c " + Quoted(dir.Write("c", "a b c d\n")) + " -r " +
+                               Quoted(dir.Write("r", "w x y z\n")));
+  EXPECT_EQ(unrelated.exitCode, 0) << unrelated.err;
+  EXPECT_NE(unrelated.out.find("\"score\": 0,"), std::string::npos) << unrelated.out;
+  Result empty = RunKestar("evaluate --json --max-n 1 -c " + Quoted(dir.Write("ce", "a b\n\n")) + " -r " +
+                           Quoted(dir.Write("re", "a b\nc\n")));
+  EXPECT_EQ(empty.exitCode, 0) << empty.err;
+  EXPECT_NE(empty.out.find("\"referenceLength\": 3,"), std::string::npos) << empty.out;
+  Result noLines = RunKestar("evaluate --json -c " + Quoted(dir.Write("none", "")) + " -r " +
+                             Quoted(dir.Write("rn", "")));
+  EXPECT_EQ(noLines.exitCode, 1);
+  EXPECT_NE((noLines.out + noLines.err).find("no lines"), std::string::npos) << noLines.out << noLines.err;
 }
 
 TEST(EvaluateCommand, FailuresAndUsageErrors) {
@@ -129,16 +153,36 @@ TEST(EvaluateCommand, FineSchemeWithPairsRepairAndLog) {
 TEST(EvaluateCommand, BadScorerOptions) {
   test::ScratchDir dir;
   const std::string badPairs = dir.Write("bad.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\nx\n");
-  Result pairs = RunKestar("evaluate --json --pairs " + Quoted(badPairs) + " " + kExampleRun);
+  Result pairs = RunKestar("evaluate --json --scheme fine --pairs " + Quoted(badPairs) + " " + kExampleRun);
   EXPECT_EQ(pairs.exitCode, 1);
-  EXPECT_NE(pairs.out.find("bad.data, line 2"), std::string::npos) << pairs.out;
-  for (const char* options : {"--scheme odd", "--threshold 0", "--synonym-penalty 2", "--hypernym-penalties 1,2",
-                              "--alpha -1"}) {
+  EXPECT_NE(pairs.err.find("bad.data, line 2"), std::string::npos) << pairs.err;
+  for (const char* options : {"--scheme odd", "--scheme 0", "--scheme Fine", "--scheme fine-grained",
+                              "--threshold 0", "--synonym-penalty 2", "--hypernym-penalties 1,2", "--alpha -1",
+                              "--beta nan", "--gamma inf"}) {
     EXPECT_EQ(RunKestar(std::string("evaluate ") + options + " " + kExampleRun).exitCode, 2) << options;
   }
   Result unwritableLog = RunKestar("evaluate --json --log " + Quoted(dir.File("no/such/dir/log.xml")) + " " + kExampleRun);
   EXPECT_EQ(unwritableLog.exitCode, 1);
   EXPECT_NE(unwritableLog.out.find("log.xml"), std::string::npos) << unwritableLog.out;
+}
+
+// Synonyms in a root scheme, or POS constraints of active pairs in the fine
+// scheme, need the lexical database.
+TEST(EvaluateCommand, ARunNeedingTheLexicalDatabaseWithoutOneIsAnError) {
+  test::ScratchDir dir;
+  const std::string posPairs =
+      Quoted(dir.Write("pos.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n1\t+dA\t+yA\t0.8\tv\n"));
+  const std::string wordnet = Quoted(kExamples + "home/wordnet.csv");
+  for (const std::string& options : std::vector<std::string>{"--scheme root --synonyms", "--scheme fine --synonyms",
+                                    "--scheme fine --pairs " + posPairs}) {
+    const Result without = RunKestar("evaluate --json " + options + " " + kExampleRun);
+    EXPECT_EQ(without.exitCode, 1) << options;
+    EXPECT_NE(without.err.find("lexical database"), std::string::npos) << options << "\n" << without.err;
+    EXPECT_EQ(RunKestar("evaluate --json " + options + " --wordnet " + wordnet + " " + kExampleRun).exitCode, 0)
+        << options;
+  }
+  // Without effect there is nothing to look up.
+  EXPECT_EQ(RunKestar("evaluate --json --scheme surface --synonyms " + kExampleRun).exitCode, 0);
 }
 
 }  // namespace

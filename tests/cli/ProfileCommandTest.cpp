@@ -146,28 +146,34 @@ TEST_F(ProfileCommand, ListShowDelete) {
 }
 
 struct LookupCase {
+  const char* name;
   const char* arguments;
   const char* output;
+  int exitCode;  // 0 for a yes, 1 for a no
 };
+
+void PrintTo(const LookupCase& c, std::ostream* out) { *out << c.arguments; }
 
 class LookupCommand : public ::testing::TestWithParam<LookupCase> {};
 
 TEST_P(LookupCommand, PrintsTheDialogsAnswers) {
   const Result result =
       RunKestar("lookup --wordnet " + Quoted(kExamples + "/home/wordnet.csv") + " " + GetParam().arguments);
-  EXPECT_EQ(result.exitCode, 0) << result.out;
+  EXPECT_EQ(result.exitCode, GetParam().exitCode) << result.out;
   EXPECT_EQ(result.out, GetParam().output);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, LookupCommand,
-                         ::testing::Values(LookupCase{"synonym sev beğen", "Synonym!\n"},
-                                           LookupCase{"synonym ev okul", "Not Synonym!\n"},
-                                           LookupCase{"hypernym ev bina", "Hypernym Match !\nLevel = 1\n"},
-                                           LookupCase{"hypernym yapı ev", "Hypernym Match !\nLevel = 2\n"},
-                                           LookupCase{"hypernym araba araç", "Hypernym Match !\nLevel = 2\n"},
-                                           LookupCase{"hypernym ev okul", "No Hypernym Match!\n"},
-                                           LookupCase{"pos yarın", "POS=av/n\n"},
-                                           LookupCase{"pos yok", "POS=\n"}));
+INSTANTIATE_TEST_SUITE_P(
+    Answers, LookupCommand,
+    ::testing::Values(LookupCase{"Synonyms", "synonym sev beğen", "Synonym!\n", 0},
+                      LookupCase{"NotSynonyms", "synonym ev okul", "Not Synonym!\n", 1},
+                      LookupCase{"HypernymLevel1", "hypernym ev bina", "Hypernym Match !\nLevel = 1\n", 0},
+                      LookupCase{"HypernymLevel2", "hypernym yapı ev", "Hypernym Match !\nLevel = 2\n", 0},
+                      LookupCase{"HypernymLevel2Up", "hypernym araba araç", "Hypernym Match !\nLevel = 2\n", 0},
+                      LookupCase{"NoHypernym", "hypernym ev okul", "No Hypernym Match!\n", 1},
+                      LookupCase{"PosFound", "pos yarın", "POS=av/n\n", 0},
+                      LookupCase{"PosNotFound", "pos yok", "POS not found!\n", 1}),
+    [](const ::testing::TestParamInfo<LookupCase>& info) { return std::string(info.param.name); });
 
 TEST(LookupCommandErrors, NeedsADatabase) {
   EXPECT_EQ(RunKestar("lookup pos ev").exitCode, 2);

@@ -10,7 +10,7 @@
 namespace kestar {
 namespace {
 
-// Runs a TBLEU over texts written to a scratch directory.
+// Runs a TBLEU with `params` over texts written to a scratch directory.
 class BleuRun : public ::testing::Test {
  protected:
   BleuRun() {
@@ -21,96 +21,174 @@ class BleuRun : public ::testing::Test {
     for (size_t k = 0; k < references.size(); ++k) {
       files.push_back(dir.Write("ref" + std::to_string(k), references[k]));
     }
-    return scorer.Evaluate(dir.Write("cand", candidate), files);
+    scorer.SetParams(params);
+    result = scorer.Evaluate(dir.Write("cand", candidate), files);
+    return result.score;
   }
 
   test::ScratchDir dir;
+  ScorerParams params;
   TBLEU scorer;
+  RunResult result;
   std::vector<std::string> errors;
 };
 
 TEST_F(BleuRun, IdenticalCandidateScoresOne) {
   EXPECT_DOUBLE_EQ(Run("a b c d e\nf g h i\n", {"a b c d e\nf g h i\n"}), 1.0);
-  EXPECT_EQ(scorer.candidateLength, 9);
-  EXPECT_EQ(scorer.referenceLength, 9);
-  EXPECT_EQ(scorer.sentenceCount, 2);
-  EXPECT_EQ(scorer.currentSentence, 2);
-  EXPECT_EQ(scorer.referenceCount, 1);
+  EXPECT_EQ(result.candidateLength, 9);
+  EXPECT_EQ(result.referenceLength, 9);
+  EXPECT_EQ(result.sentenceCount, 2);
+  EXPECT_EQ(result.currentSentence, 2);
+  EXPECT_EQ(result.referenceCount, 1);
+  EXPECT_TRUE(result.HasScore());
+  EXPECT_TRUE(result.error.empty());
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(scorer.lastResult().score, result.score);
+  ASSERT_EQ(result.sentences.size(), 2u);
+  EXPECT_EQ(result.sentences[1].candidateLength, 4);
+  EXPECT_EQ(result.sentences[1].matches[4], 1);
 }
 
-TEST_F(BleuRun, OrdersWithoutMatchesAreLeftOut) {
-  EXPECT_DOUBLE_EQ(Run("a b c\n", {"x y z\n"}), 1.0);
-  EXPECT_NEAR(Run("a b\n", {"x y z w\n"}), std::exp(1 - 4.0 / 2), 1e-15);
-  // maxN 2 and no bigram match: exp(0.5 ln p1 + lengthTerm).
-  scorer.SetMaxN(2);
-  EXPECT_NEAR(Run("a x b y\n", {"a q b r s\n"}), std::exp(0.5 * std::log(0.5) + (1 - 5.0 / 4)), 1e-15);
+// An order without a match, or without a candidate n-gram, makes the score 0.
+TEST_F(BleuRun, AnOrderWithoutMatchesMakesTheScoreZero) {
+  EXPECT_EQ(Run("a b c d\n", {"w x y z\n"}), 0);
+  EXPECT_TRUE(result.HasScore());
+  EXPECT_EQ(Run("a b c\n", {"x y z\n"}), 0);
+  EXPECT_EQ(Run("a b\n", {"a b c d\n"}), 0);  // no trigrams at all
+  params.maxN = 2;
+  EXPECT_EQ(Run("a x b y\n", {"a q b r s\n"}), 0);
+  EXPECT_NEAR(Run("a b\n", {"a b c d\n"}), std::exp(1 - 4.0 / 2), 1e-15);
+  EXPECT_NEAR(Run("a b x b\n", {"a b q b r\n"}), std::exp(0.5 * std::log(0.75) + 0.5 * std::log(1.0 / 3) + (1 - 5.0 / 4)),
+              1e-15);
+  EXPECT_DOUBLE_EQ(result.precisions[2], 1.0 / 3);
+  EXPECT_EQ(result.precisions[3], 0);
 }
 
 TEST_F(BleuRun, ClipsByTheLargestCountInOneReference) {
   Run("w w w\n", {"w a\n", "w w\n"});
-  EXPECT_EQ(scorer.matches[1], 2);
-  EXPECT_EQ(scorer.candidateNgrams[1], 3);
+  EXPECT_EQ(result.matches[1], 2);
+  EXPECT_EQ(result.candidateNgrams[1], 3);
 }
 
 TEST_F(BleuRun, ClosestLengthTieKeepsTheEarlierReference) {
   const std::string candidate = "1 2 3 4 5 6 7 8 9 10\n";
   Run(candidate, {"1 2 3 4 5 6 7 8 9\n", "1 2 3 4 5 6 7 8 9 10 11\n"});
-  EXPECT_EQ(scorer.referenceLength, 9);
+  EXPECT_EQ(result.referenceLength, 9);
   Run(candidate, {"1 2 3 4 5 6 7 8 9 10 11\n", "1 2 3 4 5 6 7 8 9\n"});
-  EXPECT_EQ(scorer.referenceLength, 11);
+  EXPECT_EQ(result.referenceLength, 11);
+  params.lengthTies = LengthTies::kShorter;
+  Run(candidate, {"1 2 3 4 5 6 7 8 9 10 11\n", "1 2 3 4 5 6 7 8 9\n"});
+  EXPECT_EQ(result.referenceLength, 9);
+}
+
+// The closest length starts from the first reference, however far it is.
+TEST_F(BleuRun, ClosestLengthStartsFromTheFirstReference) {
+  std::string longLine;
+  for (int k = 0; k < 20000; ++k) longLine += "w ";
+  Run(longLine + "\n", {"a b c d e\n"});
+  EXPECT_EQ(result.candidateLength, 20000);
+  EXPECT_EQ(result.referenceLength, 5);
+  Run(longLine + "\n", {"a b c d e\n", "a b\n"});
+  EXPECT_EQ(result.referenceLength, 5);
 }
 
 TEST_F(BleuRun, PunctuationTakesPartOnlyWhenAsked) {
   Run("a , b .\n", {"a b\n"});
-  EXPECT_EQ(scorer.candidateLength, 2);
-  EXPECT_EQ(scorer.referenceWords, 2);
-  scorer.usePunctuation = true;
-  scorer.referenceWords = scorer.referencePunctuation = 0;
+  EXPECT_EQ(result.candidateLength, 2);
+  EXPECT_EQ(result.referenceWords, 2);
+  params.usePunctuation = true;
   Run("a , b .\n", {"a , b\n"});
-  EXPECT_EQ(scorer.candidateLength, 4);
-  EXPECT_EQ(scorer.referenceLength, 3);
-  EXPECT_EQ(scorer.referenceWords, 2);
-  EXPECT_EQ(scorer.referencePunctuation, 1);
+  EXPECT_EQ(result.candidateLength, 4);
+  EXPECT_EQ(result.referenceLength, 3);
+  EXPECT_EQ(result.referenceWords, 2);  // every run counts afresh
+  EXPECT_EQ(result.referencePunctuation, 1);
 }
 
-TEST_F(BleuRun, UnequalLineCountsEndWithoutScore) {
-  EXPECT_TRUE(std::isnan(Run("a\nb\n", {"a\n"})));
+TEST_F(BleuRun, UnequalLineCountsNameTheFilesOnOneLine) {
+  EXPECT_TRUE(std::isnan(Run("a\nb\n", {"a\nb\n", "a\n"})));
   ASSERT_EQ(errors.size(), 1u);
-  EXPECT_EQ(errors[0], TBLEU::kUnequalLinesMessage);
-  EXPECT_NE(errors[0].find("with \r\nthe number"), std::string::npos);
+  EXPECT_EQ(result.error, errors[0]);
+  EXPECT_EQ(errors[0].rfind(TBLEU::kUnequalLinesMessage, 0), 0u) << errors[0];
+  EXPECT_NE(errors[0].find(dir.File("cand") + " has 2 lines"), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find(dir.File("ref1") + " has 1"), std::string::npos) << errors[0];
+  EXPECT_EQ(errors[0].find(dir.File("ref0")), std::string::npos) << errors[0];  // its count is right
+  EXPECT_EQ(errors[0].find_first_of("\r\n"), std::string::npos) << errors[0];
+  EXPECT_FALSE(result.HasScore());
 }
 
 TEST_F(BleuRun, NoReferencesEndWithoutScore) {
   EXPECT_TRUE(std::isnan(Run("a\n", {})));
   EXPECT_EQ(errors, std::vector<std::string>{"No reference files"});
+  EXPECT_EQ(result.error, "No reference files");
 }
 
-TEST_F(BleuRun, EmptyCandidateCorpusIsAnArithmeticError) {
-  EXPECT_TRUE(std::isnan(Run("\n\n", {"a\nb\n"})));
-  EXPECT_EQ(errors, std::vector<std::string>{"Floating point division by zero"});
-  errors.clear();
+// Empty lines are scored: no n-grams, the closest reference length added.
+TEST_F(BleuRun, EmptyLinesAreScored) {
+  EXPECT_EQ(Run("\n\n", {"a\nb c\n"}), 0);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(result.HasScore());
+  EXPECT_EQ(result.candidateLength, 0);
+  EXPECT_EQ(result.referenceLength, 3);
+  EXPECT_EQ(result.candidateNgrams[1], 0);
+  EXPECT_EQ(result.sentences.size(), 2u);
+
+  // An empty line beside full ones takes nothing from them.
+  EXPECT_DOUBLE_EQ(Run("a b c d\n\n", {"a b c d\n\n"}), 1.0);
+  EXPECT_EQ(result.referenceLength, 4);
+  EXPECT_DOUBLE_EQ(Run("a b c d\n\n", {"a b c d\nx\n"}), std::exp(1 - 5.0 / 4));
+  EXPECT_DOUBLE_EQ(Run("a b c d\nx\n", {"a b c d\n\n"}), std::exp(0.25 * std::log(4.0 / 5)));
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+TEST_F(BleuRun, EmptyCandidateFileIsAnError) {
   EXPECT_TRUE(std::isnan(Run("", {""})));
-  EXPECT_EQ(errors, std::vector<std::string>{"Invalid floating point operation"});
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(dir.File("cand")), std::string::npos) << errors[0];
+  EXPECT_NE(errors[0].find("no lines"), std::string::npos) << errors[0];
+  EXPECT_EQ(result.error, errors[0]);
 }
 
-TEST_F(BleuRun, UnreadableFileThrowsNamingIt) {
-  try {
-    scorer.Evaluate(dir.File("nothing"), std::vector<std::string>{dir.Write("r", "a")});
-    FAIL();
-  } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("nothing"), std::string::npos);
-  }
-  EXPECT_TRUE(std::isnan(scorer.score));
+TEST_F(BleuRun, UnreadableFileIsTheResultsErrorNamingIt) {
+  const RunResult run = scorer.Evaluate(dir.File("nothing"), std::vector<std::string>{dir.Write("r", "a")});
+  EXPECT_FALSE(run.HasScore());
+  EXPECT_NE(run.error.find("nothing"), std::string::npos) << run.error;
+  EXPECT_EQ(errors, std::vector<std::string>{run.error});
+  errors.clear();
+  const RunResult reference = scorer.Evaluate(dir.Write("c", "a\n"), std::vector<std::string>{dir.File("absent")});
+  EXPECT_NE(reference.error.find("absent"), std::string::npos) << reference.error;
+  EXPECT_EQ(errors.size(), 1u);
+  EXPECT_TRUE(std::isnan(scorer.lastResult().score));
 }
 
 TEST_F(BleuRun, StopBeforeSecondSentenceKeepsFirstSentenceCounters) {
   scorer.onYield = [this] { scorer.stopRequested = true; };
   EXPECT_TRUE(std::isnan(Run("a b\nc d\n", {"a b\nc d\n"})));
-  EXPECT_TRUE(std::isnan(scorer.score));
-  EXPECT_EQ(scorer.matches[1], 2);
-  EXPECT_EQ(scorer.candidateLength, 2);
-  EXPECT_EQ(scorer.currentSentence, 2);
-  EXPECT_FALSE(scorer.stopRequested);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(result.error.empty());
+  EXPECT_EQ(result.matches[1], 2);
+  EXPECT_EQ(result.candidateLength, 2);
+  EXPECT_EQ(result.currentSentence, 2);  // the first sentence not scored
+  EXPECT_TRUE(scorer.stopRequested);     // the caller resets it
+  EXPECT_TRUE(errors.empty());
+}
+
+// A stop that comes before the run ends it before its first sentence, and
+// stays until the caller resets it.
+TEST_F(BleuRun, StopSetBeforeTheRunEndsItBeforeTheFirstSentence) {
+  int yields = 0;
+  scorer.onYield = [&] { ++yields; };
+  scorer.stopRequested = true;
+  EXPECT_TRUE(std::isnan(Run("a b\nc d\n", {"a b\nc d\n"})));
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(yields, 0);
+  EXPECT_EQ(result.candidateLength, 0);
+  EXPECT_TRUE(result.sentences.empty());
+  EXPECT_EQ(result.sentenceCount, 2);
+  EXPECT_TRUE(scorer.stopRequested);
+  EXPECT_TRUE(std::isnan(Run("a b\n", {"a b\n"})));  // still set: the next run stops too
+  scorer.stopRequested = false;
+  params.maxN = 2;
+  EXPECT_DOUBLE_EQ(Run("a b\n", {"a b\n"}), 1.0);
 }
 
 TEST_F(BleuRun, GrowsBeyondTwoHundredFiftyDistinctNgrams) {
@@ -121,34 +199,50 @@ TEST_F(BleuRun, GrowsBeyondTwoHundredFiftyDistinctNgrams) {
     line += ' ';
   }
   EXPECT_DOUBLE_EQ(Run(line + "\n", {line + "\n"}), 1.0);
-  EXPECT_EQ(scorer.matches[1], 600);
-  EXPECT_EQ(scorer.matches[4], 597);
+  EXPECT_EQ(result.matches[1], 600);
+  EXPECT_EQ(result.matches[4], 597);
 }
 
 TEST(TBLEU, SetMaxNCapsAtFive) {
   TBLEU scorer;
-  EXPECT_EQ(scorer.maxN, 4);
-  EXPECT_DOUBLE_EQ(scorer.weights[1], 0.25);
+  EXPECT_EQ(scorer.params().maxN, 4);
+  EXPECT_DOUBLE_EQ(scorer.Weight(1), 0.25);
+  EXPECT_EQ(scorer.Weight(5), 0);
   scorer.SetMaxN(7);
-  EXPECT_EQ(scorer.maxN, 5);
-  EXPECT_DOUBLE_EQ(scorer.weights[5], 0.2);
+  EXPECT_EQ(scorer.params().maxN, 5);
+  EXPECT_DOUBLE_EQ(scorer.Weight(5), 0.2);
+  ScorerParams params;
+  params.maxN = 0;
+  params.usePunctuation = true;
+  scorer.SetParams(params);
+  EXPECT_EQ(scorer.params().maxN, 1);
+  EXPECT_TRUE(scorer.params().usePunctuation);
+  scorer.SetMaxN(3);
+  EXPECT_TRUE(scorer.params().usePunctuation);  // the other values stay
+  EXPECT_EQ(TBLEU(params).params().maxN, 1);
 }
 
 TEST(TBLEU, ReferenceTablesKeepFirstAppearanceAndMaximumCounts) {
   TBLEU scorer;
   scorer.SetMaxN(2);
-  scorer.referenceLines = {"a b a", "b a a a"};
-  scorer.BuildReferenceTables();
-  ASSERT_EQ(scorer.refNgramCount[1], 2);
-  EXPECT_EQ(scorer.refNgrams[1][0], "a");
-  EXPECT_EQ(scorer.refNgrams[1][1], "b");
-  EXPECT_EQ(scorer.maxRefCounts[1], (std::vector<double>{3, 1}));
-  EXPECT_EQ(scorer.refNgrams[2][2], "a a");
-  EXPECT_EQ(scorer.maxRefCounts[2], (std::vector<double>{1, 1, 2}));
-  EXPECT_EQ(scorer.referenceLengths, (std::vector<int>{3, 4}));
-  EXPECT_EQ(scorer.FindNgram("b a", scorer.refNgrams[2], scorer.refNgramCount[2]), 1);
-  EXPECT_EQ(scorer.FindNgram("b a", scorer.refNgrams[2], 1), -1);
-  EXPECT_EQ(scorer.FindNgram("B a", scorer.refNgrams[2], 3), -1);
+  scorer.BuildReferenceTables({"a b a", "b a a a"});
+  const ReferenceTables& refs = scorer.referenceTables();
+  ASSERT_EQ(refs.count[1], 2);
+  EXPECT_EQ(refs.ngrams[1][0], "a");
+  EXPECT_EQ(refs.ngrams[1][1], "b");
+  EXPECT_EQ(refs.maxCounts[1], (std::vector<double>{3, 1}));
+  EXPECT_EQ(refs.ngrams[2][2], "a a");
+  EXPECT_EQ(refs.maxCounts[2], (std::vector<double>{1, 1, 2}));
+  EXPECT_EQ(refs.lengths, (std::vector<int>{3, 4}));
+  EXPECT_EQ(scorer.FindNgram("b a", refs.ngrams[2], refs.count[2]), 1);
+  EXPECT_EQ(scorer.FindNgram("b a", refs.ngrams[2], 1), -1);
+  EXPECT_EQ(scorer.FindNgram("B a", refs.ngrams[2], 3), -1);
+  // Built again for the next sentence: nothing of the last one stays.
+  scorer.BuildReferenceTables({"c"});
+  EXPECT_EQ(refs.count[1], 1);
+  EXPECT_EQ(refs.count[2], 0);
+  EXPECT_EQ(refs.lengths, std::vector<int>{1});
+  EXPECT_EQ(scorer.FindNgram("a", refs.ngrams[1], 5), -1);
 }
 
 TEST(TBLEU, NgramKeysTrimControlCharactersAtTheirEdges) {
@@ -186,9 +280,9 @@ TEST_F(ReferencePrefix, PrefixFormEvaluates) {
   dir.Write("ref0", "a b\n");
   dir.Write("ref2", "a c\n");
   TBLEU scorer;
-  scorer.Evaluate(dir.Write("cand", "a c\n"), Prefix());
-  EXPECT_EQ(scorer.referenceCount, 2);
-  EXPECT_EQ(scorer.matches[2], 1);
+  const RunResult result = scorer.Evaluate(dir.Write("cand", "a c\n"), Prefix());
+  EXPECT_EQ(result.referenceCount, 2);
+  EXPECT_EQ(result.matches[2], 1);
 }
 
 }  // namespace
@@ -209,7 +303,7 @@ TEST_F(BleuRun, BinaryAndVeryLongLinesAreJustBytes) {
     longLine += ' ';
   }
   EXPECT_DOUBLE_EQ(Run(longLine + "\n", {longLine + "\n"}), 1.0);
-  EXPECT_EQ(scorer.candidateLength, 200000);
+  EXPECT_EQ(result.candidateLength, 200000);
 }
 
 }  // namespace

@@ -213,17 +213,20 @@ struct BleuFigures {
 // Standard BLEU (orders 1..4, punctuation tokens counted) of files on disk:
 // the one place that calls the scorer.
 BleuFigures StandardBleu(const std::string& candidate, const std::vector<std::string>& references) {
-  TBLEU scorer;
-  scorer.usePunctuation = true;
-  scorer.SetMaxN(4);
+  ScorerParams params;
+  params.usePunctuation = true;
+  params.maxN = 4;
+  TBLEU scorer(params);
+  const RunResult result = scorer.Evaluate(candidate, references);
+  EXPECT_TRUE(result.error.empty()) << result.error;
   BleuFigures figures;
-  figures.score = 100 * scorer.Evaluate(candidate, references);
+  figures.score = 100 * result.score;
   for (int n = 1; n <= 4; ++n) {
-    figures.counts[static_cast<size_t>(n - 1)] = static_cast<int64_t>(scorer.matches[n]);
-    figures.totals[static_cast<size_t>(n - 1)] = scorer.candidateNgrams[n];
+    figures.counts[static_cast<size_t>(n - 1)] = static_cast<int64_t>(result.matches[n]);
+    figures.totals[static_cast<size_t>(n - 1)] = result.candidateNgrams[n];
   }
-  figures.sysLen = scorer.candidateLength;
-  figures.refLen = scorer.referenceLength;
+  figures.sysLen = result.candidateLength;
+  figures.refLen = result.referenceLength;
   return figures;
 }
 

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <thread>
 
 #include "EngineTestUtil.h"
 
@@ -13,14 +17,21 @@ const std::string kExamples = std::string(KESTAR_SOURCE_DIR) + "/examples/";
 
 TEST(TBLEUMod2, DefaultsOfTheScorer) {
   const TBLEUMod2 scorer;
-  EXPECT_EQ(scorer.maxN, 4);
-  EXPECT_FALSE(scorer.usePunctuation);
-  EXPECT_EQ(scorer.matchType, kSurfaceMatch);
-  EXPECT_TRUE(scorer.calcMeteor);
-  EXPECT_DOUBLE_EQ(scorer.meteorAlpha, 0.82);
-  EXPECT_DOUBLE_EQ(scorer.meteorBeta, 1.0);
-  EXPECT_DOUBLE_EQ(scorer.meteorGamma, 0.21);
-  EXPECT_EQ(scorer.feasiblePairCount, 0);
+  const ScorerParams& p = scorer.params();
+  EXPECT_EQ(p, ScorerParams());
+  EXPECT_EQ(p.maxN, 4);
+  EXPECT_FALSE(p.usePunctuation || p.useSynonyms || p.replaceWithReferences || p.logClosestRefNgrams);
+  EXPECT_EQ(p.matchType, kSurfaceMatch);
+  EXPECT_TRUE(p.calcMeteor);
+  EXPECT_DOUBLE_EQ(p.meteorAlpha, 0.82);
+  EXPECT_DOUBLE_EQ(p.meteorBeta, 1.0);
+  EXPECT_DOUBLE_EQ(p.meteorGamma, 0.21);
+  EXPECT_TRUE(p.feasiblePairs.empty());
+  EXPECT_EQ(p.relationPenalty, (std::array<double, 4>{1, 1, 1, 1}));
+  EXPECT_EQ(p.distanceThreshold, 4);
+  EXPECT_EQ(p.onlyRootMatchPenalty, 1);
+  EXPECT_EQ(p.lengthTies, LengthTies::kEarlier);
+  EXPECT_EQ(TBLEUMod2(test::Params([](ScorerParams& q) { q.maxN = 9; })).params().maxN, 5);
 }
 
 // Under the surface scheme without repair the Kestar scorer is standard BLEU.
@@ -30,13 +41,15 @@ TEST_P(SurfaceEqualsStandard, SameFigures) {
   const auto [maxN, punctuation] = GetParam();
   const std::string candidate = kExamples + "candidate.txt";
   const std::vector<std::string> references{kExamples + "reference0.txt", kExamples + "reference1.txt"};
-  TBLEU standard;
-  TBLEUMod2 kestar;
-  for (TBLEU* scorer : {static_cast<TBLEU*>(&standard), static_cast<TBLEU*>(&kestar)}) {
-    scorer->SetMaxN(maxN);
-    scorer->usePunctuation = punctuation;
-  }
-  EXPECT_EQ(kestar.Evaluate(candidate, references), standard.Evaluate(candidate, references));
+  ScorerParams params;
+  params.maxN = maxN;
+  params.usePunctuation = punctuation;
+  TBLEU standardScorer(params);
+  TBLEUMod2 kestarScorer(params);
+  const RunResult standard = standardScorer.Evaluate(candidate, references);
+  const RunResult kestar = kestarScorer.Evaluate(candidate, references);
+  ASSERT_TRUE(standard.HasScore()) << standard.error;
+  EXPECT_EQ(kestar.score, standard.score);
   for (int n = 1; n <= kMaxOrder; ++n) {
     EXPECT_EQ(kestar.matches[n], standard.matches[n]) << n;
     EXPECT_EQ(kestar.candidateNgrams[n], standard.candidateNgrams[n]) << n;
@@ -46,6 +59,11 @@ TEST_P(SurfaceEqualsStandard, SameFigures) {
   EXPECT_EQ(kestar.candidateLength, standard.candidateLength);
   EXPECT_EQ(kestar.referenceLength, standard.referenceLength);
   EXPECT_EQ(kestar.referenceWords, standard.referenceWords);
+  ASSERT_EQ(kestar.sentences.size(), standard.sentences.size());
+  for (size_t i = 0; i < kestar.sentences.size(); ++i) {
+    EXPECT_EQ(kestar.sentences[i].matches, standard.sentences[i].matches) << i;
+    EXPECT_EQ(kestar.sentences[i].referenceLength, standard.sentences[i].referenceLength) << i;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Orders, SurfaceEqualsStandard,
@@ -54,66 +72,128 @@ INSTANTIATE_TEST_SUITE_P(Orders, SurfaceEqualsStandard,
 class ScoreSentenceRun : public test::ScorerRun {};
 
 TEST_F(ScoreSentenceRun, PartialCreditsAreLimitedByWhatFullMatchesLeft) {
-  scorer.matchType = kOnlyRootMatch;
-  scorer.calcMeteor = false;
-  scorer.SetMaxN(2);
+  params.matchType = kOnlyRootMatch;
+  params.calcMeteor = false;
+  params.maxN = 2;
   Run("x y x y x y x+lAr y\n", {"x y x y\n"});
   // "x y" three times against twice: credit 2. "y x" once. The two partial
   // bigrams find their reference bigrams used up.
-  EXPECT_EQ(scorer.fullMatches[2], 3);
-  EXPECT_EQ(scorer.partialMatches[2], 2);
-  EXPECT_EQ(scorer.matches[2], 3);
-  EXPECT_EQ(scorer.candidateNgrams[2], 7);
+  EXPECT_EQ(result.fullMatches[2], 3);
+  EXPECT_EQ(result.partialMatches[2], 2);
+  EXPECT_EQ(result.matches[2], 3);
+  EXPECT_EQ(result.candidateNgrams[2], 7);
   // Unigram "x+lAr" matches "x" partially, whose count 2 full matches used up.
-  EXPECT_EQ(scorer.partialMatches[1], 1);
-  EXPECT_EQ(scorer.matches[1], 4);
+  EXPECT_EQ(result.partialMatches[1], 1);
+  EXPECT_EQ(result.matches[1], 4);
 }
 
 TEST_F(ScoreSentenceRun, FirstPositiveReferenceNgramWinsNotTheBest) {
-  scorer.matchType = kFineGrainedMatch;
-  scorer.calcMeteor = false;
-  scorer.SetMaxN(1);
-  scorer.AddFeasiblePair(test::Pair("+dA", "+yA", 0.5));
-  scorer.AddFeasiblePair(test::Pair("+dA", "+DA", 0.9));
+  params.matchType = kFineGrainedMatch;
+  params.calcMeteor = false;
+  params.maxN = 1;
+  params.feasiblePairs = {test::Pair("+dA", "+yA", 0.5), test::Pair("+dA", "+DA", 0.9)};
   Run("ev+dA\n", {"ev+yA ev+DA\n"});
-  EXPECT_DOUBLE_EQ(scorer.matches[1], 0.5);
-  EXPECT_EQ(scorer.partialMatches[1], 1);
+  EXPECT_DOUBLE_EQ(result.matches[1], 0.5);
+  EXPECT_EQ(result.partialMatches[1], 1);
 }
 
 TEST_F(ScoreSentenceRun, CountsWordsAndPunctuation) {
-  scorer.calcMeteor = false;
+  params.calcMeteor = false;
   Run("a , b .\nc !\n", {"a b\nc\n"});
-  EXPECT_EQ(scorer.candidateWords, 3);
-  EXPECT_EQ(scorer.candidatePunctuation, 3);
-  EXPECT_EQ(scorer.candidateLength, 3);
+  EXPECT_EQ(result.candidateWords, 3);
+  EXPECT_EQ(result.candidatePunctuation, 3);
+  EXPECT_EQ(result.candidateLength, 3);
 }
 
 TEST_F(ScoreSentenceRun, OrdersAboveTheSentenceLengthAreEmpty) {
-  scorer.SetMaxN(5);
+  params.maxN = 5;
   Run("a b c d e\na b\n", {"a b c d e\na b\n"});
-  EXPECT_EQ(scorer.candidateNgrams[5], 1);
-  EXPECT_EQ(scorer.matches[5], 1);
-  EXPECT_EQ(scorer.candidateNgrams[3], 3);
+  EXPECT_EQ(result.candidateNgrams[5], 1);
+  EXPECT_EQ(result.matches[5], 1);
+  EXPECT_EQ(result.candidateNgrams[3], 3);
 }
 
 TEST_F(ScoreSentenceRun, StopLeavesNoScoreAndZeroTotals) {
-  scorer.matchType = kOnlyRootMatch;
-  scorer.replaceWithReferences = true;
-  scorer.distanceThreshold = 2;
+  params.matchType = kOnlyRootMatch;
+  params.replaceWithReferences = true;
+  params.distanceThreshold = 2;
   scorer.onYield = [this] { scorer.stopRequested = true; };
   EXPECT_TRUE(std::isnan(Run("a+x b c\nd e\n", {"a b c\nd e\n"})));
-  EXPECT_TRUE(std::isnan(scorer.score));
-  EXPECT_TRUE(std::isnan(scorer.meteorScore));
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(std::isnan(result.meteorScore));
   for (int n = 1; n <= kMaxOrder; ++n) {
-    EXPECT_EQ(scorer.fullMatches[n], 0);
-    EXPECT_EQ(scorer.partialMatches[n], 0);
-    EXPECT_EQ(scorer.repairedMatches[n], 0);
-    EXPECT_EQ(scorer.matches[n], 0);
-    EXPECT_EQ(scorer.candidateNgrams[n], 0);
+    EXPECT_EQ(result.fullMatches[n], 0);
+    EXPECT_EQ(result.partialMatches[n], 0);
+    EXPECT_EQ(result.repairedMatches[n], 0);
+    EXPECT_EQ(result.matches[n], 0);
+    EXPECT_EQ(result.candidateNgrams[n], 0);
   }
-  EXPECT_EQ(scorer.candidateWords + scorer.candidatePunctuation + scorer.referenceWords, 0);
-  EXPECT_EQ(scorer.meteorMatches + scorer.meteorCandidateWords + scorer.meteorReferenceWords + scorer.meteorChunks, 0);
-  EXPECT_EQ(scorer.candidateLength, 3);  // what the stopped run added stays
+  EXPECT_EQ(result.candidateWords + result.candidatePunctuation + result.referenceWords, 0);
+  EXPECT_EQ(result.meteorMatches + result.meteorReferenceMatches + result.meteorCandidateWords +
+                result.meteorReferenceWords + result.meteorChunks,
+            0);
+  EXPECT_EQ(result.candidateLength, 3);  // what the stopped run added stays
+}
+
+// Stop from another thread, as the desktop's Stop button does while the run
+// goes on a worker: the stopper watches the progress counters; the running
+// thread holds on at sentence 3 until it sees the request, so the run always
+// ends before sentence 4.
+TEST_F(ScoreSentenceRun, StopFromAnotherThreadEndsTheRunBeforeTheNextSentence) {
+  params.matchType = kFineGrainedMatch;
+  params.maxN = 3;
+  scorer.logFileName = dir.File("log.xml");
+  std::string candidate;
+  for (int k = 0; k < 10; ++k) candidate += "ev+dA git+DH " + std::to_string(k) + "\n";
+  std::atomic<bool> stopSeen{false};
+  int yields = 0;
+  scorer.onYield = [&] {
+    ++yields;
+    if (scorer.progressSentence != 3) return;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!scorer.stopRequested && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    stopSeen = scorer.stopRequested.load();
+  };
+  int totalSeen = 0;
+  std::thread stopper([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (scorer.progressSentence < 3 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
+    totalSeen = scorer.progressTotal;
+    scorer.stopRequested = true;
+  });
+  Run(candidate, {candidate});
+  stopper.join();
+  ASSERT_TRUE(stopSeen);
+  EXPECT_EQ(totalSeen, 10);
+  EXPECT_EQ(yields, 3);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.HasScore());
+  EXPECT_TRUE(std::isnan(result.meteorScore));
+  EXPECT_TRUE(result.error.empty());
+  EXPECT_TRUE(errors.empty());
+  EXPECT_EQ(scorer.progressSentence, 3);
+  EXPECT_EQ(result.candidateLength, 9);  // three sentences of three tokens
+  EXPECT_FALSE(std::filesystem::exists(scorer.logFileName));
+  EXPECT_TRUE(scorer.stopRequested);
+
+  // The caller resets the request; the next run is whole.
+  scorer.stopRequested = false;
+  scorer.onYield = nullptr;
+  EXPECT_DOUBLE_EQ(Run(candidate, {candidate}), 1.0);
+  EXPECT_EQ(result.sentences.size(), 10u);
+  EXPECT_TRUE(std::filesystem::exists(scorer.logFileName));
+}
+
+TEST_F(ScoreSentenceRun, StopSetBeforeTheRunScoresNothing) {
+  scorer.logFileName = dir.File("log.xml");
+  scorer.stopRequested = true;
+  EXPECT_TRUE(std::isnan(Run("a b\nc d\n", {"a b\nc d\n"})));
+  EXPECT_TRUE(result.stopped);
+  EXPECT_TRUE(std::isnan(result.meteorScore));
+  EXPECT_TRUE(result.sentences.empty());
+  EXPECT_EQ(result.candidateLength + result.candidateWords + result.meteorCandidateWords, 0);
+  EXPECT_FALSE(std::filesystem::exists(scorer.logFileName));
+  EXPECT_TRUE(scorer.stopRequested);
 }
 
 TEST_F(ScoreSentenceRun, LogIsSavedOnlyWithAScore) {
@@ -131,16 +211,16 @@ namespace kestar {
 namespace {
 
 TEST_F(ScoreSentenceRun, ControlCharactersAtTokenEdgesFollowTheTrimmedKeys) {
-  scorer.matchType = kOnlyRootMatch;
-  scorer.SetMaxN(2);
+  params.matchType = kOnlyRootMatch;
+  params.maxN = 2;
   // The unigram key of "\x01ev+dA" is "ev+dA", which matches "ev+yA" by its
   // root; inside the bigram key, and for METEOR, which compares tokens, the
   // control character stays and the roots differ.
   Run("git \x01" "ev+dA\n", {"git ev+yA\n"});
-  EXPECT_EQ(scorer.partialMatches[1], 1);
-  EXPECT_EQ(scorer.matches[1], 2);
-  EXPECT_EQ(scorer.partialMatches[2], 0);
-  EXPECT_EQ(scorer.meteorMatches, 1);
+  EXPECT_EQ(result.partialMatches[1], 1);
+  EXPECT_EQ(result.matches[1], 2);
+  EXPECT_EQ(result.partialMatches[2], 0);
+  EXPECT_EQ(result.meteorMatches, 1);
 }
 
 }  // namespace

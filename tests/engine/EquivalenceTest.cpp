@@ -16,41 +16,42 @@ namespace {
 struct Totals {
   PerOrder<double> matches{};
   PerOrder<int64_t> full{}, partial{}, repaired{}, ngrams{};
-  int64_t meteor[4] = {0, 0, 0, 0};  // matches, candidate words, reference words, chunks
+  int64_t meteor[5] = {0, 0, 0, 0, 0};  // matches, candidate words, reference words, chunks, reference matches
 };
 
-// METEOR figures of the best reference, from the public alignment.
+// METEOR figures of the first best reference, from the public alignment;
+// a sentence whose best score is 0 counts too.
 void AlignPlainly(const TBLEUMod2& s, const std::string& candidate, const StringList& references, Totals& totals) {
-  double best = 0;
-  int figures[4] = {0, 0, 0, 0};
+  double best = -1;
+  int figures[5] = {0, 0, 0, 0, 0};
   for (const std::string& reference : references) {
     std::string candidateMarkup;
     std::string referenceMarkup;
-    int f[4];
-    f[3] = s.MeteorAlign(candidate, reference, candidateMarkup, referenceMarkup, f[0], f[1], f[2]);
-    const double score = s.MeteorScore(f[0], f[1], f[2], f[3]);
+    int f[5];
+    f[3] = s.MeteorAlign(candidate, reference, candidateMarkup, referenceMarkup, f[0], f[1], f[2], &f[4]);
+    const double score = s.MeteorScore(f[0], f[4], f[1], f[2], f[3]);
     if (score > best) {
       best = score;
-      std::copy(f, f + 4, figures);
+      std::copy(f, f + 5, figures);
     }
   }
-  for (int k = 0; k < 4; ++k) totals.meteor[k] += figures[k];
+  for (int k = 0; k < 5; ++k) totals.meteor[k] += figures[k];
 }
 
 // One sentence scored step by step with the public operations.
 void ScorePlainly(TBLEUMod2& s, const std::string& candidate, const StringList& references, Totals& totals) {
-  s.referenceLines = references;
-  s.referenceLengths.clear();
-  s.BuildReferenceTables();
+  const ScorerParams& p = s.params();
+  s.BuildReferenceTables(references);
+  const ReferenceTables& refs = s.referenceTables();
   StringList tokens;
-  Tokenize(candidate, tokens, !s.usePunctuation);
+  Tokenize(candidate, tokens, !p.usePunctuation);
   const int c = static_cast<int>(tokens.size());
-  for (int n = 1; n <= s.maxN; ++n) {
+  for (int n = 1; n <= p.maxN; ++n) {
     NgramTable distinct;
     std::vector<double> counts;
     std::string key;
-    for (int p = 0; p + n <= c; ++p) {
-      BuildNgramKey(tokens, p, n, key);
+    for (int q = 0; q + n <= c; ++q) {
+      BuildNgramKey(tokens, q, n, key);
       const int k = distinct.Find(key);
       if (k == -1) {
         distinct.Add(key);
@@ -60,10 +61,10 @@ void ScorePlainly(TBLEUMod2& s, const std::string& candidate, const StringList& 
       }
       ++totals.ngrams[n];
     }
-    std::vector<double>& remaining = s.maxRefCounts[n];
+    std::vector<double> remaining = refs.maxCounts[n];
     std::vector<double> credits(counts.size(), 0.0);
     for (int k = 0; k < distinct.size(); ++k) {
-      const int x = s.FindNgram(distinct[k], s.refNgrams[n], s.refNgramCount[n]);
+      const int x = s.FindNgram(distinct[k], refs.ngrams[n], refs.count[n]);
       if (x == -1) continue;
       credits[static_cast<size_t>(k)] = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
       remaining[static_cast<size_t>(x)] -= credits[static_cast<size_t>(k)];
@@ -76,8 +77,8 @@ void ScorePlainly(TBLEUMod2& s, const std::string& candidate, const StringList& 
         std::string rules;
         int chosen = -1;
         double score = 0;
-        for (int x = 0; x < s.refNgramCount[n] && chosen == -1; ++x) {
-          score = s.NgramScore(distinct[k], s.refNgrams[n][x], rules);
+        for (int x = 0; x < refs.count[n] && chosen == -1; ++x) {
+          score = s.NgramScore(distinct[k], refs.ngrams[n][x], rules);
           if (score > 0) chosen = x;
         }
         if (chosen != -1) {
@@ -87,14 +88,14 @@ void ScorePlainly(TBLEUMod2& s, const std::string& candidate, const StringList& 
         } else {
           int best = TBLEUMod2::kNoDistance;
           int closest = -1;
-          for (int x = 0; x < s.refNgramCount[n]; ++x) {
-            const int d = s.NgramDistance(distinct[k], s.refNgrams[n][x]);
+          for (int x = 0; x < refs.count[n]; ++x) {
+            const int d = s.NgramDistance(distinct[k], refs.ngrams[n][x]);
             if (d < best) {
               best = d;
               closest = x;
             }
           }
-          if (s.replaceWithReferences && best <= s.distanceThreshold * n && best != TBLEUMod2::kNoDistance) {
+          if (p.replaceWithReferences && best <= p.distanceThreshold * n && best != TBLEUMod2::kNoDistance) {
             credit = remaining[static_cast<size_t>(closest)];
             ++totals.repaired[n];
           }
@@ -120,53 +121,94 @@ std::string RandomSentence(std::mt19937& random, int maxTokens) {
   return sentence;
 }
 
-class Equivalence : public test::ScorerRun, public ::testing::WithParamInterface<unsigned char> {};
+// Every kind of credit: synonyms, hypernyms, pairs with POS constraints, repair.
+void Configure(TBLEUMod2& s, unsigned char scheme) {
+  ScorerParams p;
+  p.matchType = scheme;
+  p.maxN = 4;
+  p.useSynonyms = true;
+  p.relationPenalty = {0.7, 0, 0.4, 0};
+  p.feasiblePairs = {test::Pair("+dA", "+yA", 0.8), test::Pair("+lAr$", "$", 0.5, "n"),
+                     test::Pair("+Hm", "+HmHz", 0.9, "v")};
+  p.replaceWithReferences = true;
+  p.distanceThreshold = 1;
+  s.SetParams(p);
+  s.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 8; };
+  s.OnHypernymLevel = [](std::string_view a, std::string_view b) { return a < b ? 2 : 0; };
+  s.OnGetPOS = [](std::string_view root) { return std::string(root.size() > 3 ? "n" : "v"); };
+}
 
-TEST_P(Equivalence, MemoizedRunEqualsPlainWalk) {
-  std::mt19937 random(20261222u + GetParam());
-  auto configure = [this](TBLEUMod2& s) {
-    s.matchType = GetParam();
-    s.SetMaxN(4);
-    s.useSynonyms = true;
-    s.relationPenalty[0] = 0.7;
-    s.relationPenalty[2] = 0.4;
-    s.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 8; };
-    s.OnHypernymLevel = [](std::string_view a, std::string_view b) { return a < b ? 2 : 0; };
-    s.OnGetPOS = [](std::string_view root) { return std::string(root.size() > 3 ? "n" : "v"); };
-    s.AddFeasiblePair(test::Pair("+dA", "+yA", 0.8));
-    s.AddFeasiblePair(test::Pair("+lAr$", "$", 0.5, "n"));
-    s.AddFeasiblePair(test::Pair("+Hm", "+HmHz", 0.9, "v"));
-    s.replaceWithReferences = true;
-    s.distanceThreshold = 1;
-  };
-  configure(scorer);
-  TBLEUMod2 plain;
-  configure(plain);
-  std::string candidate;
-  std::vector<std::string> references(2);
-  Totals totals;
-  for (int line = 0; line < 200; ++line) {
-    const std::string c = RandomSentence(random, 12);
-    const StringList r{RandomSentence(random, 12), RandomSentence(random, 12)};
+// A corpus built line by line, with the figures of the plain walk beside it.
+struct PlainCorpus {
+  explicit PlainCorpus(unsigned char scheme) { Configure(plain, scheme); }
+  void Add(const std::string& c, const StringList& r) {
     candidate += c + "\n";
     for (size_t j = 0; j < 2; ++j) references[j] += r[j] + "\n";
     ScorePlainly(plain, c, r, totals);
     AlignPlainly(plain, c, r, totals);
   }
-  Run(candidate, references);
-  ASSERT_TRUE(errors.empty()) << errors.front();
-  for (int n = 1; n <= 4; ++n) {
-    EXPECT_EQ(scorer.matches[n], totals.matches[n]) << n;
-    EXPECT_EQ(scorer.fullMatches[n], totals.full[n]) << n;
-    EXPECT_EQ(scorer.partialMatches[n], totals.partial[n]) << n;
-    EXPECT_EQ(scorer.repairedMatches[n], totals.repaired[n]) << n;
-    EXPECT_EQ(scorer.candidateNgrams[n], totals.ngrams[n]) << n;
+  TBLEUMod2 plain;
+  std::string candidate;
+  std::vector<std::string> references = std::vector<std::string>(2);
+  Totals totals;
+};
+
+class Equivalence : public test::ScorerRun, public ::testing::WithParamInterface<unsigned char> {
+ protected:
+  void ExpectSameFigures(const Totals& totals) {
+    ASSERT_TRUE(errors.empty()) << errors.front();
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(result.matches[n], totals.matches[n]) << n;
+      EXPECT_EQ(result.fullMatches[n], totals.full[n]) << n;
+      EXPECT_EQ(result.partialMatches[n], totals.partial[n]) << n;
+      EXPECT_EQ(result.repairedMatches[n], totals.repaired[n]) << n;
+      EXPECT_EQ(result.candidateNgrams[n], totals.ngrams[n]) << n;
+    }
+    EXPECT_EQ(result.meteorMatches, totals.meteor[0]);
+    EXPECT_EQ(result.meteorCandidateWords, totals.meteor[1]);
+    EXPECT_EQ(result.meteorReferenceWords, totals.meteor[2]);
+    EXPECT_EQ(result.meteorChunks, totals.meteor[3]);
+    EXPECT_EQ(result.meteorReferenceMatches, totals.meteor[4]);
   }
-  EXPECT_EQ(scorer.meteorMatches, totals.meteor[0]);
-  EXPECT_EQ(scorer.meteorCandidateWords, totals.meteor[1]);
-  EXPECT_EQ(scorer.meteorReferenceWords, totals.meteor[2]);
-  EXPECT_EQ(scorer.meteorChunks, totals.meteor[3]);
-  EXPECT_GT(totals.partial[1] + totals.repaired[1], 0);
+  // The scorer under test takes its parameters and callbacks as the plain one.
+  void RunCorpus(const PlainCorpus& corpus) {
+    Configure(scorer, GetParam());
+    params = scorer.params();
+    Run(corpus.candidate, corpus.references);
+  }
+};
+
+TEST_P(Equivalence, MemoizedRunEqualsPlainWalk) {
+  std::mt19937 random(20261222u + GetParam());
+  PlainCorpus corpus(GetParam());
+  for (int line = 0; line < 200; ++line) {
+    const std::string c = RandomSentence(random, 12);
+    corpus.Add(c, {RandomSentence(random, 12), RandomSentence(random, 12)});
+  }
+  RunCorpus(corpus);
+  ExpectSameFigures(corpus.totals);
+  EXPECT_GT(corpus.totals.partial[1] + corpus.totals.repaired[1], 0);
+}
+
+// Sentences with more distinct words than the word-pair memo holds densely:
+// the related words come after a thousand and more fillers, so their pairs
+// live beyond the dense square, while the leading ones stay inside it.
+TEST_P(Equivalence, SentencesBeyondTheDenseMemoEqualPlainWalk) {
+  std::mt19937 random(20261223u + GetParam());
+  PlainCorpus corpus(GetParam());
+  for (int line = 0; line < 3; ++line) {
+    std::string c = RandomSentence(random, 6);
+    for (int k = 0; k < 1100; ++k) c += " f" + std::to_string(k);
+    c += " " + RandomSentence(random, 12);
+    StringList r{RandomSentence(random, 12) + " f3 f1090", RandomSentence(random, 12)};
+    if (line == 0) r[1] += " " + c.substr(0, c.find(' '));  // a leading candidate word, dense on both sides
+    corpus.Add(c, r);
+  }
+  RunCorpus(corpus);
+  ExpectSameFigures(corpus.totals);
+  EXPECT_GT(result.candidateLength, 3 * 1100);
+  EXPECT_GT(corpus.totals.partial[1] + corpus.totals.repaired[1], 0);
+  EXPECT_GE(corpus.totals.full[1], 6);  // the fillers in the references
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Equivalence,

@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "EngineTestUtil.h"
 #include "XmlCheck.h"
 #include "engine/BLEUMod2.h"
+#include "platform/Encoding.h"
 #include "settings/PairsFile.h"
 
 namespace kestar {
@@ -21,17 +26,18 @@ class GoldenLog : public test::ScorerRun, public ::testing::WithParamInterface<b
 // A small run with every kind of n-gram line, compared byte for byte.
 TEST_P(GoldenLog, MatchesTheStoredLog) {
   const bool meteor = GetParam();
-  scorer.calcMeteor = meteor;
-  scorer.SetMaxN(2);
-  scorer.matchType = kFineGrainedMatch;
-  scorer.AddFeasiblePair(test::Pair("+dA", "+yA", 0.8));
-  scorer.replaceWithReferences = true;
-  scorer.distanceThreshold = 1;
-  scorer.logClosestRefNgrams = true;
+  params.calcMeteor = meteor;
+  params.maxN = 2;
+  params.matchType = kFineGrainedMatch;
+  params.feasiblePairs = {test::Pair("+dA", "+yA", 0.8)};
+  params.replaceWithReferences = true;
+  params.distanceThreshold = 1;
+  params.logClosestRefNgrams = true;
   scorer.profileName = "demo & <test>";
   scorer.logFileName = dir.File("KestarLog1.xml");
-  scorer.Evaluate(kLogData + "candidate.txt", std::vector<std::string>{kLogData + "reference.txt"});
+  RunFiles(kLogData + "candidate.txt", {kLogData + "reference.txt"});
   ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_TRUE(result.HasScore());
   const std::string expected = test::ReadAll(kLogData + (meteor ? "meteor-on.xml" : "meteor-off.xml"));
   EXPECT_EQ(test::ReadAll(scorer.logFileName), expected);
   std::ostringstream inMemory;
@@ -53,19 +59,88 @@ class ExampleLog : public test::ScorerRun {};
 TEST_F(ExampleLog, RendersWithTheStyleSheet) {
   if (!test::HaveProgram("xmllint") || !test::HaveProgram("xsltproc")) GTEST_SKIP() << "xmllint or xsltproc missing";
   const std::string examples = std::string(KESTAR_SOURCE_DIR) + "/examples/";
-  scorer.matchType = kFineGrainedMatch;
-  for (const auto& pair : ActivePairsOf(examples + "pairs.data")) scorer.AddFeasiblePair(pair);
-  scorer.replaceWithReferences = true;
-  scorer.distanceThreshold = 2;
+  params.matchType = kFineGrainedMatch;
+  params.feasiblePairs = ActivePairsOf(examples + "pairs.data");
+  params.replaceWithReferences = true;
+  params.distanceThreshold = 2;
   scorer.logFileName = dir.File("log.xml");
-  scorer.Evaluate(examples + "candidate.txt",
-                  std::vector<std::string>{examples + "reference0.txt", examples + "reference1.txt"});
+  RunFiles(examples + "candidate.txt", {examples + "reference0.txt", examples + "reference1.txt"});
   ASSERT_TRUE(errors.empty());
   std::string message;
   EXPECT_TRUE(test::IsWellFormedXml(scorer.logFileName, &message)) << message;
   std::string html;
   ASSERT_TRUE(test::RendersWithLogXsl(scorer.logFileName, &html)) << html;
   for (const char* text : {"okul+yA", "sinema+yA", "kitap+yH"}) EXPECT_NE(html.find(text), std::string::npos) << text;
+}
+
+// The log of a user whose locale is Turkish in ISO-8859-9: the input bytes,
+// the rules separator and the numbers are the locale's; the file is UTF-8.
+class Iso8859Log : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string locales = dir.File("locales");
+    std::filesystem::create_directories(locales);
+    const std::string command = "localedef -i tr_TR -f ISO-8859-9 '" + locales + "/tr_TR.ISO-8859-9' >/dev/null 2>&1";
+    if (std::system(command.c_str()) == -1 ||
+        !std::filesystem::exists(locales + "/tr_TR.ISO-8859-9/LC_CTYPE")) {
+      GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 here";
+    }
+    Save("LOCPATH");
+    Save("LC_ALL");
+    setenv("LOCPATH", locales.c_str(), 1);
+    setenv("LC_ALL", "tr_TR.ISO-8859-9", 1);
+    if (UserCodeSet() != "ISO-8859-9") GTEST_SKIP() << "the locale made in " << locales << " does not load";
+  }
+  void TearDown() override {
+    for (const auto& [name, value] : saved_) {
+      if (value) {
+        setenv(name.c_str(), value->c_str(), 1);
+      } else {
+        unsetenv(name.c_str());
+      }
+    }
+  }
+  void Save(const std::string& name) {
+    const char* value = std::getenv(name.c_str());
+    saved_.emplace_back(name, value ? std::optional<std::string>(value) : std::nullopt);
+  }
+
+  test::ScratchDir dir;
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+TEST_F(Iso8859Log, ConvertsToUtf8) {
+  EXPECT_EQ(UserDecimalSeparator(), ",");
+  EXPECT_EQ(ToUtf8("a\xFE\xF0\xFD\xDD", "ISO-8859-9"), "a\xC5\x9F\xC4\x9F\xC4\xB1\xC4\xB0");
+  EXPECT_EQ(FromUtf8("\xC5\x9F\xC2\xAB\xC2\xBB", "ISO-8859-9"), "\xFE\xAB\xBB");
+
+  TBLEUMod2 scorer(test::Params([](ScorerParams& p) {
+    p.maxN = 1;
+    p.matchType = kFineGrainedMatch;
+    p.feasiblePairs = {test::Pair("+dA", "+yA", 0.8)};
+  }));
+  scorer.timestamp = [] { return std::string("t"); };
+  EXPECT_EQ(scorer.codeSet, "ISO-8859-9");
+  EXPECT_EQ(scorer.decimalSeparator, ",");
+  std::vector<std::string> errors;
+  scorer.onError = [&](const std::string& message) { errors.push_back(message); };
+  scorer.logFileName = dir.File("log.xml");
+  // "ağaç+dA şu" against "ağaç+yA şu", in ISO-8859-9.
+  const RunResult result = scorer.Evaluate(dir.Write("cand", "a\xF0" "a\xE7+dA \xFEu\n"),
+                                           std::vector<std::string>{dir.Write("ref", "a\xF0" "a\xE7+yA \xFEu\n")});
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  EXPECT_DOUBLE_EQ(result.matches[1], 1.8);
+  const std::string log = test::ReadAll(scorer.logFileName);
+  for (const std::string line :
+       {"    <PARTIALMATCH w=\"0,80\" rules=\"/(+dA\xC2\xAB\xC2\xBB+yA)/\">\r\n",
+        "      <CANDIDATE> a\xC4\x9F" "a\xC3\xA7+dA </CANDIDATE>\r\n", "      <MATCHWITH> a\xC4\x9F" "a\xC3\xA7+yA </MATCHWITH>\r\n",
+        "    <FULLMATCH c=\"1\"> \xC5\x9Fu </FULLMATCH>\r\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  }
+  EXPECT_NE(log.find("KESTAR=\"0,9000\""), std::string::npos) << log;
+  EXPECT_EQ(ToXmlSafeUtf8(log), log);  // valid UTF-8 throughout
 }
 
 TEST(EvalLogLines, EscapingAndNumberForms) {
@@ -83,8 +158,8 @@ TEST(EvalLogLines, EscapingAndNumberForms) {
     int decimals;
     const char* text;
   };
-  for (const Case& c : {Case{0.125, 2, "0.13"}, Case{2.0 / 3, 2, "0.67"}, Case{1.005, 2, "1.00"},
-                        Case{0.995, 2, "0.99"}, Case{0.99999, 2, "1.00"}, Case{9.99995, 4, "10.0000"},
+  for (const Case& c : {Case{0.125, 2, "0.13"}, Case{2.0 / 3, 2, "0.67"}, Case{1.005, 2, "1.01"},
+                        Case{0.995, 2, "1.00"}, Case{0.99999, 2, "1.00"}, Case{9.99995, 4, "10.0000"},
                         Case{0, 2, "0.00"}, Case{0.23449999999999999, 4, "0.2345"}, Case{1, 4, "1.0000"}}) {
     EXPECT_EQ(evallog::FormatFixed(c.value, c.decimals, "."), c.text) << c.value;
   }

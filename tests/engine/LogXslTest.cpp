@@ -156,6 +156,55 @@ TEST_F(LogXsl, LeavesOutMeteorWhenTheRunHadNone) {
   EXPECT_NE(page.find("Standard BLEU"), std::string::npos);
 }
 
+TEST_F(LogXsl, SummaryCountsOccurrencesAndTheLegendExplainsRules) {
+  const std::string page = Collapse(html_);
+  // Order 1 of the sample: full matches credit 6 + 2 occurrences ("ve" twice), 7 distinct n-grams.
+  EXPECT_NE(page.find("<th>full (occurrences)</th>"), std::string::npos);
+  EXPECT_NE(page.find("<tr> <td class=\"number\">1</td> <td class=\"number\">8</td> <td class=\"number\">1</td>"),
+            std::string::npos)
+      << page;
+  EXPECT_NE(page.find("6 full, 1 partial"), std::string::npos);
+  EXPECT_NE(page.find("<span class=\"rules\">/(+dA«»+yA)/-/</span> reads"), std::string::npos);
+  EXPECT_NE(page.find("harmonic mean"), std::string::npos);
+  EXPECT_NE(page.find("<title>Kestar log: turkish-fine, 22.12.2026 03:10:38</title>"), std::string::npos);
+}
+
+TEST_F(LogXsl, NamesRootRelationsAndLeavesOutAnEmptyProfile) {
+  const ScratchDir dir;
+  const std::string log = dir.Write(
+      "synonym.xml",
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+      "<DOCUMENT KESTAR=\"0.5000\"  N=\"2\" PROFILE=\"\" REFERENCES=\"1\" SENTENCES=\"1\" PUNCTUATION=\"NO\" "
+      "SCHEME=\"Kestar (Fine Grained Match)\" TIMESTAMP=\"22.12.26 10:00\">\r\n"
+      "<SENTENCE id=\"1\">\r\n"
+      "  <FRAGMENTATION> 1 / 2 = 0.50  </FRAGMENTATION>\r\n"
+      "  <CANDIDATE> (büyük ev+dA) </CANDIDATE>\r\n"
+      "  <REFERENCE1> (kocaman ev+yA) </REFERENCE1>\r\n"
+      "  <N n=\"1\">\r\n"
+      "    <PARTIALMATCH w=\"0.90\" rules=\"/-/\">\r\n"
+      "      <CANDIDATE> büyük </CANDIDATE>\r\n"
+      "      <MATCHWITH> kocaman </MATCHWITH>\r\n"
+      "   </PARTIALMATCH>\r\n"
+      "  </N>\r\n"
+      "  <N n=\"2\">\r\n"
+      "    <PARTIALMATCH w=\"0.84\" rules=\"/-/(+dA«»+yA)/\">\r\n"
+      "      <CANDIDATE> büyük ev+dA </CANDIDATE>\r\n"
+      "      <MATCHWITH> kocaman ev+yA </MATCHWITH>\r\n"
+      "   </PARTIALMATCH>\r\n"
+      "  </N>\r\n"
+      "</SENTENCE>\r\n"
+      "\r\n"
+      "</DOCUMENT>\r\n");
+  std::string page;
+  ASSERT_TRUE(RendersWithLogXsl(log, &page)) << page;
+  page = Collapse(page);
+  EXPECT_EQ(CountOf(page, "büyük ~ kocaman: synonym or hypernym"), 2U) << page;
+  EXPECT_EQ(page.find("ev+dA ~"), std::string::npos);  // same root, explained by its pair
+  EXPECT_NE(page.find("<title>Kestar log, 22.12.26 10:00</title>"), std::string::npos);
+  EXPECT_NE(page.find("Profile</th> <td>(none)</td>"), std::string::npos) << page;
+  EXPECT_NE(page.find("22.12.26 10:00"), std::string::npos);
+}
+
 TEST(XmlCheck, ReportsWhatIsWrongWithALog) {
   if (!HaveProgram("xmllint")) GTEST_SKIP() << "xmllint is not installed (Debian package libxml2-utils)";
   const ScratchDir dir;

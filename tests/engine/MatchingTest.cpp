@@ -27,9 +27,10 @@ class WordScoreTest : public ::testing::TestWithParam<WordCase> {};
 
 TEST_P(WordScoreTest, Credit) {
   const WordCase& c = GetParam();
-  TBLEUMod2 scorer;
-  scorer.matchType = c.scheme;
-  for (const auto& pair : c.pairs) scorer.AddFeasiblePair(pair);
+  ScorerParams params;
+  params.matchType = c.scheme;
+  params.feasiblePairs = c.pairs;
+  const TBLEUMod2 scorer(params);
   std::string rules;
   EXPECT_DOUBLE_EQ(scorer.WordScore(c.candidate, c.reference, rules), c.credit);
   EXPECT_EQ(rules, c.rules);
@@ -62,9 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SuffixScore, FailedComparisonKeepsRulesOfUsedPairs) {
-  TBLEUMod2 scorer;
-  scorer.matchType = kFineGrainedMatch;
-  scorer.AddFeasiblePair(Pair("+dA", "+yA", 0.8));
+  const TBLEUMod2 scorer(test::Params([](ScorerParams& p) {
+    p.matchType = kFineGrainedMatch;
+    p.feasiblePairs = {Pair("+dA", "+yA", 0.8)};
+  }));
   std::string rules;
   EXPECT_EQ(scorer.SuffixScore("ev+dA+lAr", "ev+yA", rules), 0);
   EXPECT_EQ(rules, "(+dA" + kSeparator + "+yA)");
@@ -85,9 +87,10 @@ TEST(PosAllowed, SubstringSemantics) {
 }
 
 TEST(SuffixScore, PartOfSpeechConstrainsPairs) {
-  TBLEUMod2 scorer;
-  scorer.matchType = kFineGrainedMatch;
-  scorer.AddFeasiblePair(Pair("+dA", "+yA", 0.8, "v"));
+  TBLEUMod2 scorer(test::Params([](ScorerParams& p) {
+    p.matchType = kFineGrainedMatch;
+    p.feasiblePairs = {Pair("+dA", "+yA", 0.8, "v")};
+  }));
   std::string rules;
   EXPECT_DOUBLE_EQ(scorer.WordScore("ev+dA", "ev+yA", rules), 0.8);  // no POS callback: every pair applies
   std::vector<std::string> asked;
@@ -102,8 +105,10 @@ TEST(SuffixScore, PartOfSpeechConstrainsPairs) {
 }
 
 TEST(RootScore, RelationsAndWhenCallbacksAreAsked) {
-  TBLEUMod2 scorer;
-  scorer.matchType = kOnlyRootMatch;
+  ScorerParams params;
+  params.matchType = kOnlyRootMatch;
+  params.relationPenalty = {0, 0, 0, 0};
+  TBLEUMod2 scorer(params);
   int synonymCalls = 0;
   int hypernymCalls = 0;
   scorer.OnIsSynonym = [&](std::string_view c, std::string_view r) {
@@ -118,12 +123,14 @@ TEST(RootScore, RelationsAndWhenCallbacksAreAsked) {
   EXPECT_EQ(scorer.RootScore("sev+DH", "beğen+DH"), 0);  // synonyms off
   EXPECT_EQ(synonymCalls + hypernymCalls, 0);
 
-  scorer.useSynonyms = true;
+  params.useSynonyms = true;
+  scorer.SetParams(params);
   EXPECT_EQ(scorer.RootScore("sev+DH", "beğen+Hyor"), 0);  // penalties 0: callbacks are not asked
   EXPECT_EQ(synonymCalls + hypernymCalls, 0);
 
-  scorer.relationPenalty[0] = 0.7;
-  scorer.relationPenalty[2] = 0.4;
+  params.relationPenalty[0] = 0.7;
+  params.relationPenalty[2] = 0.4;
+  scorer.SetParams(params);
   std::string rules;
   EXPECT_DOUBLE_EQ(scorer.WordScore("sev+DH", "beğen+Hyor+lAr", rules), 0.7);
   EXPECT_DOUBLE_EQ(scorer.RootScore("köpek+lAr", "hayvan"), 0.4);  // a failed synonym test falls through
@@ -133,16 +140,30 @@ TEST(RootScore, RelationsAndWhenCallbacksAreAsked) {
   EXPECT_EQ(hypernymCalls, 2);
 }
 
+TEST(RootScore, DefaultPenaltiesGiveRelatedRootsFullCredit) {
+  TBLEUMod2 scorer(test::Params([](ScorerParams& p) {
+    p.matchType = kOnlyRootMatch;
+    p.useSynonyms = true;
+  }));
+  scorer.OnIsSynonym = [](std::string_view c, std::string_view r) { return c == "sev" && r == "beğen"; };
+  scorer.OnHypernymLevel = [](std::string_view c, std::string_view r) { return c == "köpek" && r == "hayvan" ? 3 : -1; };
+  EXPECT_EQ(scorer.RootScore("sev+DH", "beğen+DH"), 1);
+  EXPECT_EQ(scorer.RootScore("köpek", "hayvan+lAr"), 1);
+  EXPECT_EQ(scorer.RootScore("kedi", "hayvan"), 0);
+}
+
 TEST(NgramScore, HarmonicMeanOfWordCredits) {
-  TBLEUMod2 scorer;
-  scorer.matchType = kFineGrainedMatch;
-  scorer.AddFeasiblePair(Pair("+dA", "+yA", 0.5));
+  ScorerParams params;
+  params.matchType = kFineGrainedMatch;
+  params.feasiblePairs = {Pair("+dA", "+yA", 0.5)};
+  TBLEUMod2 scorer(params);
   std::string rules;
   EXPECT_NEAR(scorer.NgramScore("ev+lAr ev+HmHz+dA", "ev+lAr ev+HmHz+yA", rules), 2.0 / 3, 1e-15);
   EXPECT_EQ(rules, "/-/(+dA" + kSeparator + "+yA)/");
   EXPECT_EQ(scorer.NgramScore("ev+lAr okul+dA", "ev+lAr ev+yA", rules), 0);
   EXPECT_EQ(scorer.NgramScore("ev+lAr", "ev+lAr ev", rules), 0);
-  scorer.matchType = kSurfaceMatch;
+  params.matchType = kSurfaceMatch;
+  scorer.SetParams(params);
   EXPECT_EQ(scorer.NgramScore("a b", "a b", rules), 1);
   EXPECT_EQ(scorer.NgramScore("a b", "a c", rules), 0);
   const double values[] = {1, 0.5};

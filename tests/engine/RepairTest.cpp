@@ -21,9 +21,10 @@ TEST(MorphemeDistance, EditsOfMorphemeSequences) {
 }
 
 TEST(MorphemeDistance, SynonymRootsDoNotCount) {
-  TBLEUMod2 scorer;
-  scorer.useSynonyms = true;
-  scorer.relationPenalty[0] = 1;
+  TBLEUMod2 scorer(test::Params([](ScorerParams& p) {
+    p.useSynonyms = true;
+    p.relationPenalty[0] = 1;
+  }));
   scorer.OnIsSynonym = [](std::string_view, std::string_view) { return true; };
   EXPECT_EQ(scorer.MorphemeDistance("sev+DH", "beğen+DH"), 9999);
 }
@@ -48,66 +49,60 @@ TEST(NgramDistance, SumsWordDistances) {
 class RepairRun : public test::ScorerRun {
  protected:
   RepairRun() {
-    scorer.calcMeteor = false;
-    scorer.SetMaxN(3);
-    scorer.replaceWithReferences = true;
-    scorer.distanceThreshold = 1;
-  }
-  bool Logged(const std::string& line) const {
-    for (const auto& entry : scorer.logLines) {
-      if (entry == line) return true;
-    }
-    return false;
+    params.calcMeteor = false;
+    params.maxN = 3;
+    params.replaceWithReferences = true;
+    params.distanceThreshold = 1;
   }
 };
 
 TEST_F(RepairRun, ThresholdScalesWithTheOrder) {
   // The trigram is 3 morpheme edits from the reference trigram: within 1 x 3.
   Run("a+x b+x c+x\n", {"a b c\n"});
-  EXPECT_EQ(scorer.repairedMatches[3], 1);
-  EXPECT_EQ(scorer.repairedMatches[2], 2);
-  EXPECT_EQ(scorer.repairedMatches[1], 3);
-  EXPECT_EQ(scorer.matches[3], 1);
+  EXPECT_EQ(result.repairedMatches[3], 1);
+  EXPECT_EQ(result.repairedMatches[2], 2);
+  EXPECT_EQ(result.repairedMatches[1], 3);
+  EXPECT_EQ(result.matches[3], 1);
   EXPECT_TRUE(Logged("    <REPAIRED_MATCH d=\"3\" original=\"a+x b+x c+x\"> a b c </REPAIRED_MATCH>"));
 
   // Four edits: not repaired; logged with its distance when asked.
-  scorer.logClosestRefNgrams = true;
+  params.logClosestRefNgrams = true;
   Run("a+x+y b+x c+x\n", {"a b c\n"});
-  EXPECT_EQ(scorer.repairedMatches[3], 0);
-  EXPECT_EQ(scorer.matches[3], 0);
+  EXPECT_EQ(result.repairedMatches[3], 0);
+  EXPECT_EQ(result.matches[3], 0);
   EXPECT_TRUE(Logged("    <NOMATCH d=\"4\" mismatch=\"a b c\"> a+x+y b+x c+x </NOMATCH>"));
 }
 
 TEST_F(RepairRun, DifferentRootsAreNeverRepaired) {
-  scorer.logClosestRefNgrams = true;
+  params.logClosestRefNgrams = true;
   Run("q+x b\n", {"a b\n"});
-  EXPECT_EQ(scorer.repairedMatches[2], 0);
+  EXPECT_EQ(result.repairedMatches[2], 0);
   EXPECT_TRUE(Logged("    <NOMATCH> q+x b </NOMATCH>"));
   // Without repair a mismatch within the threshold gets the plain line too.
-  scorer.replaceWithReferences = false;
+  params.replaceWithReferences = false;
   Run("a+x b\n", {"a b\n"});
   EXPECT_TRUE(Logged("    <NOMATCH> a+x b </NOMATCH>"));
 }
 
 TEST_F(RepairRun, CreditIsTheWholeRemainingCountAndNotUsedUp) {
-  scorer.SetMaxN(1);
+  params.maxN = 1;
   // Two candidate words repair towards the same reference word "a" (count 2),
   // after the full match "a" took one of its two.
   Run("a a+x a+y\n", {"a a b\n"});
-  EXPECT_EQ(scorer.fullMatches[1], 1);
-  EXPECT_EQ(scorer.repairedMatches[1], 2);
-  EXPECT_EQ(scorer.matches[1], 1 + 1 + 1);
+  EXPECT_EQ(result.fullMatches[1], 1);
+  EXPECT_EQ(result.repairedMatches[1], 2);
+  EXPECT_EQ(result.matches[1], 1 + 1 + 1);
 }
 
 TEST_F(RepairRun, UsedUpReferenceGivesZeroCredit) {
-  scorer.SetMaxN(1);
+  params.maxN = 1;
   Run("a a+x\n", {"a\n"});
-  EXPECT_EQ(scorer.repairedMatches[1], 1);
-  EXPECT_EQ(scorer.matches[1], 1);
+  EXPECT_EQ(result.repairedMatches[1], 1);
+  EXPECT_EQ(result.matches[1], 1);
 }
 
 TEST_F(RepairRun, TieKeepsTheEarlierReferenceNgram) {
-  scorer.SetMaxN(1);
+  params.maxN = 1;
   Run("a+x\n", {"a+y a+z\n"});
   EXPECT_TRUE(Logged("    <REPAIRED_MATCH d=\"1\" original=\"a+x\"> a+y </REPAIRED_MATCH>"));
 }

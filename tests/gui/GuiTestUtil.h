@@ -21,13 +21,18 @@ class RecordingDialogs : public Dialogs {
   };
   QList<Box> boxes;
   QStringList fileAnswers;  // taken in order by the file choosers; empty means cancel
+  QList<QStringList> filesAnswers;  // taken in order by the several-files chooser; none means cancel
+  bool confirmAnswer = true;        // the answer to every Yes/No question
 
   void Error(QWidget*, const QString& text) override { boxes.append({"error", text}); }
   void Warning(QWidget*, const QString& text) override { boxes.append({"warning", text}); }
   void Information(QWidget*, const QString& text) override { boxes.append({"information", text}); }
   bool Confirm(QWidget*, const QString& text) override {
     boxes.append({"confirm", text});
-    return true;
+    return confirmAnswer;
+  }
+  QStringList OpenFileNames(QWidget*, const QString&, const QString&) override {
+    return filesAnswers.isEmpty() ? QStringList() : filesAnswers.takeFirst();
   }
   QString OpenFileName(QWidget*, const QString&, const QString&) override { return NextFile(); }
   QString SaveFileName(QWidget*, const QString&, const QString&) override { return NextFile(); }

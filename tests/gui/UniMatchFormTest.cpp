@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -89,8 +90,8 @@ class UniMatchFormTest : public QObject {
   }
 
   void distanceButtons() {
-    auto* character = Child<QPushButton>(form_.get(), "RzBitBtn2");
-    auto* suffix = Child<QPushButton>(form_.get(), "RzBitBtn1");
+    auto* character = Child<QPushButton>(form_.get(), "btnCalculateDistance");
+    auto* suffix = Child<QPushButton>(form_.get(), "btnSuffixDistance");
     QTest::mouseClick(character, Qt::LeftButton);
     QCOMPARE(Text(form_.get(), "dist"), QString("6"));
     QTest::mouseClick(suffix, Qt::LeftButton);
@@ -161,8 +162,8 @@ class UniMatchFormTest : public QObject {
       histo2 = Text(stat, "histo2");
       rows = stat->grid()->DisplayedRowCount();
       footer = stat->grid()->FooterText(0);
-      QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn2"), Qt::LeftButton);
-      QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn3"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnExportExcel"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);
       QTest::mouseClick(Child<QPushButton>(stat, "btnClose"), Qt::LeftButton);
     });
     QTest::mouseClick(Child<QPushButton>(form_.get(), "btnStat"), Qt::LeftButton);
@@ -240,15 +241,34 @@ class UniMatchFormTest : public QObject {
     QCOMPARE(stat.grid()->FooterText(0), QString("Total 0"));
   }
 
+  void histogramBoxesShowTheirWholeText() {
+    TUniMatch tool;
+    tool.replacedCount = 7888;
+    tool.fullMatchCount = 52587 - 7888;
+    tool.histogram = {7888, 7888, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    TstatForm stat(tool, *dialogs_);
+    stat.SetSeparators(NumberSeparators{".", ","});
+    stat.show();
+    for (const char* name : {"histo1", "histo10"}) {
+      auto* box = Child<QLineEdit>(&stat, name);
+      const QString shown = QString("7888 (%15.0)");
+      if (QByteArray(name) == "histo1") QCOMPARE(box->text(), shown);
+      // Inside the frame and the line edit's own margin of 2 pixels a side.
+      const int frame = box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, box);
+      const int room = box->width() - 2 * frame - 4 - box->textMargins().left() - box->textMargins().right();
+      QVERIFY2(room >= box->fontMetrics().horizontalAdvance(shown), name);
+    }
+  }
+
   void cancelledExportWritesNothing() {
     Process("ev\n", "ev\n", 1);
     TstatForm* stat = form_->statForm();
     stat->show();
     dialogs_->boxes.clear();
-    QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn3"), Qt::LeftButton);  // no answer: cancelled
+    QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);  // no answer: cancelled
     QVERIFY(dialogs_->boxes.isEmpty());
     dialogs_->fileAnswers = {File("missing/stat.txt")};
-    QTest::mouseClick(Child<QPushButton>(stat, "RzBitBtn3"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);
     QCOMPARE(dialogs_->boxes.size(), 1);
     QVERIFY(dialogs_->boxes[0].text.contains("stat.txt"));
     stat->hide();

@@ -75,6 +75,8 @@ struct FloatCase {
   const char* text;
 };
 
+void PrintTo(const FloatCase& c, std::ostream* out) { *out << c.text; }
+
 class IniFloatForm : public ::testing::TestWithParam<FloatCase> {};
 
 TEST_P(IniFloatForm, WritesShortestFormAndReadsItBack) {
@@ -91,7 +93,10 @@ INSTANTIATE_TEST_SUITE_P(Forms, IniFloatForm,
                                            FloatCase{0.1 + 0.2, "0.3"}, FloatCase{1.0 / 3, "0.333333333333333"},
                                            FloatCase{0.00001, "0.00001"}, FloatCase{0.0000015, "1.5E-6"},
                                            FloatCase{123456789012345, "123456789012345"},
-                                           FloatCase{1e15, "1E15"}, FloatCase{100, "100"}));
+                                           FloatCase{1e15, "1E15"}, FloatCase{100, "100"}),
+                         [](const ::testing::TestParamInfo<FloatCase>& info) {
+                           return test::ParamName(info.index, info.param.text);
+                         });
 
 TEST(IniFile, ValueFormsAndTheirFailures) {
   EXPECT_EQ(FormatIniFloat(0.82, ','), "0,82");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestUtil.h"
+
 #include <cmath>
 
 namespace kestar {
@@ -12,6 +14,8 @@ struct Case {
   double value;
   const char* expected;
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << '"' << c.pattern << "\" " << c.value << " -> " << c.expected; }
 
 class FormatFloatTest : public ::testing::TestWithParam<Case> {};
 
@@ -31,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"0.0", 0, "0.0"}, Case{"% 0.00", 45.666, "% 45.67"},
                       Case{"Total ,0", 1234, "Total 1,234"}, Case{",0", -1234.4, "-1,234"},
                       Case{"0.0", -0.04, "0.0"}, Case{"0.#", 3, "3"}, Case{"0.##", 3.1, "3.1"},
-                      Case{"#", 0, ""}, Case{"00", 7, "07"}, Case{",0", 1e20, "100,000,000,000,000,000,000"}));
+                      Case{"#", 0, ""}, Case{"00", 7, "07"}, Case{",0", 1e20, "100,000,000,000,000,000,000"}),
+    [](const ::testing::TestParamInfo<Case>& info) {
+      return test::ParamName(info.index, std::string(info.param.pattern) + " gives " + info.param.expected);
+    });
 
 TEST(FormatFloat, SeparatorsArePassedIn) {
   const NumberSeparators german{",", "."};

@@ -12,17 +12,18 @@
 namespace kestar {
 
 // Readable failures: every value and row of the working copy.
-void PrintTo(const Profile& p, std::ostream* out) {
-  *out << "{punct " << p.usePunctuation << " maxN " << p.maxN << " match " << p.matchIndex << " log "
+void PrintTo(const Profile& profile, std::ostream* out) {
+  const ScorerParams& p = profile.params;
+  *out << "{punct " << p.usePunctuation << " maxN " << p.maxN << " match " << int{p.matchType} << " log "
        << p.logClosestRefNgrams << " threshold " << p.distanceThreshold << " repair " << p.replaceWithReferences
        << " meteor " << p.calcMeteor << " " << p.meteorAlpha << " " << p.meteorBeta << " " << p.meteorGamma
-       << " root " << p.onlyRootMatchPenalty << " syn " << p.useSynonyms << " wn \"" << p.wordnetFile << "\" rel";
+       << " root " << p.onlyRootMatchPenalty << " syn " << p.useSynonyms << " wn \"" << profile.wordnetFile << "\" rel";
   for (const double r : p.relationPenalty) *out << " " << r;
-  for (const auto& r : p.feasiblePairs) {
+  for (const auto& r : profile.feasiblePairs) {
     *out << " | " << r.RecId << " " << r.use << " " << r.pair1 << " " << r.pair2 << " " << r.penalty << " "
          << r.appliesToPOS;
   }
-  for (const auto& r : p.exceptSyn) *out << " | " << r.RecId << " " << r.word1 << " " << r.word2 << " " << r.pos;
+  for (const auto& r : profile.exceptSyn) *out << " | " << r.RecId << " " << r.word1 << " " << r.word2 << " " << r.pos;
   *out << "}";
 }
 
@@ -30,10 +31,11 @@ namespace {
 
 // Every value away from its initial one; pairs with an inactive row.
 Profile Sample() {
-  Profile p;
+  Profile profile;
+  ScorerParams& p = profile.params;
   p.usePunctuation = true;
   p.maxN = 3;
-  p.matchIndex = 2;
+  p.matchType = kFineGrainedMatch;  // stored as its list position 2
   p.logClosestRefNgrams = true;
   p.distanceThreshold = 2;
   p.replaceWithReferences = true;
@@ -43,16 +45,13 @@ Profile Sample() {
   p.meteorGamma = 0.5;
   p.onlyRootMatchPenalty = 0.25;
   p.useSynonyms = true;
-  p.wordnetFile = "wn.csv";
-  p.relationPenalty[0] = 0.8;
-  p.relationPenalty[1] = 0.7;
-  p.relationPenalty[2] = 0.6;
-  p.relationPenalty[3] = 0.55;
-  p.SetFeasiblePairs({{0, true, "+lAr", "+lArH", 0.5, "n/v"},
+  profile.wordnetFile = "wn.csv";
+  p.relationPenalty = {0.8, 0.7, 0.6, 0.55};
+  profile.SetFeasiblePairs({{0, true, "+lAr", "+lArH", 0.5, "n/v"},
                       {0, false, "+DH", "+mHş", 0.75, ""},
                       {0, true, "^", "+yA", 1, "n"}});
-  p.SetExceptSyn({{0, "sev", "beğen", "v"}, {0, "ev", "konut", "n"}, {0, "ev", "yuva", "n"}});
-  return p;
+  profile.SetExceptSyn({{0, "sev", "beğen", "v"}, {0, "ev", "konut", "n"}, {0, "ev", "yuva", "n"}});
+  return profile;
 }
 
 constexpr const char* kSampleProfileText =
@@ -79,13 +78,17 @@ constexpr const char* kSampleProfileText =
     "[Feasible Pairs]\n"
     "Data File=s.data\n";
 
-TEST(Profile, InitialValuesAreTheDialogs) {
-  const Profile p;
+// The one table of defaults; METEOR is on.
+TEST(Profile, InitialValuesAreTheScorersDefaults) {
+  const Profile profile;
+  EXPECT_EQ(profile.params, ScorerParams());
+  EXPECT_TRUE(profile.wordnetFile.empty() && profile.feasiblePairs.empty() && profile.exceptSyn.empty());
+  const ScorerParams& p = profile.params;
   EXPECT_EQ(p.maxN, 4);
   EXPECT_EQ(p.distanceThreshold, 4);
-  EXPECT_EQ(p.matchIndex, 0);
-  EXPECT_FALSE(p.usePunctuation || p.useSynonyms || p.calcMeteor || p.replaceWithReferences ||
-               p.logClosestRefNgrams);
+  EXPECT_EQ(p.matchType, kSurfaceMatch);
+  EXPECT_TRUE(p.calcMeteor);
+  EXPECT_FALSE(p.usePunctuation || p.useSynonyms || p.replaceWithReferences || p.logClosestRefNgrams);
   EXPECT_EQ(p.onlyRootMatchPenalty, 1);
   for (const double penalty : p.relationPenalty) EXPECT_EQ(penalty, 1);
   EXPECT_EQ(p.meteorAlpha, 0.82);
@@ -174,8 +177,8 @@ TEST(Profile, HomeIsCreatedOnFirstSave) {
 
 struct SchemeCase {
   const char* matchTypeValue;
-  int index;
-  int code;  // matchType after CompToVar from a scorer holding 1
+  int code;     // matchType after loading over a working copy holding the fine-grained scheme
+  bool warned;  // the value could not be taken
 };
 
 class ProfileScheme : public ::testing::TestWithParam<SchemeCase> {};
@@ -185,40 +188,77 @@ TEST_P(ProfileScheme, IndexMapsToTheScorersCode) {
   const SchemeCase& c = GetParam();
   home.Write("m.prof", std::string("[General]\nMatch Type=") + c.matchTypeValue + "\n");
   Profile p;
-  LoadProfile(p, home.File("m.prof"), home.path(), nullptr);
-  EXPECT_EQ(p.matchIndex, c.index);
-  TBLEUMod2 scorer;
-  scorer.matchType = kFineGrainedMatch;
-  CompToVar(p, scorer);
-  EXPECT_EQ(scorer.matchType, c.code);
-  if (c.index >= 0) {
-    Profile back;
-    back.matchIndex = -1;
-    VarToComp(scorer, back);
-    EXPECT_EQ(back.matchIndex, c.index);
+  p.params.matchType = kFineGrainedMatch;
+  const LoadResult result = LoadProfile(p, home.File("m.prof"), home.path(), nullptr);
+  EXPECT_EQ(p.params.matchType, c.code);
+  if (c.warned) {
+    ASSERT_EQ(result.warnings.size(), 1u);
+    EXPECT_NE(result.warnings[0].find(home.File("m.prof")), std::string::npos) << result.warnings[0];
+    EXPECT_NE(result.warnings[0].find("Match Type"), std::string::npos) << result.warnings[0];
+  } else {
+    EXPECT_TRUE(result.warnings.empty()) << result.warnings[0];
   }
+  TBLEUMod2 scorer;
+  CompToVar(p, scorer);
+  EXPECT_EQ(scorer.params().matchType, c.code);
+  Profile back;
+  VarToComp(scorer, back);
+  EXPECT_EQ(back.params.matchType, c.code);
+  // Saved as the list position again.
+  SaveProfile(back, home.File("b.prof"), home.path());
+  EXPECT_NE(test::ReadAll(home.File("b.prof")).find("Match Type=" + std::to_string(IndexOfMatchType(c.code)) + "\n"),
+            std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileScheme,
-                         ::testing::Values(SchemeCase{"0", 0, kSurfaceMatch}, SchemeCase{"1", 1, kOnlyRootMatch},
-                                           SchemeCase{"2", 2, kFineGrainedMatch},
-                                           SchemeCase{"7", -1, kFineGrainedMatch},   // none chosen: kept
-                                           SchemeCase{"4294967296", -1, kFineGrainedMatch},
-                                           SchemeCase{"x", 0, kSurfaceMatch}));      // unreadable: current
+                         ::testing::Values(SchemeCase{"0", kSurfaceMatch, false}, SchemeCase{"1", kOnlyRootMatch, false},
+                                           SchemeCase{"2", kFineGrainedMatch, false},
+                                           SchemeCase{"7", kFineGrainedMatch, true},  // no such position: kept
+                                           SchemeCase{"-1", kFineGrainedMatch, true},
+                                           SchemeCase{"4294967296", kFineGrainedMatch, true},
+                                           SchemeCase{"x", kFineGrainedMatch, true}));  // unreadable: kept
 
-TEST(Profile, VarToCompKeepsTheSelectionForAnUnknownCode) {
-  TBLEUMod2 scorer;
-  scorer.matchType = 9;
+TEST(Profile, SchemePositionsAndCodes) {
+  EXPECT_EQ(MatchTypeOfIndex(0), kSurfaceMatch);
+  EXPECT_EQ(MatchTypeOfIndex(1), kOnlyRootMatch);
+  EXPECT_EQ(MatchTypeOfIndex(2), kFineGrainedMatch);
+  EXPECT_EQ(MatchTypeOfIndex(3), -1);
+  EXPECT_EQ(MatchTypeOfIndex(-1), -1);
+  for (int index = 0; index <= 2; ++index) EXPECT_EQ(IndexOfMatchType(MatchTypeOfIndex(index)), index);
+  EXPECT_EQ(IndexOfMatchType(9), -1);
+}
+
+// A scorer code outside the list cannot be shown: the working copy takes the first scheme.
+TEST(Profile, VarToCompBringsAnUnknownCodeToTheSurfaceScheme) {
+  ScorerParams params;
+  params.matchType = 9;
+  TBLEUMod2 scorer(params);
   Profile p;
-  p.matchIndex = 1;
+  p.params.matchType = kOnlyRootMatch;
   VarToComp(scorer, p);
-  EXPECT_EQ(p.matchIndex, 1);
+  EXPECT_EQ(p.params.matchType, kSurfaceMatch);
+}
+
+TEST(Profile, UnreadableValuesAreReportedAndKept) {
+  test::ScratchDir home;
+  home.Write("u.prof", "[General]\nMax N=many\nUse Punctuation=1\n[METEOR]\nAlpha=1e999\nBeta=2\n");
+  Profile p;
+  const LoadResult result = LoadProfile(p, home.File("u.prof"), home.path(), nullptr);
+  EXPECT_EQ(p.params.maxN, 4);
+  EXPECT_EQ(p.params.meteorAlpha, 0.82);
+  EXPECT_TRUE(p.params.usePunctuation);
+  EXPECT_EQ(p.params.meteorBeta, 2);
+  ASSERT_EQ(result.warnings.size(), 2u);
+  EXPECT_NE(result.warnings[0].find("[General] Max N"), std::string::npos) << result.warnings[0];
+  EXPECT_NE(result.warnings[1].find("[METEOR] Alpha"), std::string::npos) << result.warnings[1];
 }
 
 struct MaxNCase {
   const char* text;
   int shown;
 };
+
+void PrintTo(const MaxNCase& c, std::ostream* out) { *out << "Max N=" << c.text; }
 
 class ProfileMaxN : public ::testing::TestWithParam<MaxNCase> {};
 
@@ -227,29 +267,32 @@ TEST_P(ProfileMaxN, KeptInRange) {
   home.Write("n.prof", std::string("[General]\nMax N=") + GetParam().text + "\nLevenshtein Distance Threshold=" +
                            GetParam().text + "\n");
   Profile p;
-  p.maxN = 3;
-  p.distanceThreshold = 3;
+  p.params.maxN = 3;
+  p.params.distanceThreshold = 3;
   LoadProfile(p, home.File("n.prof"), home.path(), nullptr);
-  EXPECT_EQ(p.maxN, GetParam().shown);
+  EXPECT_EQ(p.params.maxN, GetParam().shown);
   TBLEUMod2 scorer;
   CompToVar(p, scorer);
-  EXPECT_EQ(scorer.maxN, GetParam().shown);
+  EXPECT_EQ(scorer.params().maxN, GetParam().shown);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileMaxN,
                          ::testing::Values(MaxNCase{"4", 4}, MaxNCase{"9", 5}, MaxNCase{"x", 3}, MaxNCase{"0", 1},
                                            MaxNCase{"-2", 1}, MaxNCase{"", 3}, MaxNCase{"1e300", 5},
-                                           MaxNCase{"4.4", 4}));
+                                           MaxNCase{"4.4", 4}),
+                         [](const ::testing::TestParamInfo<MaxNCase>& info) {
+                           return test::ParamName(info.index, std::string("Value ") + info.param.text);
+                         });
 
 TEST(Profile, RealsOutsideTheirRangesAndOtherSeparators) {
   test::ScratchDir home;
   home.Write("r.prof", "[METEOR]\nAlpha=7\nBeta=150\nGamma=-1\n[Root Match]\nRoot Match Penalty=2\n");
   Profile p;
   LoadProfile(p, home.File("r.prof"), home.path(), nullptr);
-  EXPECT_EQ(p.meteorAlpha, 1);
-  EXPECT_EQ(p.meteorBeta, 100);
-  EXPECT_EQ(p.meteorGamma, 0);
-  EXPECT_EQ(p.onlyRootMatchPenalty, 1);
+  EXPECT_EQ(p.params.meteorAlpha, 1);
+  EXPECT_EQ(p.params.meteorBeta, 100);
+  EXPECT_EQ(p.params.meteorGamma, 0);
+  EXPECT_EQ(p.params.onlyRootMatchPenalty, 1);
 
   // Written with ",", read with "." (and the other way round): the values stay.
   Profile comma = Sample();
@@ -257,10 +300,10 @@ TEST(Profile, RealsOutsideTheirRangesAndOtherSeparators) {
   EXPECT_NE(test::ReadAll(home.File("c.prof")).find("Alpha=0,9\n"), std::string::npos);
   Profile dotted;
   LoadProfile(dotted, home.File("c.prof"), home.path(), nullptr, '.');
-  EXPECT_EQ(dotted.meteorAlpha, 0.82);
-  EXPECT_EQ(dotted.relationPenalty[3], 1);
-  EXPECT_EQ(dotted.maxN, 3);            // "3" has no separator
-  EXPECT_TRUE(dotted.usePunctuation);   // Booleans and integers are read as ever
+  EXPECT_EQ(dotted.params.meteorAlpha, 0.82);
+  EXPECT_EQ(dotted.params.relationPenalty[3], 1);
+  EXPECT_EQ(dotted.params.maxN, 3);            // "3" has no separator
+  EXPECT_TRUE(dotted.params.usePunctuation);   // Booleans and integers are read as ever
   Profile commaRead;
   LoadProfile(commaRead, home.File("c.prof"), home.path(), nullptr, ',');
   EXPECT_EQ(commaRead, comma);
@@ -273,7 +316,7 @@ TEST(Profile, MissingSectionsAndMissingFileKeepWhatTheyDoNotName) {
   home.Write("g.exs", "word1\tword2\tpos\nbir\tiki\tn\n");
   LoadProfile(p, home.File("g.prof"), home.path(), nullptr);
   Profile expected = Sample();
-  expected.maxN = 2;
+  expected.params.maxN = 2;
   expected.SetExceptSyn({{0, "bir", "iki", "n"}});
   EXPECT_EQ(p, expected);  // no "Feasible Pairs" section: the pairs stay
 
@@ -342,7 +385,7 @@ TEST(Profile, UnreadablePairsFileStopsTheLoadAfterTheValues) {
   } catch (const FileError& error) {
     EXPECT_NE(std::string(error.what()).find("b.data, line 2"), std::string::npos) << error.what();
   }
-  EXPECT_EQ(p.maxN, 2);
+  EXPECT_EQ(p.params.maxN, 2);
   EXPECT_EQ(p.feasiblePairs, Sample().feasiblePairs);
   EXPECT_EQ(p.exceptSyn, Sample().exceptSyn);
   EXPECT_EQ(database.size(), 0u);
@@ -352,36 +395,45 @@ TEST(Profile, CompToVarTakesActiveRowsAndVarToCompWritesThemBack) {
   const Profile p = Sample();
   TBLEUMod2 scorer;
   CompToVar(p, scorer);
-  ASSERT_EQ(scorer.feasiblePairCount, 2);
-  EXPECT_EQ(scorer.feasiblePairList[0], (FeasiblePair{"+lAr", "+lArH", 0.5, "n/v"}));
-  EXPECT_EQ(scorer.feasiblePairList[1], (FeasiblePair{"^", "+yA", 1, "n"}));
-  EXPECT_TRUE(scorer.usePunctuation);
-  EXPECT_EQ(scorer.maxN, 3);
-  EXPECT_EQ(scorer.weights[3], 1.0 / 3);
-  EXPECT_EQ(scorer.matchType, kFineGrainedMatch);
-  EXPECT_EQ(scorer.distanceThreshold, 2);
-  EXPECT_EQ(scorer.relationPenalty[3], 0.55);
-  EXPECT_EQ(scorer.meteorBeta, 3.5);
-  EXPECT_EQ(scorer.onlyRootMatchPenalty, 0.25);
-  EXPECT_TRUE(scorer.useSynonyms && scorer.calcMeteor && scorer.replaceWithReferences && scorer.logClosestRefNgrams);
+  const ScorerParams& params = scorer.params();
+  EXPECT_EQ(params, ToParams(p));
+  ASSERT_EQ(params.feasiblePairs.size(), 2u);
+  EXPECT_EQ(params.feasiblePairs[0], (FeasiblePair{"+lAr", "+lArH", 0.5, "n/v"}));
+  EXPECT_EQ(params.feasiblePairs[1], (FeasiblePair{"^", "+yA", 1, "n"}));
+  EXPECT_TRUE(params.usePunctuation);
+  EXPECT_EQ(params.maxN, 3);
+  EXPECT_EQ(scorer.Weight(3), 1.0 / 3);
+  EXPECT_EQ(params.matchType, kFineGrainedMatch);
+  EXPECT_EQ(params.distanceThreshold, 2);
+  EXPECT_EQ(params.relationPenalty[3], 0.55);
+  EXPECT_EQ(params.meteorBeta, 3.5);
+  EXPECT_EQ(params.onlyRootMatchPenalty, 0.25);
+  EXPECT_TRUE(params.useSynonyms && params.calcMeteor && params.replaceWithReferences && params.logClosestRefNgrams);
 
   Profile back;
   VarToComp(scorer, back);
+  EXPECT_TRUE(back.params.feasiblePairs.empty());  // the table holds the pairs
   ASSERT_EQ(back.feasiblePairs.size(), 2u);
   EXPECT_TRUE(back.feasiblePairs[0].use && back.feasiblePairs[1].use);
   EXPECT_EQ(back.feasiblePairs[1].RecId, 2);
-  const std::vector<FeasiblePair> before = scorer.feasiblePairList;
+  const std::vector<FeasiblePair> before = params.feasiblePairs;
   CompToVar(back, scorer);
-  EXPECT_EQ(scorer.feasiblePairList, before);
-  EXPECT_EQ(scorer.feasiblePairCount, 2);
+  EXPECT_EQ(scorer.params().feasiblePairs, before);
   back.wordnetFile = p.wordnetFile;
   back.exceptSyn = p.exceptSyn;
   back.feasiblePairs = p.feasiblePairs;
   EXPECT_EQ(back, p);  // every other value survives the round trip
 
-  TBLEUMod2 defaults;  // a value outside a control's range is brought into it
-  VarToComp(defaults, back);
-  EXPECT_EQ(back.distanceThreshold, std::max(1, std::min(5, defaults.distanceThreshold)));
+  // A value outside a control's range is brought into it.
+  ScorerParams outside;
+  outside.distanceThreshold = 9;
+  outside.meteorGamma = -2;
+  outside.relationPenalty[1] = 3;
+  FromParams(outside, back);
+  EXPECT_EQ(back.params.distanceThreshold, 5);
+  EXPECT_EQ(back.params.meteorGamma, 0);
+  EXPECT_EQ(back.params.relationPenalty[1], 1);
+  EXPECT_TRUE(back.feasiblePairs.empty());
 }
 
 TEST(Profile, TablesCutTextsAndKeepExceptSynOrdered) {

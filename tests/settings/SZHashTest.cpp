@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "TestUtil.h"
+
 namespace kestar {
 namespace {
 
@@ -21,6 +23,20 @@ struct HashCase {
   uint32_t index;  // with 90001 buckets
 };
 
+void PrintTo(const HashCase& c, std::ostream* out) {
+  *out << "kind " << c.kind << " \"";
+  for (const char* p = c.key; *p; ++p) {
+    const auto byte = static_cast<unsigned char>(*p);
+    if (byte >= 0x20 && byte < 0x7F) {
+      *out << *p;
+    } else {
+      static const char* const kHex = "0123456789abcdef";
+      *out << "\\x" << kHex[byte >> 4] << kHex[byte & 15];
+    }
+  }
+  *out << '"';
+}
+
 class SZHashIndex : public ::testing::TestWithParam<HashCase> {};
 
 TEST_P(SZHashIndex, HashesUnsignedBytes) {
@@ -35,7 +51,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(HashCase{1, "ab", 4137}, HashCase{1, "\xff", 255}, HashCase{1, "kitap+yH oku+DH", 60831},
                       HashCase{2, "ab", 3138}, HashCase{2, "kitap+yH oku+DH", 33423}, HashCase{3, "ab", 3037},
                       HashCase{3, "kitap+yH oku+DH", 44040}, HashCase{4, "ab", 1650},
-                      HashCase{4, "kitap+yH oku+DH", 25053}, HashCase{1, "", 0}));
+                      HashCase{4, "kitap+yH oku+DH", 25053}, HashCase{1, "", 0}),
+    [](const ::testing::TestParamInfo<HashCase>& info) {
+      return test::ParamName(info.index, "Kind" + std::to_string(info.param.kind) + " " + info.param.key);
+    });
 
 TEST(SZHash, AddKeepsTheFirstValueAndFindIsExact) {
   TSZHash hash(100, 1);

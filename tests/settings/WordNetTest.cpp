@@ -65,6 +65,8 @@ struct BadDatabase {
   const char* message;
 };
 
+void PrintTo(const BadDatabase& c, std::ostream* out) { *out << c.name; }
+
 class WordNetRefuses : public ::testing::TestWithParam<BadDatabase> {};
 
 TEST_P(WordNetRefuses, NamingFileAndLine) {
@@ -123,6 +125,8 @@ TEST(WordNetLookup, GetPOSJoinsPartsOfSpeechWithATextTest) {
   EXPECT_EQ(database.GetPOS("koş"), "av");  // "v/" occurs inside "av/"
   EXPECT_EQ(database.GetPOS("x"), "/n");
   EXPECT_EQ(database.GetPOS("cat"), "");
+  EXPECT_TRUE(database.HasWord("x"));
+  EXPECT_FALSE(database.HasWord("cat"));
   EXPECT_EQ(database.GetPOS(""), "");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "TestUtil.h"
 #include "core/NLPLib.h"
 #include "platform/TextFile.h"
@@ -15,6 +17,8 @@ struct DistanceCase {
   int doubled;  // substitution cost 2
   int single;   // substitution cost 1
 };
+
+void PrintTo(const DistanceCase& c, std::ostream* out) { *out << c.a << " to " << c.b; }
 
 class SuffixDistanceTest : public ::testing::TestWithParam<DistanceCase> {};
 
@@ -34,7 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
                       // "++" and a trailing "+" start no morpheme
                       DistanceCase{"ev++lAr+", "ev+lAr", 0, 0},
                       // morphemes are compared as wholes, not as characters
-                      DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}));
+                      DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}),
+    [](const ::testing::TestParamInfo<DistanceCase>& info) {
+      return test::ParamName(info.index, std::string(info.param.a) + " to " + info.param.b);
+    });
 
 TEST(SuffixDistance, ManyDistinctMorphemes) {
   std::string a = "kök";
@@ -78,6 +85,8 @@ struct SentenceCase {
   const char* replacedBy;
   const char* above;
 };
+
+void PrintTo(const SentenceCase& c, std::ostream* out) { *out << c.decoded << " against " << c.reference; }
 
 class ProcessSentenceTest : public ::testing::TestWithParam<SentenceCase> {};
 
@@ -138,8 +147,108 @@ TEST(ProcessSentence, LinesLongerThanTwoHundredWords) {
   std::string line;
   for (int i = 0; i < 500; ++i) line.append("w").append(std::to_string(i)).append("+lAr ");
   const std::string output = tool.ProcessSentence(line, line);
-  EXPECT_EQ(output, std::string(Trim(line)));
+  EXPECT_EQ(output, std::string(TrimControls(line)));
   EXPECT_EQ(tool.fullMatchCount, 500);
+}
+
+// The rule as it reads: every same-root reference word, in line order, filed
+// with AddCandidate; the outcome taken from the filed candidates.
+std::string FiledOneByOne(TUniMatch& tool, const std::string& decodedLine, const std::string& referenceLine) {
+  const TCumle decoded(decodedLine);
+  const TCumle reference(referenceLine);
+  std::string line;
+  for (const std::string& text : decoded.words) {
+    TWord word{text, {}, {}};
+    for (size_t j = 0; j < reference.words.size(); ++j) {
+      if (!TUniMatch::SameRoot(text, reference.words[j])) continue;
+      word.AddCandidate(reference.words[j], static_cast<int>(j) + 1, tool.SuffixDistance(text, reference.words[j]),
+                        tool.thresholdValue);
+    }
+    if (!line.empty()) line += ' ';
+    if (word.withinCount() > 0) {
+      const TCandidate& best = word.withinMatches.front();
+      line += best.refWord;
+      if (best.distance == 0) {
+        tool.AddFullMatch(text);
+      } else {
+        tool.AddReplacedMatch(text, best.refWord, best.distance);
+      }
+    } else if (word.aboveCount() > 0) {
+      line += text;
+      tool.AddUnreplacedMatch(text, word.aboveMatches.front().refWord, word.aboveMatches.front().distance);
+    } else {
+      line += text;
+      tool.AddNoRootMatch(text);
+    }
+  }
+  return std::string(TrimControls(line));
+}
+
+TEST(ProcessSentence, EqualsFilingEveryCandidateOneByOne) {
+  // Few roots and morphemes, so that equal words, exact matches and more
+  // than nine candidates are common.
+  const char* roots[] = {"ev", "okul", "a"};
+  const char* suffixes[] = {"+lAr", "+dA", "+yA", "+Hm", "+x"};
+  uint32_t seed = 12345;
+  const auto next = [&seed](uint32_t n) {
+    seed = seed * 1664525u + 1013904223u;
+    return (seed >> 8) % n;
+  };
+  const auto randomLine = [&] {
+    std::string line;
+    for (uint32_t w = next(40); w > 0; --w) {
+      line += roots[next(3)];
+      for (uint32_t m = next(5); m > 0; --m) line += suffixes[next(5)];
+      line += ' ';
+    }
+    return line;
+  };
+  for (int trial = 0; trial < 1500; ++trial) {
+    TUniMatch indexed, plain;
+    indexed.thresholdValue = plain.thresholdValue = static_cast<int>(next(kMaxThreshold + 1));
+    indexed.toolDistance.substitutionCost = plain.toolDistance.substitutionCost = 1 + static_cast<int>(next(2));
+    const std::string decoded = randomLine();
+    const std::string reference = randomLine();
+    ASSERT_EQ(indexed.ProcessSentence(decoded, reference), FiledOneByOne(plain, decoded, reference))
+        << decoded << " | " << reference;
+    ASSERT_EQ(indexed.statData.size(), plain.statData.size());
+    for (size_t i = 0; i < plain.statData.size(); ++i) {
+      const TStatRow& x = indexed.statData[i];
+      const TStatRow& y = plain.statData[i];
+      ASSERT_EQ(std::tie(x.status, x.decodedOriginal, x.replacedBy, x.distanceF, x.aboveThreshold),
+                std::tie(y.status, y.decodedOriginal, y.replacedBy, y.distanceF, y.aboveThreshold))
+          << decoded << " | " << reference << " word " << i;
+    }
+    ASSERT_EQ(indexed.histogram, plain.histogram);
+  }
+}
+
+TEST(ProcessSentence, LongLinesAndLongWords) {
+  TUniMatch tool;
+  tool.thresholdValue = 2;
+  // About 1 MB in one line, every word of one root.
+  std::string decoded, reference;
+  for (int i = 0; i < 100000; ++i) {
+    decoded += i % 2 ? "ev+lAr " : "ev+dA ";
+    reference += i % 3 ? "ev+dA " : "ev+lAr+yA ";
+  }
+  const std::string output = tool.ProcessSentence(decoded, reference);
+  EXPECT_EQ(tool.fullMatchCount, 50000);
+  EXPECT_EQ(tool.replacedCount, 50000);  // ev+lAr: the first within candidate, ev+lAr+yA at distance 1
+  EXPECT_EQ(output.substr(0, 22), "ev+dA ev+lAr+yA ev+dA ");
+
+  // A word of 10,000 morphemes against one that differs in its last.
+  std::string longWord = "kök", other = "kök";
+  for (int i = 0; i < 10000; ++i) {
+    longWord += "+m" + std::to_string(i % 7);
+    other += i == 9999 ? std::string("+z") : "+m" + std::to_string(i % 7);
+  }
+  tool.ResetStatistics();
+  EXPECT_EQ(tool.ProcessSentence(longWord, other + " " + longWord), longWord);
+  EXPECT_EQ(tool.fullMatchCount, 1);
+  tool.ResetStatistics();
+  EXPECT_EQ(tool.ProcessSentence(longWord, other), other);
+  EXPECT_EQ(tool.statData[0].distanceF, 2);
 }
 
 TEST(Process, WritesCrLfLinesAndNumbersSentences) {

@@ -112,9 +112,9 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   dist->setObjectName("dist");
   dist->setReadOnly(true);
   auto* characterButton = new QPushButton("Calculate Distance", distance);
-  characterButton->setObjectName("RzBitBtn2");
+  characterButton->setObjectName("btnCalculateDistance");
   auto* suffixButton = new QPushButton("Calculate Suffix Based Distance", distance);
-  suffixButton->setObjectName("RzBitBtn1");
+  suffixButton->setObjectName("btnSuffixDistance");
   distanceGrid->addWidget(FieldLabel("String 1", distance), 0, 0);
   distanceGrid->addWidget(str1, 0, 1);
   distanceGrid->addWidget(FieldLabel("String 2", distance), 1, 0);
@@ -149,8 +149,8 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   statForm_ = std::make_unique<TstatForm>(tool_, dialogs_, this);
   connect(cbDoubleCost, &QCheckBox::toggled, this, &TUniMatchForm::cbDoubleCostChange);
   connect(btnTransform, &QPushButton::clicked, this, &TUniMatchForm::btnTransformClick);
-  connect(characterButton, &QPushButton::clicked, this, &TUniMatchForm::RzBitBtn2Click);
-  connect(suffixButton, &QPushButton::clicked, this, &TUniMatchForm::RzBitBtn1Click);
+  connect(characterButton, &QPushButton::clicked, this, &TUniMatchForm::btnCalculateDistanceClick);
+  connect(suffixButton, &QPushButton::clicked, this, &TUniMatchForm::btnSuffixDistanceClick);
   connect(btnStat, &QPushButton::clicked, this, &TUniMatchForm::btnStatClick);
   FormCreate();
   resize(sizeHint().width() + 40, sizeHint().height());
@@ -180,11 +180,11 @@ void TUniMatchForm::btnTransformClick() {
   dialogs_.Warning(this, "Output file has been generated!");
 }
 
-void TUniMatchForm::RzBitBtn2Click() {
+void TUniMatchForm::btnCalculateDistanceClick() {
   dist->setText(QString::number(tool_.toolDistance.Distance(Bytes(str1->text()), Bytes(str2->text()))));
 }
 
-void TUniMatchForm::RzBitBtn1Click() {
+void TUniMatchForm::btnSuffixDistanceClick() {
   dist->setText(QString::number(tool_.SuffixDistance(Bytes(str1->text()), Bytes(str2->text()))));
 }
 

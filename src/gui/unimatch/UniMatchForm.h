@@ -33,8 +33,8 @@ class TUniMatchForm : public QDialog {
   void FormCreate();
   void cbDoubleCostChange();
   void btnTransformClick();  // "Process"
-  void RzBitBtn2Click();     // "Calculate Distance"
-  void RzBitBtn1Click();     // "Calculate Suffix Based Distance"
+  void btnCalculateDistanceClick();     // "Calculate Distance"
+  void btnSuffixDistanceClick();     // "Calculate Suffix Based Distance"
   void btnStatClick();
 
   Dialogs& dialogs_;

@@ -21,13 +21,18 @@ namespace kestar {
 
 namespace {
 
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
+// A box at least as wide as `widest` shown in its font, frame and margins included.
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, const QString& widest) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   edit->setReadOnly(true);
   edit->setAlignment(Qt::AlignCenter);
-  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(widest) + 16);
   return edit;
+}
+
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
+  return ReadOnlyEdit(name, parent, QString(minimumChars, '0'));
 }
 
 QLabel* Heading(const QString& text, QWidget* parent) {
@@ -47,7 +52,7 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
       dialogs_(dialogs),
       separators_(LocaleNumberSeparators()),
       model_(new StatDataModel(tool.statData, this)),
-      dxDBGrid1(new DataGrid(this)) {
+      statGrid(new DataGrid(this)) {
   setObjectName("statForm");
   setWindowTitle("Statistics...");
   setModal(true);
@@ -87,7 +92,8 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   bottom->addWidget(Heading("Replacement\nHistogram", statistics), 0, 0, 2, 1);
   for (int d = 1; d <= kMaxThreshold; ++d) {
     const QByteArray name = "histo" + QByteArray::number(d);
-    histo[static_cast<size_t>(d)] = ReadOnlyEdit(name.constData(), statistics, 8);
+    // A count with its share, "7888 (%15.0)", with room for one more digit.
+    histo[static_cast<size_t>(d)] = ReadOnlyEdit(name.constData(), statistics, QStringLiteral("78880 (%15.0)"));
     bottom->addWidget(Heading(QString("d=%1").arg(d), statistics), 0, d);
     bottom->addWidget(histo[static_cast<size_t>(d)], 1, d);
   }
@@ -100,13 +106,13 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   statisticsLayout->addWidget(line);
   statisticsLayout->addLayout(bottom);
 
-  dxDBGrid1->setObjectName("dxDBGrid1");
-  dxDBGrid1->SetModel(model_);
-  dxDBGrid1->SetSummary(0, DataGrid::Summary{DataGrid::SummaryKind::Count, "Total ,0"});
-  dxDBGrid1->SetFilterKind(0, DataGrid::FilterKind::ValueEquals);
-  dxDBGrid1->SetFilterKind(4, DataGrid::FilterKind::ValueEquals);
-  dxDBGrid1->SortBy(0, Qt::AscendingOrder);
-  QTableView* table = dxDBGrid1->tableView();
+  statGrid->setObjectName("statGrid");
+  statGrid->SetModel(model_);
+  statGrid->SetSummary(0, DataGrid::Summary{DataGrid::SummaryKind::Count, "Total ,0"});
+  statGrid->SetFilterKind(0, DataGrid::FilterKind::ValueEquals);
+  statGrid->SetFilterKind(4, DataGrid::FilterKind::ValueEquals);
+  statGrid->SortBy(0, Qt::AscendingOrder);
+  QTableView* table = statGrid->tableView();
   const std::array<int, 6> widths{90, 130, 180, 250, 80, 180};
   for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
     table->setColumnWidth(column, widths[static_cast<size_t>(column)]);
@@ -116,33 +122,33 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   auto* close = new QPushButton("&Close", this);
   close->setObjectName("btnClose");
   auto* excel = new QPushButton("&Export to Excel", this);
-  excel->setObjectName("RzBitBtn2");
+  excel->setObjectName("btnExportExcel");
   auto* text = new QPushButton("Export to Text", this);
-  text->setObjectName("RzBitBtn3");
+  text->setObjectName("btnExportText");
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(excel);
   buttons->addWidget(text);
   buttons->addStretch(1);
   buttons->addWidget(close);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
-  connect(excel, &QPushButton::clicked, this, &TstatForm::RzBitBtn2Click);
-  connect(text, &QPushButton::clicked, this, &TstatForm::RzBitBtn3Click);
+  connect(excel, &QPushButton::clicked, this, &TstatForm::btnExportExcelClick);
+  connect(text, &QPushButton::clicked, this, &TstatForm::btnExportTextClick);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(statistics);
-  layout->addWidget(dxDBGrid1, 1);
+  layout->addWidget(statGrid, 1);
   layout->addLayout(buttons);
   resize(1000, 620);
 }
 
 void TstatForm::SuspendViews() {
-  dxDBGrid1->SuspendViews();
+  statGrid->SuspendViews();
   model_->Suspend();
 }
 
 void TstatForm::SetSeparators(const NumberSeparators& separators) {
   separators_ = separators;
-  dxDBGrid1->SetSeparators(separators);
+  statGrid->SetSeparators(separators);
 }
 
 void TstatForm::showEvent(QShowEvent* event) {
@@ -165,24 +171,24 @@ void TstatForm::FormShow() {
   show(totalNoRootMatchPercent, texts.noRootMatchPercent);
   for (size_t d = 1; d < histo.size(); ++d) show(histo[d], texts.histo[d]);
   model_->Resume();
-  dxDBGrid1->ResumeViews();
+  statGrid->ResumeViews();
 }
 
-void TstatForm::RzBitBtn2Click() {
+void TstatForm::btnExportExcelClick() {
   const QString path = dialogs_.SaveFileName(this, "Export to Excel");
   if (path.isEmpty()) return;
   try {
-    dxDBGrid1->ExportToXlsx(QFile::encodeName(path).toStdString());
+    statGrid->ExportToXlsx(QFile::encodeName(path).toStdString());
   } catch (const FileError& failure) {
     dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
   }
 }
 
-void TstatForm::RzBitBtn3Click() {
+void TstatForm::btnExportTextClick() {
   const QString path = dialogs_.SaveFileName(this, "Export to Text");
   if (path.isEmpty()) return;
   try {
-    dxDBGrid1->ExportToText(QFile::encodeName(path).toStdString());
+    statGrid->ExportToText(QFile::encodeName(path).toStdString());
   } catch (const FileError& failure) {
     dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
   }

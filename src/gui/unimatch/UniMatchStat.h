@@ -28,21 +28,21 @@ class TstatForm : public QDialog {
   // until the next showing.
   void SuspendViews();
   void SetSeparators(const NumberSeparators& separators);
-  DataGrid* grid() const { return dxDBGrid1; }
+  DataGrid* grid() const { return statGrid; }
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void FormShow();
-  void RzBitBtn2Click();  // "&Export to Excel"
-  void RzBitBtn3Click();  // "Export to Text"
+  void btnExportExcelClick();  // "&Export to Excel"
+  void btnExportTextClick();  // "Export to Text"
 
   const TUniMatch& tool_;
   Dialogs& dialogs_;
   NumberSeparators separators_;
   StatDataModel* model_;
-  DataGrid* dxDBGrid1;
+  DataGrid* statGrid;
   QLineEdit* totalWords;
   QLineEdit* edtotalFullMatch;
   QLineEdit* totalFullMatchPercent;

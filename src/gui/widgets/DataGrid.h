@@ -3,9 +3,16 @@
 // Layers, top to bottom: a group panel (drag a column heading onto it to
 // group the rows by that column, drag the group back onto the grid to
 // ungroup), a filter row (one filter per column: text contains, or value
-// equals), the rows (whole-row selection, sorting by a column, no in-place
-// insert or delete) and a footer row of summaries (sum, average or count of
-// the rows that pass the filters, each with its display pattern).
+// equals), the rows (whole-row selection, sorting by a column) and a footer
+// row of summaries (sum, average or count of the rows that pass the
+// filters, each with its display pattern).
+//
+// In-place editing is off until SetEditable: then the cells the model flags
+// editable are edited where they are (a check box for a cell with a check
+// state, a spin box with its range in a spin column, a text edit otherwise),
+// and rows can be inserted and deleted. An inserted row stays pending until
+// it is posted (Post, or moving to another row); Cancel drops it, and drops
+// the cell being edited.
 //
 // The model gives each cell its displayed text (Qt::DisplayRole) and its
 // value (Qt::EditRole: a number, a text, or invalid for an empty field). A
@@ -20,6 +27,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,6 +46,7 @@ class QTreeView;
 namespace kestar {
 
 class ColumnStrip;
+class GridEditDelegate;
 class GridFilterProxy;
 class GroupPanel;
 
@@ -98,6 +107,36 @@ class DataGrid : public QWidget {
   void ExportToText(const std::string& path) const;
   void ExportToXlsx(const std::string& path) const;
 
+  // In-place editing.
+  void SetEditable(bool editable);
+  void SetSpinColumn(int column, double low, double high, double step, int decimals);
+  void SetMaxLength(int column, int length);
+  // Clicking a heading sorts unless this is off (rows whose order means something).
+  void SetSortingEnabled(bool enabled);
+  // Asked before a row is deleted; unset: rows go without asking.
+  std::function<bool()> confirmDelete;
+
+  // The current row as the model numbers it; -1 when none.
+  int CurrentRow() const;
+  void SetCurrentRow(int row);
+  void First();
+  void Prior();
+  void Next();
+  void Last();
+  // An empty row before the current one (at the end when none), made current.
+  void InsertRow();
+  // Deletes the current row once confirmed; false when nothing was deleted.
+  bool DeleteCurrentRow();
+  // Stores the cell being edited and confirms an inserted row.
+  void Post();
+  // Drops the cell being edited and an inserted row not yet posted.
+  void Cancel();
+  bool isEditing() const;
+  int pendingInsertRow() const { return pendingInsert_; }
+
+ signals:
+  void currentRowChanged(int row);
+
  private:
   QList<int> VisibleColumns() const;
   // Proxy rows in display order: grouped rows come group by group.
@@ -124,6 +163,9 @@ class DataGrid : public QWidget {
   QList<int> groupColumns_;
   NumberSeparators separators_;
   bool suspended_ = false;
+  bool sortable_ = true;
+  GridEditDelegate* delegate_;
+  int pendingInsert_ = -1;
 };
 
 }  // namespace kestar

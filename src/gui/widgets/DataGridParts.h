@@ -7,7 +7,9 @@
 #include <QHeaderView>
 #include <QList>
 #include <QMetaObject>
+#include <QPointer>
 #include <QSortFilterProxyModel>
+#include <QStyledItemDelegate>
 
 #include <map>
 
@@ -43,6 +45,35 @@ class GridFilterProxy : public QSortFilterProxyModel {
     QString text;
   };
   std::map<int, Filter> filters_;
+};
+
+// The editors of in-place editing; it knows the editor that is open, so
+// that the grid can store or drop its value.
+class GridEditDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+ public:
+  struct Spin {
+    double low = 0;
+    double high = 1;
+    double step = 0.1;
+    int decimals = 2;
+  };
+  explicit GridEditDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+  std::map<int, Spin> spins;
+  std::map<int, int> maxLengths;
+
+  QWidget* openEditor() const { return editor_; }
+
+ protected:
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override;
+  void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+  void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+  void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+
+ private:
+  mutable QPointer<QWidget> editor_;
 };
 
 // A heading row whose sections can be dragged out, onto the group panel.

@@ -18,6 +18,11 @@ bool Dialogs::Confirm(QWidget* parent, const QString& text) {
   return QMessageBox::question(parent, "Confirm", text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool Dialogs::ConfirmWarning(QWidget* parent, const QString& text) {
+  return QMessageBox::warning(parent, "Confirm", text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
 std::optional<QString> Dialogs::InputText(QWidget* parent, const QString& caption, const QString& prompt,
                                           const QString& value) {
   bool ok = false;
@@ -28,6 +33,10 @@ std::optional<QString> Dialogs::InputText(QWidget* parent, const QString& captio
 
 QString Dialogs::OpenFileName(QWidget* parent, const QString& caption, const QString& filter) {
   return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QStringList Dialogs::OpenFileNames(QWidget* parent, const QString& caption, const QString& filter) {
+  return QFileDialog::getOpenFileNames(parent, caption, QString(), filter);
 }
 
 QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& filter) {

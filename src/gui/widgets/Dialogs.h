@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,11 +23,15 @@ class Dialogs {
   virtual void Information(QWidget* parent, const QString& text);
   // Yes/No; true for Yes.
   virtual bool Confirm(QWidget* parent, const QString& text);
+  // Yes/No with a warning icon (overwriting, deleting); true for Yes.
+  virtual bool ConfirmWarning(QWidget* parent, const QString& text);
   // The text typed, or nothing when cancelled.
   virtual std::optional<QString> InputText(QWidget* parent, const QString& caption, const QString& prompt,
                                            const QString& value);
   // A file name, or an empty string when cancelled. An empty filter shows every file.
   virtual QString OpenFileName(QWidget* parent, const QString& caption, const QString& filter = {});
+  // Several files at once, in the chooser's order; empty when cancelled.
+  virtual QStringList OpenFileNames(QWidget* parent, const QString& caption, const QString& filter = {});
   virtual QString SaveFileName(QWidget* parent, const QString& caption, const QString& filter = {});
 };
 

@@ -1,4 +1,4 @@
-// Opens a file with the program the desktop associates with it, behind a
+// Opens a file (or a web address) with the program the desktop associates with it, behind a
 // seam so that tests record the request instead of starting a program.
 #pragma once
 
@@ -11,6 +11,8 @@ class Launcher {
   virtual ~Launcher() = default;
   // False when the desktop could not open the file.
   virtual bool Open(const QString& path);
+  // A web address in the browser; false when the desktop could not open it.
+  virtual bool OpenUrl(const QString& url);
 };
 
 }  // namespace kestar

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <unistd.h>
 
 #include "platform/TextFile.h"
@@ -35,7 +37,10 @@ lxw_error WriteRow(lxw_worksheet* sheet, lxw_row_t row, const std::vector<XlsxCe
 }  // namespace
 
 void WriteXlsx(const std::string& path, const XlsxSheet& sheet) {
-  const std::string temporary = path + ".tmp" + std::to_string(::getpid());
+  // The library writes to a path of its own; the bytes then go to `path`
+  // the way every file is written (links followed, mode kept).
+  const std::string temporary =
+      (std::filesystem::temp_directory_path() / ("kestar-xlsx-" + std::to_string(::getpid()) + ".xlsx")).string();
   lxw_workbook* workbook = workbook_new(temporary.c_str());
   if (!workbook) throw FileError(Failure(path, "cannot create the workbook"));
   lxw_worksheet* worksheet = workbook_add_worksheet(workbook, nullptr);
@@ -69,10 +74,15 @@ void WriteXlsx(const std::string& path, const XlsxSheet& sheet) {
     std::remove(temporary.c_str());
     throw FileError(Failure(path, cellError.empty() ? lxw_strerror(error) : cellError));
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  std::string bytes;
+  try {
+    bytes = ReadFileBytes(temporary);
+  } catch (...) {
     std::remove(temporary.c_str());
-    throw FileError(Failure(path, "cannot replace the file"));
+    throw FileError(Failure(path, "cannot read the workbook back"));
   }
+  std::remove(temporary.c_str());
+  WriteFileAtomically(path, bytes);
 }
 
 }  // namespace kestar

@@ -1,0 +1,94 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "gui/settings/ParamPages.h"
+#include "gui/settings/ParamWidgets.h"
+#include "settings/Profile.h"
+
+namespace kestar {
+
+GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), profile_(profile) {
+  setObjectName("pageGeneral");
+  auto* layout = new QVBoxLayout(this);
+
+  layout->addWidget(TitleBar("Punctuation", this));
+  layout->addWidget(Explanation("Punctuation marks can be omitted or can be recognized as separate tokens just like "
+                                "any other word. By setting the check box below, punctuation marks will be treated "
+                                "as any other word.",
+                                this));
+  cbUsePunct = new QCheckBox("Use Punctuation", this);
+  cbUsePunct->setObjectName("cbUsePunct");
+  layout->addWidget(cbUsePunct);
+  layout->addSpacing(6);
+
+  layout->addWidget(TitleBar("Sequence Lengths", this));
+  layout->addWidget(Explanation("Original BLEU method uses up to 4-gram matches in order to evaluate longer units. "
+                                "You can change the maximum sequence length below.",
+                                this));
+  auto* lengths = new QGridLayout;
+  seBLEUMaxN = IntegerField("seBLEUMaxN", static_cast<int>(kMaxNRange.low), static_cast<int>(kMaxNRange.high), this);
+  lengths->addWidget(FieldLabel("Max. N-gram", this), 0, 0);
+  lengths->addWidget(seBLEUMaxN, 0, 1);
+  lengths->setColumnStretch(2, 1);
+  layout->addLayout(lengths);
+  layout->addSpacing(6);
+
+  layout->addWidget(TitleBar("Matching Schemes", this));
+  layout->addWidget(Explanation("While standart BLEU implementation makes use of surface matchings, different "
+                                "matching schemes can be selected for Kestar.",
+                                this));
+  auto* schemes = new QGridLayout;
+  cbMatchType = new QComboBox(this);
+  cbMatchType->setObjectName("cbMatchType");
+  for (const char* name : kSchemeNames) cbMatchType->addItem(name);
+  schemes->addWidget(FieldLabel("Matching Scheme", this), 0, 0);
+  schemes->addWidget(cbMatchType, 0, 1);
+  schemes->setColumnStretch(2, 1);
+  layout->addLayout(schemes);
+  layout->addSpacing(6);
+
+  layout->addWidget(TitleBar("METEOR Score", this));
+  layout->addWidget(Explanation("Kestar tool can also calculate METEOR score for MT evaluation. Check this option if "
+                                "you want to get METEOR score.\nPlease note that stemming and synonym matching "
+                                "strategies of METEOR method are re-defined as Kestar root schemes.",
+                                this));
+  auto* meteor = new QHBoxLayout;
+  cbCalcMeteor = new QCheckBox("Calculate METEOR Score", this);
+  cbCalcMeteor->setObjectName("cbCalcMeteor");
+  btnMeteorParams = new QPushButton("METEOR Parameters", this);
+  btnMeteorParams->setObjectName("btnMeteorParams");
+  meteor->addWidget(cbCalcMeteor);
+  meteor->addSpacing(16);
+  meteor->addWidget(btnMeteorParams);
+  meteor->addStretch(1);
+  layout->addLayout(meteor);
+  layout->addStretch(1);
+  AlignLabelColumns({lengths, schemes});
+
+  connect(cbUsePunct, &QCheckBox::toggled, this, [this](bool on) { profile_.params.usePunctuation = on; });
+  connect(seBLEUMaxN, &QSpinBox::valueChanged, this, [this](int n) { profile_.params.maxN = n; });
+  connect(cbMatchType, &QComboBox::currentIndexChanged, this, [this](int index) {
+    if (const int code = MatchTypeOfIndex(index); code >= 0) profile_.params.matchType = static_cast<unsigned char>(code);
+    emit schemeChanged(index);
+  });
+  connect(cbCalcMeteor, &QCheckBox::toggled, this, [this](bool on) { profile_.params.calcMeteor = on; });
+  ShowValues();
+}
+
+void GeneralPage::ShowValues() {
+  const ScorerParams& p = profile_.params;
+  const QSignalBlocker punct(cbUsePunct), scheme(cbMatchType), meteor(cbCalcMeteor);
+  cbUsePunct->setChecked(p.usePunctuation);
+  SetQuietly(seBLEUMaxN, p.maxN);
+  // A code outside the list leaves the selection as it is.
+  if (const int index = IndexOfMatchType(p.matchType); index >= 0) cbMatchType->setCurrentIndex(index);
+  cbCalcMeteor->setChecked(p.calcMeteor);
+}
+
+}  // namespace kestar

@@ -1,0 +1,38 @@
+// Small builders shared by the parameters dialog's pages: the coloured title
+// bar, wrapped explanatory text, right-aligned field labels and the numeric
+// fields with their ranges. A numeric field keeps its value within its
+// range: a value set from outside becomes the nearest bound.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+class QDoubleSpinBox;
+class QGridLayout;
+class QLabel;
+class QSpinBox;
+class QWidget;
+
+namespace kestar {
+
+QLabel* TitleBar(const QString& text, QWidget* parent);
+QLabel* Explanation(const QString& text, QWidget* parent);
+QLabel* FieldLabel(const QString& text, QWidget* parent);
+// Integer field, step 1.
+QSpinBox* IntegerField(const char* name, int low, int high, QWidget* parent);
+// Real field, step 0.1, two decimals.
+QDoubleSpinBox* RealField(const char* name, double low, double high, QWidget* parent);
+// Sets a field without running its change handlers.
+void SetQuietly(QSpinBox* field, int value);
+void SetQuietly(QDoubleSpinBox* field, double value);
+
+// Text of the evaluated files (single-byte, the locale's character set) and back.
+QString FromBytes(const std::string& bytes);
+std::string ToBytes(const QString& text);
+
+// Widens column 0 of the layouts to the widest label in any of them, so
+// that fields on different panels line up.
+void AlignLabelColumns(std::initializer_list<QGridLayout*> layouts);
+
+}  // namespace kestar

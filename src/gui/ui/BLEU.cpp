@@ -1,0 +1,494 @@
+#include "gui/ui/BLEU.h"
+
+#include "gui/ui/DialogParameters.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "gui/ui/About.h"
+#include "gui/ui/EvaluationJob.h"
+#include "gui/ui/Session.h"
+#include "gui/unimatch/UniMatchForm.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Launcher.h"
+#include "platform/ProgramDir.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+constexpr const char* kFileFilter = "Reference Files (*.ref*);;Text Files (*.txt*);;All Files (*)";
+
+std::string Bytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+QString FromBytes(const std::string& bytes) { return QFile::decodeName(QByteArray::fromStdString(bytes)); }
+
+QToolButton* SmallButton(const char* name, QStyle::StandardPixmap icon, const QString& text, const QString& hint,
+                         QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName(name);
+  if (text.isEmpty()) {
+    button->setIcon(parent->style()->standardIcon(icon));
+  } else {
+    button->setText(text);
+  }
+  button->setToolTip(hint);
+  button->setAutoRaise(false);
+  button->setFixedSize(28, 26);
+  return button;
+}
+
+QLineEdit* ResultEdit(const char* name, QWidget* parent, int minimumChars) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setReadOnly(true);
+  edit->setAlignment(Qt::AlignRight);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
+  return edit;
+}
+
+QPushButton* Button(const char* name, const QString& caption, const QString& hint, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  button->setObjectName(name);
+  button->setToolTip(hint);
+  return button;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- picker
+
+void ProfileCombo::SetItems(const std::vector<std::string>& names) {
+  const QSignalBlocker blocker(this);
+  clear();
+  for (const std::string& name : names) addItem(FromBytes(name));
+  setCurrentIndex(-1);
+}
+
+void ProfileCombo::SetCurrentIndex(int index) {
+  const QSignalBlocker blocker(this);
+  setCurrentIndex(index >= 0 && index < count() ? index : -1);
+}
+
+// ---------------------------------------------------------------- window
+
+TBLEUForm::TBLEUForm(Dialogs& dialogs, Launcher& launcher, std::string home, ParametersLinkFactory makeParameters,
+                     QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      dialogs_(dialogs),
+      launcher_(launcher),
+      home_(std::move(home)),
+      sessionFile_(FileInDirectory(home_, kSessionFileName)) {
+  setObjectName("BLEUForm");
+  setWindowTitle("Kestar MT Evaluation Tool...");
+  // The window shows a run's error itself, on its own thread.
+  engine_.onError = [](const std::string&) {};
+  pool_.setMaxThreadCount(1);
+  manualFolders_ = {QCoreApplication::applicationDirPath(), QString(KESTAR_SHARE_DIR) + "/doc"};
+  BuildControls();
+
+  uniMatch_ = std::make_unique<TUniMatchForm>(dialogs_, this);
+  statForm_ = std::make_unique<TBLEUStatForm>(lastRun_, launcher_, dialogs_, this);
+  // The dialog connects the scorer's lexical lookups when it is created, so
+  // it comes after the scorer.
+  parameters_ = (makeParameters ? makeParameters : DialogParametersFactory(launcher_))(engine_, *profiles, home_,
+                                                                                     dialogs_, this);
+}
+
+TBLEUForm::~TBLEUForm() {
+  if (job_) {
+    engine_.stopRequested = true;
+    pool_.waitForDone();
+  }
+}
+
+void TBLEUForm::BuildControls() {
+  auto* profileLabel = new QLabel("Parameter Profile", this);
+  profiles = new ProfileCombo(this);
+  profiles->setObjectName("profiles");
+  profiles->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  profileLabel->setBuddy(profiles);
+
+  auto* candidateLabel = new QLabel("Candidate Translations File", this);
+  edCandFile = new QLineEdit(this);
+  edCandFile->setObjectName("edCandFile");
+  candidateLabel->setBuddy(edCandFile);
+  btnCandSelect = SmallButton("btnCandSelect", QStyle::SP_DirOpenIcon, {}, "Browse for a candidate file", this);
+  btnCandView = SmallButton("btnCandView", QStyle::SP_FileDialogContentsView, {},
+                            "Open the selected candidate file in your default program", this);
+
+  auto* referenceLabel = new QLabel("Reference Translations File(s)", this);
+  labelNumOfRefFiles = new QLabel(this);
+  labelNumOfRefFiles->setObjectName("labelNumOfRefFiles");
+  labelNumOfRefFiles->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  refFileList = new QListWidget(this);
+  refFileList->setObjectName("refFileList");
+  refFileList->setAlternatingRowColors(true);
+  refFileList->setStyleSheet("QListWidget::item { border-bottom: 1px solid palette(mid); padding: 2px; }");
+  referenceLabel->setBuddy(refFileList);
+  btnRefAdd = SmallButton("btnRefAdd", QStyle::SP_FileDialogNewFolder, "+",
+                          "Add one or more reference translation file(s)", this);
+  btnRefDelete = SmallButton("btnRefDelete", QStyle::SP_TrashIcon, QString::fromUtf8("\u2212"),
+                             "Remove the selected translation reference file from the list", this);
+  btnRefDelete->setEnabled(false);
+  btnRefView = SmallButton("btnRefView", QStyle::SP_FileDialogContentsView, {},
+                           "Open the selected translation reference file in your default program", this);
+
+  auto* files = new QGridLayout;
+  files->setHorizontalSpacing(6);
+  files->setVerticalSpacing(4);
+  files->addWidget(profileLabel, 0, 0, 1, 3);
+  files->addWidget(profiles, 1, 0, 1, 3);
+  files->addWidget(candidateLabel, 2, 0, 1, 3);
+  files->addWidget(edCandFile, 3, 0);
+  files->addWidget(btnCandSelect, 3, 1);
+  files->addWidget(btnCandView, 3, 2);
+  auto* referenceHeading = new QHBoxLayout;
+  referenceHeading->addWidget(referenceLabel);
+  referenceHeading->addStretch(1);
+  referenceHeading->addWidget(labelNumOfRefFiles);
+  files->addLayout(referenceHeading, 4, 0, 1, 3);
+  files->addWidget(refFileList, 5, 0, 4, 1);
+  files->addWidget(btnRefAdd, 5, 1);
+  files->addWidget(btnRefDelete, 6, 1);
+  files->addWidget(btnRefView, 7, 1);
+  files->setRowStretch(8, 1);
+  files->setColumnStretch(0, 1);
+
+  auto* results = new QGroupBox("Results", this);
+  auto* grid = new QGridLayout(results);
+  grid->setHorizontalSpacing(8);
+  edBLEU = ResultEdit("edBLEU", results, 7);
+  for (int k = 1; k <= 4; ++k) {
+    const QByteArray name = "edBLEU" + QByteArray::number(k);
+    edBLEUk[static_cast<size_t>(k)] = ResultEdit(name.constData(), results, 8);
+  }
+  edMeteorScore = ResultEdit("edMeteorScore", results, 7);
+  edSure = ResultEdit("edSure", results, 8);
+  grid->addWidget(new QLabel("BLEU Score", results), 0, 0);
+  grid->addWidget(edBLEU, 1, 0);
+  grid->addWidget(new QLabel("BLEU Precisions 1/2/3/4", results), 0, 1, 1, 4);
+  for (int k = 1; k <= 4; ++k) grid->addWidget(edBLEUk[static_cast<size_t>(k)], 1, k);
+  grid->addWidget(new QLabel("METEOR Score", results), 0, 5);
+  grid->addWidget(edMeteorScore, 1, 5);
+  grid->addWidget(new QLabel("Time Elapsed", results), 0, 6);
+  grid->addWidget(edSure, 1, 6);
+
+  progBar = new QProgressBar(this);
+  progBar->setObjectName("progBar");
+  progBar->setRange(0, 100);
+  progBar->setVisible(false);
+  // The bar's place is kept while it is hidden, so the window does not jump.
+  QSizePolicy barPolicy = progBar->sizePolicy();
+  barPolicy.setRetainSizeWhenHidden(true);
+  progBar->setSizePolicy(barPolicy);
+
+  btnEvaluate = Button("btnEvaluate", "&Evaluate !", "Start the evaluation process !", this);
+  btnStop = Button("btnStop", "S&top !", "Stop evaluation process!", this);
+  btnStop->setVisible(false);
+  btnParams = Button("btnParams", "&Parameters...", "Display and change the parameters for the selected profile", this);
+  btnStats = Button("btnStats", "&Statistics", "Statistics of the last evaluation process", this);
+  btnStats->setEnabled(false);
+  btnHelp = Button("btnHelp", "&Help", "Program information and help", this);
+  btnAbout = Button("btnAbout", "About", "Program information and help", this);
+  for (QPushButton* button : {btnEvaluate, btnStop}) button->setMinimumWidth(110);
+
+  auto* tools = new QMenu("Tools", this);
+  tools->setObjectName("toolsMenu");
+  QAction* uniMatchAction = tools->addAction("&Unigram Match...");
+  uniMatchAction->setObjectName("actionUniMatch");
+  uniMatchAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
+  uniMatchAction->setShortcutContext(Qt::WindowShortcut);
+  addAction(uniMatchAction);
+  addAction(tools->menuAction());
+  setContextMenuPolicy(Qt::ActionsContextMenu);
+  btnTools = new QToolButton(this);
+  btnTools->setObjectName("btnTools");
+  btnTools->setText("Tools");
+  btnTools->setToolTip("Tools: the unigram match tool (Ctrl+U)");
+  btnTools->setMenu(tools);
+  btnTools->setPopupMode(QToolButton::InstantPopup);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(btnEvaluate);
+  buttons->addWidget(btnStop);
+  buttons->addWidget(btnParams);
+  buttons->addWidget(btnStats);
+  buttons->addStretch(1);
+  buttons->addWidget(btnTools);
+  buttons->addWidget(btnHelp);
+  buttons->addWidget(btnAbout);
+
+  progTimer = new QTimer(this);
+  progTimer->setObjectName("progTimer");
+  progTimer->setInterval(1000);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(files, 1);
+  layout->addWidget(results);
+  layout->addWidget(progBar);
+  layout->addLayout(buttons);
+
+  connect(btnEvaluate, &QPushButton::clicked, this, &TBLEUForm::btnEvaluateClick);
+  connect(btnStop, &QPushButton::clicked, this, &TBLEUForm::btnStopClick);
+  connect(progTimer, &QTimer::timeout, this, &TBLEUForm::progTimerTimer);
+  connect(profiles, &QComboBox::currentIndexChanged, this, &TBLEUForm::profilesChange);
+  connect(btnParams, &QPushButton::clicked, this, &TBLEUForm::btnParamsClick);
+  connect(btnStats, &QPushButton::clicked, this, &TBLEUForm::btnStatsClick);
+  connect(btnCandSelect, &QToolButton::clicked, this, &TBLEUForm::btnCandSelectClick);
+  connect(btnCandView, &QToolButton::clicked, this, &TBLEUForm::btnCandViewClick);
+  connect(btnRefAdd, &QToolButton::clicked, this, &TBLEUForm::btnRefAddClick);
+  connect(btnRefDelete, &QToolButton::clicked, this, &TBLEUForm::btnRefDeleteClick);
+  connect(btnRefView, &QToolButton::clicked, this, &TBLEUForm::btnRefViewClick);
+  connect(refFileList, &QListWidget::itemSelectionChanged, this, &TBLEUForm::refFileListSelect);
+  connect(btnHelp, &QPushButton::clicked, this, &TBLEUForm::btnHelpClick);
+  connect(btnAbout, &QPushButton::clicked, this, &TBLEUForm::btnAboutClick);
+  connect(uniMatchAction, &QAction::triggered, this, &TBLEUForm::RzBitBtn2Click);
+
+  UpdateReferenceCount();
+  resize(760, 540);
+}
+
+// ---------------------------------------------------------------- start and end
+
+void TBLEUForm::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (sessionLoaded_) return;
+  sessionLoaded_ = true;
+  if (QScreen* screen = this->screen()) move(screen->availableGeometry().center() - rect().center());
+  LoadSession();
+}
+
+void TBLEUForm::LoadSession() {
+  Session session;
+  try {
+    session = ReadSession(sessionFile_);
+  } catch (const std::exception& error) {
+    dialogs_.Error(this, QString::fromLocal8Bit(error.what()));
+  }
+  refFileList->clear();
+  edCandFile->setText(FromBytes(session.candidateFile));
+  for (const std::string& file : session.referenceFiles) refFileList->addItem(FromBytes(file));
+  if (!session.lastProfile.empty()) parameters_->LoadLastProfile(session.lastProfile);
+  UpdateReferenceCount();
+  refFileListSelect();
+}
+
+bool TBLEUForm::SaveSession() {
+  Session session;
+  session.candidateFile = Bytes(edCandFile->text());
+  for (int i = 0; i < refFileList->count(); ++i) session.referenceFiles.push_back(Bytes(refFileList->item(i)->text()));
+  session.lastProfile = parameters_->ProfileName();
+  try {
+    WriteSession(sessionFile_, session);
+    return true;
+  } catch (const std::exception& error) {
+    dialogs_.Error(this, "The session could not be saved: " + QString::fromLocal8Bit(error.what()));
+    return false;
+  }
+}
+
+void TBLEUForm::closeEvent(QCloseEvent* event) {
+  if (running()) {
+    // Stop first; the window closes when the run has returned.
+    closePending_ = true;
+    btnStopClick();
+    event->ignore();
+    return;
+  }
+  SaveSession();
+  event->accept();
+}
+
+// ---------------------------------------------------------------- the run
+
+void TBLEUForm::btnEvaluateClick() {
+  if (running()) return;
+  if (edCandFile->text().trimmed().isEmpty()) {
+    dialogs_.Warning(this, "Please choose a candidate translations file.");
+    return;
+  }
+  if (refFileList->count() == 0) {
+    dialogs_.Warning(this, "Please add at least one reference translations file.");
+    return;
+  }
+  EvaluationRequest request;
+  request.params = engine_.params();
+  request.candidateFile = Bytes(edCandFile->text());
+  for (int i = 0; i < refFileList->count(); ++i) request.referenceFiles.push_back(Bytes(refFileList->item(i)->text()));
+  request.logFileName = NextLogFileName(home_);
+  request.profileName = Bytes(profiles->currentText());
+
+  btnEvaluate->setVisible(false);
+  btnStop->setVisible(true);
+  btnParams->setEnabled(false);
+  btnStats->setEnabled(false);
+  progBar->setValue(0);
+  progBar->setVisible(true);
+  progTimer->start();
+
+  engine_.stopRequested = false;
+  runParams_ = request.params;
+  runLogFileName_ = request.logFileName;
+  job_ = std::make_unique<EvaluationJob>(engine_, std::move(request));
+  connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
+  pool_.start(job_.get());
+}
+
+void TBLEUForm::btnStopClick() {
+  if (!running()) return;
+  engine_.stopRequested = true;
+  btnStop->setVisible(false);
+  btnEvaluate->setVisible(true);
+  // Until the stopped run has returned, the scorer is still busy.
+  btnEvaluate->setEnabled(false);
+}
+
+void TBLEUForm::progTimerTimer() {
+  progBar->setValue(ProgressPercent(engine_.progressSentence, engine_.progressTotal));
+}
+
+void TBLEUForm::RunFinished() {
+  pool_.waitForDone();  // the job has emitted its last signal; let it return
+  const EvaluationOutcome outcome = job_->outcome();
+  job_.reset();
+  const RunResult& result = outcome.result;
+
+  // A run that failed before its first sentence (an unreadable file) leaves
+  // the previous results on screen.
+  const bool reachedSentences = result.HasScore() || result.stopped || result.sentenceCount > 0;
+  if (reachedSentences) {
+    lastRun_.result = result;
+    lastRun_.params = runParams_;
+    lastRun_.logFileName = result.HasScore() && outcome.logError.empty() ? runLogFileName_ : std::string();
+    lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
+    ShowTexts(lastRun_.texts);
+  }
+
+  btnEvaluate->setVisible(true);
+  btnEvaluate->setEnabled(true);
+  btnStop->setVisible(false);
+  btnStats->setEnabled(result.HasScore());
+  btnParams->setEnabled(true);
+  progTimer->stop();
+  progBar->setVisible(false);
+
+  if (pendingPick_) {
+    const int pick = *pendingPick_;
+    pendingPick_.reset();
+    parameters_->MainPickerChanged(pick);
+  }
+  if (!closePending_) {
+    if (!result.error.empty()) dialogs_.Error(this, QString::fromLocal8Bit(result.error));
+    if (!outcome.logError.empty()) {
+      dialogs_.Error(this, "The log could not be written: " + QString::fromLocal8Bit(outcome.logError));
+    }
+  }
+  emit runFinished();
+  if (closePending_) {
+    closePending_ = false;
+    close();
+  }
+}
+
+void TBLEUForm::ShowTexts(const ResultTexts& texts) {
+  edBLEU->setText(QString::fromStdString(texts.bleu));
+  for (size_t k = 1; k <= 4; ++k) edBLEUk[k]->setText(QString::fromStdString(texts.precisions[k]));
+  edMeteorScore->setText(QString::fromStdString(texts.meteor));
+  edSure->setText(QString::fromStdString(texts.elapsed));
+}
+
+// ---------------------------------------------------------------- other handlers
+
+void TBLEUForm::profilesChange(int index) {
+  if (index < 0) return;
+  if (running()) {
+    pendingPick_ = index;  // the running run keeps its parameters and lookups
+    return;
+  }
+  parameters_->MainPickerChanged(index);
+}
+
+void TBLEUForm::btnParamsClick() {
+  if (running()) return;
+  parameters_->Exec();
+}
+
+void TBLEUForm::btnStatsClick() { statForm_->exec(); }
+
+void TBLEUForm::btnCandSelectClick() {
+  const QString file = dialogs_.OpenFileName(this, "Candidate Translations File", kFileFilter);
+  if (!file.isEmpty()) edCandFile->setText(file);
+}
+
+void TBLEUForm::btnCandViewClick() { Open(edCandFile->text()); }
+
+void TBLEUForm::btnRefAddClick() {
+  const QStringList files = dialogs_.OpenFileNames(this, "Reference Translations File(s)", kFileFilter);
+  for (const QString& file : files) refFileList->addItem(file);
+  UpdateReferenceCount();
+}
+
+void TBLEUForm::btnRefDeleteClick() {
+  if (dialogs_.Confirm(this, "Are you really sure to delete this file from reference list?")) {
+    const QList<QListWidgetItem*> selected = refFileList->selectedItems();
+    if (!selected.isEmpty()) delete refFileList->takeItem(refFileList->row(selected.first()));
+  }
+  UpdateReferenceCount();
+  refFileListSelect();
+}
+
+void TBLEUForm::btnRefViewClick() {
+  const QList<QListWidgetItem*> selected = refFileList->selectedItems();
+  if (!selected.isEmpty()) Open(selected.first()->text());
+}
+
+void TBLEUForm::refFileListSelect() { btnRefDelete->setEnabled(!refFileList->selectedItems().isEmpty()); }
+
+void TBLEUForm::btnHelpClick() {
+  for (const QString& folder : manualFolders_) {
+    const QString path = folder + "/manual.pdf";
+    if (QFileInfo(path).isFile()) {
+      Open(path);
+      return;
+    }
+  }
+  dialogs_.Error(this, "The manual (manual.pdf) was not found. Kestar looked in:\n" + manualFolders_.join('\n'));
+}
+
+void TBLEUForm::btnAboutClick() {
+  AboutBox box(this);
+  box.exec();
+}
+
+void TBLEUForm::RzBitBtn2Click() { uniMatch_->exec(); }
+
+void TBLEUForm::UpdateReferenceCount() {
+  labelNumOfRefFiles->setText(QString::number(refFileList->count()) + " reference(s)");
+}
+
+void TBLEUForm::Open(const QString& path) {
+  if (path.isEmpty() || !launcher_.Open(path)) dialogs_.Error(this, "Cannot open \"" + path + "\"");
+}
+
+}  // namespace kestar

@@ -1,0 +1,157 @@
+// TBLEUForm: the main window. The user names a candidate file and reference
+// files, picks a profile, runs the evaluation, stops it, and reads the
+// scores; the window opens the parameters dialog, the statistics window,
+// the manual and the unigram match tool.
+//
+// The window owns the one scorer (`engine`) and passes it to the windows it
+// creates. A run goes on a worker thread (EvaluationJob); the window never
+// waits for it: a timer reads the scorer's progress every second, Stop sets
+// its stop flag, and the window takes the scorer back only when the job says
+// it has finished. Evaluate stays disabled until then, so two runs never
+// share the scorer; a profile picked during a run is applied after it, and
+// closing during a run stops it and closes when it has returned.
+//
+// The session (files and last profile) lives in the Kestar home, read when
+// the window is first shown and written when it closes.
+#pragma once
+
+#include <QComboBox>
+#include <QStringList>
+#include <QThreadPool>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/BLEUMod2.h"
+#include "settings/ProfilePicker.h"
+#include "gui/ui/BLEUStat.h"
+#include "gui/ui/ParametersLink.h"
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class QToolButton;
+
+namespace kestar {
+
+class Dialogs;
+class EvaluationJob;
+class Launcher;
+class TUniMatchForm;
+
+// The main window's profile list; what the dialog sets is not a user's pick.
+class ProfileCombo : public QComboBox, public ProfilePicker {
+  Q_OBJECT
+ public:
+  explicit ProfileCombo(QWidget* parent) : QComboBox(parent) {}
+  void SetItems(const std::vector<std::string>& names) override;
+  void SetCurrentIndex(int index) override;
+  int CurrentIndex() const override { return currentIndex(); }
+};
+
+class TBLEUForm : public QWidget {
+  Q_OBJECT
+ public:
+  // `home` is the Kestar home; `makeParameters` connects the parameters
+  // dialog once the scorer exists (the default works over the profile files).
+  TBLEUForm(Dialogs& dialogs, Launcher& launcher, std::string home,
+            ParametersLinkFactory makeParameters = MakeProfileParameters, QWidget* parent = nullptr);
+  ~TBLEUForm() override;
+
+  TBLEUMod2& engine() { return engine_; }
+  const std::string& sessionFile() const { return sessionFile_; }
+  ParametersLink& parameters() { return *parameters_; }
+  TBLEUStatForm* statForm() const { return statForm_.get(); }
+  TUniMatchForm* uniMatchForm() const { return uniMatch_.get(); }
+  const LastRun& lastRun() const { return lastRun_; }
+  bool running() const { return job_ != nullptr; }
+
+  // Where Help looks for manual.pdf, in order.
+  void SetManualFolders(const QStringList& folders) { manualFolders_ = folders; }
+  const QStringList& manualFolders() const { return manualFolders_; }
+
+  void LoadSession();
+  // False when the file could not be written (the error has been shown).
+  bool SaveSession();
+
+ signals:
+  // A run has returned and the window is idle again.
+  void runFinished();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildControls();
+  void btnEvaluateClick();
+  void btnStopClick();
+  void progTimerTimer();
+  void RunFinished();
+  void profilesChange(int index);
+  void btnParamsClick();
+  void btnStatsClick();
+  void btnCandSelectClick();
+  void btnCandViewClick();
+  void btnRefAddClick();
+  void btnRefDeleteClick();
+  void btnRefViewClick();
+  void refFileListSelect();
+  void btnHelpClick();
+  void btnAboutClick();
+  void RzBitBtn2Click();  // the unigram match tool
+  void UpdateReferenceCount();
+  void ShowTexts(const ResultTexts& texts);
+  void Open(const QString& path);
+
+  Dialogs& dialogs_;
+  Launcher& launcher_;
+  const std::string home_;
+  const std::string sessionFile_;
+  TBLEUMod2 engine_;
+  LastRun lastRun_;
+  QStringList manualFolders_;
+
+  ProfileCombo* profiles = nullptr;
+  QLineEdit* edCandFile = nullptr;
+  QToolButton* btnCandSelect = nullptr;
+  QToolButton* btnCandView = nullptr;
+  QListWidget* refFileList = nullptr;
+  QToolButton* btnRefAdd = nullptr;
+  QToolButton* btnRefDelete = nullptr;
+  QToolButton* btnRefView = nullptr;
+  QLabel* labelNumOfRefFiles = nullptr;
+  QLineEdit* edBLEU = nullptr;
+  std::array<QLineEdit*, 5> edBLEUk{};  // edBLEU1 .. edBLEU4 at [1..4]
+  QLineEdit* edMeteorScore = nullptr;
+  QLineEdit* edSure = nullptr;
+  QProgressBar* progBar = nullptr;
+  QPushButton* btnEvaluate = nullptr;
+  QPushButton* btnStop = nullptr;
+  QPushButton* btnParams = nullptr;
+  QPushButton* btnStats = nullptr;
+  QPushButton* btnHelp = nullptr;
+  QPushButton* btnAbout = nullptr;
+  QToolButton* btnTools = nullptr;
+  QTimer* progTimer = nullptr;
+
+  // Created in the order of program start, after the scorer.
+  std::unique_ptr<TUniMatchForm> uniMatch_;
+  std::unique_ptr<TBLEUStatForm> statForm_;
+  std::unique_ptr<ParametersLink> parameters_;
+
+  bool sessionLoaded_ = false;
+  bool closePending_ = false;
+  std::optional<int> pendingPick_;  // a profile picked during a run
+  ScorerParams runParams_;          // of the run going on
+  std::string runLogFileName_;
+  std::unique_ptr<EvaluationJob> job_;
+  QThreadPool pool_;  // destroyed first: it waits for a job still running
+};
+
+}  // namespace kestar

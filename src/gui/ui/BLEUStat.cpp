@@ -1,0 +1,246 @@
+#include "gui/ui/BLEUStat.h"
+
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/ui/StatTableModel.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Launcher.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setReadOnly(true);
+  edit->setAlignment(Qt::AlignRight);
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
+  return edit;
+}
+
+QLabel* Bold(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
+  auto* label = new QLabel(text, parent);
+  QFont font = label->font();
+  font.setBold(true);
+  label->setFont(font);
+  label->setAlignment(alignment);
+  return label;
+}
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent),
+      run_(run),
+      launcher_(launcher),
+      dialogs_(dialogs),
+      separators_(LocaleNumberSeparators()),
+      stat_(new StatTableModel(this)),
+      dxDBGrid1(new DataGrid(this)) {
+  setObjectName("BLEUStatForm");
+  setWindowTitle("Kestar Statistics...");
+  setModal(true);
+
+  // Top panel: the scores.
+  auto* scores = new QGroupBox(this);
+  auto* top = new QGridLayout(scores);
+  top->setHorizontalSpacing(6);
+  edBLEUStat = ReadOnlyEdit("edBLEUStat", scores, 7);
+  for (int k = 1; k <= 4; ++k) {
+    const QByteArray name = "edBLEU" + QByteArray::number(k) + "Stat";
+    edBLEUkStat[static_cast<size_t>(k)] = ReadOnlyEdit(name.constData(), scores, 8);
+  }
+  edMETEORScoreStat = ReadOnlyEdit("edMETEORScoreStat", scores, 7);
+  edBP = ReadOnlyEdit("edBP", scores, 7);
+  edR = ReadOnlyEdit("edR", scores, 7);
+  edC = ReadOnlyEdit("edC", scores, 7);
+  top->addWidget(Bold("BLEU Score", scores), 0, 0);
+  top->addWidget(edBLEUStat, 0, 1);
+  top->addWidget(Bold("BLEU Precisions 1/2/3/4", scores), 1, 0);
+  auto* precisions = new QHBoxLayout;
+  for (int k = 1; k <= 4; ++k) precisions->addWidget(edBLEUkStat[static_cast<size_t>(k)]);
+  top->addLayout(precisions, 1, 1, 1, 5);
+  top->addWidget(Bold("METEOR Score", scores), 2, 0);
+  top->addWidget(edMETEORScoreStat, 2, 1);
+  top->addWidget(Bold("BP", scores, Qt::AlignRight | Qt::AlignVCenter), 0, 2);
+  top->addWidget(edBP, 0, 3);
+  top->addWidget(Bold("r", scores, Qt::AlignRight | Qt::AlignVCenter), 2, 2);
+  top->addWidget(edR, 2, 3);
+  top->addWidget(Bold("c", scores, Qt::AlignRight | Qt::AlignVCenter), 2, 4);
+  top->addWidget(edC, 2, 5);
+
+  // Middle panel: the token counts.
+  auto* counts = new QGroupBox(this);
+  auto* middle = new QGridLayout(counts);
+  middle->setHorizontalSpacing(6);
+  edSentCount = ReadOnlyEdit("edSentCount", counts, 8);
+  candWords = ReadOnlyEdit("candWords", counts, 8);
+  refAvgWords = ReadOnlyEdit("refAvgWords", counts, 8);
+  candPunc = ReadOnlyEdit("candPunc", counts, 8);
+  refAvgPunc = ReadOnlyEdit("refAvgPunc", counts, 8);
+  candUnigrams = ReadOnlyEdit("candUnigrams", counts, 8);
+  refAvgUnigrams = ReadOnlyEdit("refAvgUnigrams", counts, 8);
+  middle->addWidget(Bold("Candidate", counts, Qt::AlignCenter), 0, 1);
+  middle->addWidget(Bold("Reference(s) Avg.", counts, Qt::AlignCenter), 0, 2);
+  middle->addWidget(Bold("Sentence Count", counts), 1, 0);
+  middle->addWidget(edSentCount, 1, 1);
+  middle->addWidget(Bold("Word Count", counts), 2, 0);
+  middle->addWidget(candWords, 2, 1);
+  middle->addWidget(refAvgWords, 2, 2);
+  middle->addWidget(Bold("Punctuation Mark Count", counts), 3, 0);
+  middle->addWidget(candPunc, 3, 1);
+  middle->addWidget(refAvgPunc, 3, 2);
+  middle->addWidget(Bold("Unigram Count", counts), 4, 0);
+  middle->addWidget(candUnigrams, 4, 1);
+  middle->addWidget(refAvgUnigrams, 4, 2);
+
+  auto* panels = new QHBoxLayout;
+  panels->addWidget(scores, 3);
+  panels->addWidget(counts, 2);
+
+  dxDBGrid1->setObjectName("dxDBGrid1");
+  dxDBGrid1->SetModel(stat_);
+  dxDBGrid1->SetGroupPanelVisible(false);
+  dxDBGrid1->SetFilterRowVisible(false);
+  for (int column : {StatTableModel::kFull, StatTableModel::kPartial, StatTableModel::kTotal,
+                     StatTableModel::kNoMatch, StatTableModel::kTokens}) {
+    dxDBGrid1->SetSummary(column, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0"});
+  }
+  dxDBGrid1->SetSummary(StatTableModel::kWeighted, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0.00"});
+  dxDBGrid1->SetSummary(StatTableModel::kRatio, DataGrid::Summary{DataGrid::SummaryKind::Average, ",0.00"});
+  QTableView* table = dxDBGrid1->tableView();
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->setColumnWidth(StatTableModel::kN, 60);
+  for (int column = 1; column < StatTableModel::kColumnCount; ++column) table->setColumnWidth(column, 105);
+  table->horizontalHeader()->setStretchLastSection(true);
+
+  auto* close = new QPushButton("&Close", this);
+  close->setObjectName("btnClose");
+  auto* excel = new QPushButton("&Export to Excel", this);
+  excel->setObjectName("btnExportExcel");
+  auto* text = new QPushButton("Export to Text", this);
+  text->setObjectName("btnExportText");
+  auto* log = new QPushButton("View &Detailed Log File", this);
+  log->setObjectName("btnViewLog");
+  auto* buttons = new QHBoxLayout;
+  buttons->addWidget(excel);
+  buttons->addWidget(text);
+  buttons->addWidget(log);
+  buttons->addStretch(1);
+  buttons->addWidget(close);
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+  connect(excel, &QPushButton::clicked, this, &TBLEUStatForm::btnExcelClick);
+  connect(text, &QPushButton::clicked, this, &TBLEUStatForm::btnTextClick);
+  connect(log, &QPushButton::clicked, this, &TBLEUStatForm::btnViewLogClick);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(panels);
+  layout->addWidget(dxDBGrid1, 1);
+  layout->addLayout(buttons);
+  SetSeparators(separators_);
+  resize(1020, 520);
+}
+
+void TBLEUStatForm::SetSeparators(const NumberSeparators& separators) {
+  separators_ = separators;
+  stat_->SetSeparators(separators);
+  dxDBGrid1->SetSeparators(separators);
+}
+
+void TBLEUStatForm::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TBLEUStatForm::FormShow() {
+  const RunResult& r = run_.result;
+  const auto format = [this](const char* pattern, double value) { return Text(FormatFloat(pattern, value, separators_)); };
+
+  // 1. The texts of the main window, as they stand.
+  edMETEORScoreStat->setText(Text(run_.texts.meteor));
+  edBLEUStat->setText(Text(run_.texts.bleu));
+  for (size_t k = 1; k <= 4; ++k) edBLEUkStat[k]->setText(Text(run_.texts.precisions[k]));
+
+  // 2. BP from r and c; without candidate tokens it has no value.
+  edBP->setText(r.candidateLength > 0
+                    ? format(",0.0000", std::exp(std::min(0.0, 1 - static_cast<double>(r.referenceLength) /
+                                                                       static_cast<double>(r.candidateLength))))
+                    : QString("N/A"));
+  edR->setText(QString::number(r.referenceLength));
+  edC->setText(QString::number(r.candidateLength));
+
+  // 3. The five designed rows, overwritten.
+  for (int n = 1; n <= kMaxOrder; ++n) {
+    const int index = stat_->FindRow("n=" + std::to_string(n));
+    if (index < 0) continue;
+    StatRow row = stat_->row(index);
+    row.totalTokens = r.candidateNgrams[n];
+    row.partialMatch = static_cast<double>(r.partialMatches[n]);
+    row.weightedMatch = r.matches[n];
+    row.repairedMatch = r.repairedMatches[n];
+    row.fullMatch = static_cast<double>(r.fullMatches[n]);
+    row.noMatch = *row.totalTokens - (static_cast<long long>(*row.fullMatch) + static_cast<long long>(*row.partialMatch));
+    stat_->SetRow(index, row);
+  }
+
+  // 4.-7. The token counts.
+  edSentCount->setText(QString::number(r.currentSentence));
+  candWords->setText(format(",0", static_cast<double>(r.candidateWords)));
+  candPunc->setText(format(",0", static_cast<double>(r.candidatePunctuation)));
+  const auto average = [&](int64_t total) {
+    return r.referenceCount > 0 ? format(",0", static_cast<double>(total) / r.referenceCount) : QString("N/A");
+  };
+  refAvgWords->setText(average(r.referenceWords));
+  refAvgPunc->setText(average(r.referencePunctuation));
+  if (run_.params.usePunctuation) {
+    candUnigrams->setText(format(",0", static_cast<double>(r.candidateWords + r.candidatePunctuation)));
+    refAvgUnigrams->setText(average(r.referenceWords + r.referencePunctuation));
+  } else {
+    candUnigrams->setText(candWords->text());
+    refAvgUnigrams->setText(refAvgWords->text());
+  }
+}
+
+void TBLEUStatForm::btnExcelClick() {
+  const QString path = dialogs_.SaveFileName(this, "Export to Excel");
+  if (path.isEmpty()) return;
+  try {
+    dxDBGrid1->ExportToXlsx(QFile::encodeName(path).toStdString());
+  } catch (const FileError& failure) {
+    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
+  }
+}
+
+void TBLEUStatForm::btnTextClick() {
+  const QString path = dialogs_.SaveFileName(this, "Export to Text");
+  if (path.isEmpty()) return;
+  try {
+    dxDBGrid1->ExportToText(QFile::encodeName(path).toStdString());
+  } catch (const FileError& failure) {
+    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
+  }
+}
+
+void TBLEUStatForm::btnViewLogClick() {
+  const QString path = QString::fromLocal8Bit(run_.logFileName);
+  if (!launcher_.Open(path)) dialogs_.Error(this, "Cannot open the log file \"" + path + "\"");
+}
+
+}  // namespace kestar

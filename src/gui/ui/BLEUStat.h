@@ -1,0 +1,76 @@
+// TBLEUStatForm: the statistics of the last evaluation run. Every showing
+// copies the score texts the main window shows, recomputes the brevity
+// penalty from r and c, overwrites the five rows of its `stat` table from
+// the run's counters and fills the token counts; it computes no score of
+// its own. It exports the grid (Excel, tab-separated text) and opens the
+// run's XML log with the desktop's program for it.
+#pragma once
+
+#include <QDialog>
+
+#include <array>
+#include <string>
+
+#include "core/RunResult.h"
+#include "core/ScorerParams.h"
+#include "gui/ui/ResultTexts.h"
+#include "platform/NumberFormat.h"
+
+class QLineEdit;
+
+namespace kestar {
+
+class DataGrid;
+class Dialogs;
+class Launcher;
+class StatTableModel;
+
+// The last run as the main window shows it: its figures, the parameters it
+// ran with, its log and the texts of the main window's result fields.
+struct LastRun {
+  RunResult result;
+  ScorerParams params;
+  std::string logFileName;
+  ResultTexts texts;
+};
+
+class TBLEUStatForm : public QDialog {
+  Q_OBJECT
+ public:
+  TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, QWidget* parent = nullptr);
+
+  void SetSeparators(const NumberSeparators& separators);
+  DataGrid* grid() const { return dxDBGrid1; }
+  const StatTableModel& stat() const { return *stat_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void FormShow();
+  void btnExcelClick();
+  void btnTextClick();
+  void btnViewLogClick();
+
+  const LastRun& run_;
+  Launcher& launcher_;
+  Dialogs& dialogs_;
+  NumberSeparators separators_;
+  StatTableModel* stat_;
+  DataGrid* dxDBGrid1;
+  QLineEdit* edBLEUStat;
+  std::array<QLineEdit*, 5> edBLEUkStat{};  // edBLEU1Stat .. edBLEU4Stat at [1..4]
+  QLineEdit* edMETEORScoreStat;
+  QLineEdit* edBP;
+  QLineEdit* edR;
+  QLineEdit* edC;
+  QLineEdit* edSentCount;
+  QLineEdit* candWords;
+  QLineEdit* refAvgWords;
+  QLineEdit* candPunc;
+  QLineEdit* refAvgPunc;
+  QLineEdit* candUnigrams;
+  QLineEdit* refAvgUnigrams;
+};
+
+}  // namespace kestar

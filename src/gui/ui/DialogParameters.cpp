@@ -1,0 +1,60 @@
+#include "gui/ui/DialogParameters.h"
+
+#include "gui/settings/BLEUParam2.h"
+#include "settings/ParamsController.h"
+#include "settings/Profile.h"
+#include "settings/WordNet.h"
+
+namespace kestar {
+
+namespace {
+
+class DialogParameters : public ParametersLink {
+ public:
+  DialogParameters(TBLEUMod2& engine, ProfilePicker& picker, const std::string& home, Dialogs& dialogs,
+                   Launcher& launcher, QWidget* parent)
+      : engine_(engine), dialog_(engine, database_, home, dialogs, launcher, parent) {
+    dialog_.SetMainPicker(&picker);
+  }
+
+  void Exec() override { dialog_.exec(); }
+  void RefreshProfiles() override { dialog_.refreshProfiles(); }
+
+  // Program start: the session's last profile, loaded and applied as the
+  // dialog's picker and OK do.
+  bool LoadLastProfile(const std::string& name) override {
+    dialog_.refreshProfiles();
+    const int index = dialog_.controller().IndexOfEntry(name);
+    dialog_.rememberedProfileIndex() = index;
+    if (index < 1) return false;
+    dialog_.controller().SetSelectedIndex(index);
+    dialog_.profilesChange();
+    dialog_.btnSaveClick();
+    return true;
+  }
+
+  // A profile picked in the main window applies to the next run at once,
+  // without being saved back.
+  void MainPickerChanged(int index) override {
+    dialog_.controller().MainPickerChanged(index);
+    CompToVar(dialog_.controller().profile(), engine_);
+  }
+
+  std::string ProfileName() const override { return dialog_.controller().pickerText(); }
+
+ private:
+  TBLEUMod2& engine_;
+  WordNet database_;  // before the dialog, which installs its lookups on the engine
+  mutable TBLEUParamForm2 dialog_;
+};
+
+}  // namespace
+
+ParametersLinkFactory DialogParametersFactory(Launcher& launcher) {
+  return [&launcher](TBLEUMod2& engine, ProfilePicker& picker, const std::string& home, Dialogs& dialogs,
+                     QWidget* parent) -> std::unique_ptr<ParametersLink> {
+    return std::make_unique<DialogParameters>(engine, picker, home, dialogs, launcher, parent);
+  };
+}
+
+}  // namespace kestar

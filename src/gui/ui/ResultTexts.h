@@ -1,0 +1,36 @@
+// The texts the main window shows for a run, and the small rules around a
+// run: the progress percentage and the name of the run's log file. Qt-free,
+// so that the statistics window copies exactly what the main window shows.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <string>
+
+#include "core/RunResult.h"
+#include "core/ScorerParams.h"
+#include "platform/NumberFormat.h"
+
+namespace kestar {
+
+struct ResultTexts {
+  std::string bleu;                   // ",0.0000"; "NAN" without a score
+  std::array<std::string, 5> precisions;  // [1..4]: "% " and ",0.00"; " " above maxN; "-" without a value
+  std::string meteor;                 // ",0.0000"; "N/A" when METEOR is off; "NAN" without a score
+  std::string elapsed;                // "hh:mm:ss"
+};
+
+ResultTexts FormatResults(const RunResult& result, const ScorerParams& params, std::chrono::nanoseconds elapsed,
+                          const NumberSeparators& separators);
+
+// Whole seconds as two-digit hours (more when needed), minutes and seconds.
+std::string FormatElapsed(std::chrono::nanoseconds elapsed);
+
+// sentence * 100 / total, rounded to the nearest integer with halves to the
+// even neighbour; 0 while the total is not known.
+int ProgressPercent(int sentence, int total);
+
+// "KestarLog<n>.xml" in `home` for the smallest n >= 1 that names nothing yet.
+std::string NextLogFileName(const std::string& home);
+
+}  // namespace kestar

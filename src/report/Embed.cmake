@@ -1,0 +1,21 @@
+# Writes OUTPUT, a C++ file defining kestar::report_assets::<NAME> as the
+# bytes of each input file: cmake -DOUTPUT=f.cpp -DFILES="a.html;b.css"
+# -DNAMES="kHtml;kCss" -P Embed.cmake
+set(body "// Generated from the report's page files; edit those instead.\n#include \"report/ReportAssets.h\"\n\nnamespace kestar::report_assets {\n")
+list(LENGTH FILES count)
+math(EXPR last "${count} - 1")
+foreach(i RANGE ${last})
+  list(GET FILES ${i} file)
+  list(GET NAMES ${i} name)
+  file(READ "${file}" hex HEX)
+  string(LENGTH "${hex}" hexLength)
+  math(EXPR size "${hexLength} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," bytes "${hex}")
+  string(REGEX REPLACE "(([^,]*,){24})" "\\1\n" bytes "${bytes}")
+  string(APPEND body "namespace {\nconstexpr char ${name}Bytes[] = {\n${bytes}0};\n}  // namespace\n")
+  string(APPEND body "const std::string_view ${name}(${name}Bytes, ${size});\n\n")
+endforeach()
+string(APPEND body "}  // namespace kestar::report_assets\n")
+file(WRITE "${OUTPUT}.new" "${body}")
+file(COPY_FILE "${OUTPUT}.new" "${OUTPUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUTPUT}.new")

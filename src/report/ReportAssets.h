@@ -1,0 +1,13 @@
+// The page template, style sheet and script of the report, embedded from
+// report.html, report.css and report.js when the library is built.
+#pragma once
+
+#include <string_view>
+
+namespace kestar::report_assets {
+
+extern const std::string_view kHtml;
+extern const std::string_view kCss;
+extern const std::string_view kJs;
+
+}  // namespace kestar::report_assets

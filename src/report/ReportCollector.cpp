@@ -1,0 +1,218 @@
+#include "report/ReportCollector.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include "core/NLPLib.h"
+#include "platform/Encoding.h"
+
+namespace kestar {
+
+namespace {
+
+constexpr std::string_view kSeparator = "\xC2\xAB\xC2\xBB";  // «» in UTF-8
+
+// The words of an n-gram as the scorer splits them: on blanks and carriage returns.
+std::vector<std::string_view> Words(std::string_view ngram) {
+  std::vector<std::string_view> words;
+  size_t start = 0;
+  for (size_t i = 0; i <= ngram.size(); ++i) {
+    if (i == ngram.size() || ngram[i] == ' ' || ngram[i] == '\r') {
+      if (i > start) words.push_back(ngram.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return words;
+}
+
+// The rules of each word: "/a/b/" gives "a", "b".
+std::vector<std::string_view> WordRules(std::string_view rules) {
+  std::vector<std::string_view> parts;
+  if (rules.size() < 2 || rules.front() != '/') return parts;
+  size_t start = 1;
+  for (size_t slash = rules.find('/', start); slash != std::string_view::npos; slash = rules.find('/', start)) {
+    parts.push_back(rules.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return parts;
+}
+
+// Product of the penalties of the pairs named in one word's rules, "(m1«»m2)(m3«»m4)".
+double PairProduct(std::string_view wordRules, const std::vector<FeasiblePair>& pairs) {
+  double product = 1;
+  size_t at = 0;
+  while ((at = wordRules.find('(', at)) != std::string_view::npos) {
+    const size_t separator = wordRules.find(kSeparator, at);
+    if (separator == std::string_view::npos) break;
+    const size_t close = wordRules.find(')', separator + kSeparator.size());
+    if (close == std::string_view::npos) break;
+    const std::string_view m1 = wordRules.substr(at + 1, separator - at - 1);
+    const std::string_view m2 = wordRules.substr(separator + kSeparator.size(), close - separator - kSeparator.size());
+    for (const FeasiblePair& pair : pairs) {
+      if (pair.pair1 == m1 && pair.pair2 == m2) {
+        product *= pair.penalty;
+        break;
+      }
+    }
+    at = close + 1;
+  }
+  return product;
+}
+
+void AppendNumber(std::string& out, double value) {
+  const double rounded = std::round(value * 10000) / 10000;
+  char buffer[32];
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, rounded).ptr;
+  out.append(buffer, end);
+}
+
+}  // namespace
+
+std::string WordCredits(std::string_view candidateNgram, std::string_view referenceNgram, std::string_view rules,
+                        double credit, const ScorerParams& params) {
+  const std::vector<std::string_view> candidate = Words(candidateNgram);
+  const std::vector<std::string_view> reference = Words(referenceNgram);
+  const std::vector<std::string_view> perWord = WordRules(rules);
+  const size_t n = candidate.size();
+  if (n == 0 || reference.size() != n) return {};
+
+  // Relations a root pair may stand in, with the credit each gives.
+  std::vector<int> relations;  // 0 synonym, 1..3 hypernym level
+  if (params.useSynonyms) {
+    for (int r = 0; r < 4; ++r) {
+      if (params.relationPenalty[static_cast<size_t>(r)] > 0) relations.push_back(r);
+    }
+  }
+  std::vector<double> pairCredit(n, 1);
+  std::vector<size_t> related;  // words whose roots differ
+  for (size_t k = 0; k < n; ++k) {
+    if (k < perWord.size()) pairCredit[k] = PairProduct(perWord[k], params.feasiblePairs);
+    if (candidate[k] != reference[k] && RootOf(candidate[k]) != RootOf(reference[k])) related.push_back(k);
+  }
+
+  // Every assignment of relations to the related words whose harmonic mean
+  // gives the credit; at most 4^5 of them.
+  std::vector<std::vector<bool>> fits(related.size(), std::vector<bool>(4, false));
+  bool anyFit = false;
+  if (!related.empty() && !relations.empty()) {
+    std::vector<size_t> choice(related.size(), 0);
+    for (;;) {
+      double inverseSum = 0;
+      size_t r = 0;
+      for (size_t k = 0; k < n; ++k) {
+        double word = pairCredit[k];
+        if (r < related.size() && related[r] == k) {
+          word *= params.relationPenalty[static_cast<size_t>(relations[choice[r]])];
+          ++r;
+        }
+        inverseSum += 1 / word;
+      }
+      const double mean = static_cast<double>(n) / inverseSum;
+      if (std::fabs(mean - credit) <= 1e-9 * std::max(1.0, credit)) {
+        anyFit = true;
+        for (size_t i = 0; i < related.size(); ++i) fits[i][static_cast<size_t>(relations[choice[i]])] = true;
+      }
+      size_t i = 0;
+      while (i < choice.size() && ++choice[i] == relations.size()) choice[i++] = 0;
+      if (i == choice.size()) break;
+    }
+  }
+
+  std::string out = "/";
+  size_t r = 0;
+  for (size_t k = 0; k < n; ++k) {
+    double word = pairCredit[k];
+    if (r < related.size() && related[r] == k) {
+      std::string names;
+      double rootCredit = -1;
+      if (anyFit) {
+        for (int rel = 0; rel < 4; ++rel) {
+          if (!fits[r][static_cast<size_t>(rel)]) continue;
+          if (!names.empty()) names += '|';
+          names += rel == 0 ? std::string("s") : "h" + std::to_string(rel);
+          rootCredit = rootCredit < 0 || params.relationPenalty[static_cast<size_t>(rel)] == rootCredit
+                           ? params.relationPenalty[static_cast<size_t>(rel)]
+                           : -2;  // the candidates disagree on the credit
+        }
+      }
+      out += names.empty() ? std::string("?") : names;
+      out += ',';
+      if (rootCredit >= 0) AppendNumber(out, word * rootCredit);
+      ++r;
+    } else {
+      out += ',';
+      AppendNumber(out, word);
+    }
+    out += '/';
+  }
+  return out;
+}
+
+ReportCollector::ReportCollector(ScorerParams params, std::string codeSet)
+    : params_(std::move(params)), codeSet_(std::move(codeSet)) {
+  passThrough_ = IsPassThroughCodeSet(codeSet_);
+}
+
+std::string ReportCollector::Utf8(std::string_view text) const {
+  return passThrough_ ? std::string(text) : ToUtf8(text, codeSet_);
+}
+
+int32_t ReportCollector::Intern(std::string_view text) { return InternUtf8(Utf8(text)); }
+
+int32_t ReportCollector::InternUtf8(std::string utf8) {
+  const auto [it, added] = index_.try_emplace(std::move(utf8), static_cast<int32_t>(record_.strings.size()));
+  if (added) record_.strings.push_back(it->first);
+  return it->second;
+}
+
+void ReportCollector::SentenceStart(int sentence, const SentenceAlignment& alignment) {
+  if (sentence < 1) {
+    current_ = nullptr;
+    return;
+  }
+  if (record_.sentences.size() < static_cast<size_t>(sentence)) record_.sentences.resize(static_cast<size_t>(sentence));
+  current_ = &record_.sentences[static_cast<size_t>(sentence) - 1];
+  *current_ = CollectedSentence{};
+  current_->seen = true;
+  current_->chunks = alignment.chunks;
+  current_->matches = alignment.matches;
+  current_->candidateMarkup = Utf8(alignment.candidateMarkup);
+  current_->referenceMarkup = Utf8(alignment.referenceMarkup);
+}
+
+void ReportCollector::OrderStart(int) {}
+void ReportCollector::OrderEnd(int) {}
+
+void ReportCollector::Credit(const CreditEvent& event) {
+  if (!current_) return;
+  CollectedCredit credit;
+  credit.order = static_cast<uint8_t>(event.order);
+  credit.kind = event.kind;
+  credit.credit = event.credit;
+  credit.distance = static_cast<int16_t>(std::clamp(event.distance, -1, 32767));
+  credit.candidate = Intern(event.candidate);
+  if (!event.reference.empty()) credit.reference = Intern(event.reference);
+  if (event.kind == CreditKind::kPartial) {
+    credit.rules = Intern(event.rules);
+    const std::string& candidate = record_.strings[static_cast<size_t>(credit.candidate)];
+    const std::string reference =
+        credit.reference < 0 ? std::string() : record_.strings[static_cast<size_t>(credit.reference)];
+    const std::string rules = record_.strings[static_cast<size_t>(credit.rules)];
+    const std::string words = WordCredits(candidate, reference, rules, event.credit, params_);
+    credit.words = InternUtf8(words);
+  }
+  current_->credits.push_back(credit);
+}
+
+void ReportCollector::SentenceEnd(int) { current_ = nullptr; }
+
+SystemCredits ReportCollector::Take() {
+  SystemCredits taken = std::move(record_);
+  record_ = SystemCredits{};
+  index_.clear();
+  current_ = nullptr;
+  return taken;
+}
+
+}  // namespace kestar

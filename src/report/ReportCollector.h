@@ -1,0 +1,87 @@
+// ReportCollector: the report's observer of a run's credit events.
+//
+// Attach one collector per system to the scorer; after the run, Take() hands
+// its record to ReportSystem::credits. The collector copies what it needs out
+// of each event (the views die with the call), converts texts from the run's
+// character set to UTF-8 and interns every string once, so a long run costs
+// a few words per n-gram. For a partial credit it also works out, per word,
+// which root relation (synonym, hypernym level) and which pair penalties
+// explain the weight, from the scorer's relation penalties and pairs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/ScorerParams.h"
+#include "engine/CreditEvents.h"
+
+namespace kestar {
+
+// One n-gram's credit as collected; strings are indexes into SystemCredits::strings.
+struct CollectedCredit {
+  int32_t candidate = -1;  // the candidate n-gram
+  int32_t reference = -1;  // matched, repaired-from or closest reference n-gram; -1 when none
+  int32_t rules = -1;      // partial: the rules text; -1 otherwise
+  int32_t words = -1;      // partial: per word "relation,credit" between slashes (see WordCredits)
+  double credit = 0;
+  int16_t distance = -1;
+  uint8_t order = 0;
+  CreditKind kind = CreditKind::kNoMatch;
+};
+
+struct CollectedSentence {
+  bool seen = false;  // the run reached this sentence
+  int32_t chunks = 0;
+  int32_t matches = 0;
+  std::string candidateMarkup;  // METEOR alignment with the first reference
+  std::string referenceMarkup;
+  std::vector<CollectedCredit> credits;  // in event order: order by order, first appearance within
+};
+
+struct SystemCredits {
+  std::vector<std::string> strings;          // interned texts
+  std::vector<CollectedSentence> sentences;  // index = sentence - 1
+  bool empty() const { return sentences.empty(); }
+};
+
+// Per word of a partial match, between slashes: the root relation ("" same
+// root, "s" synonym, "h1".."h3" hypernym of that level, several joined by "|"
+// when the figures cannot tell them apart, "?" when they explain nothing)
+// and the word's credit (root credit times the pair penalties), e.g.
+// "/,1/s,0.8/". Exposed for tests.
+std::string WordCredits(std::string_view candidateNgram, std::string_view referenceNgram, std::string_view rules,
+                        double credit, const ScorerParams& params);
+
+class ReportCollector : public CreditObserver {
+ public:
+  // codeSet: the character set of the run's texts (the scorer's codeSet).
+  explicit ReportCollector(ScorerParams params, std::string codeSet = "UTF-8");
+
+  void SentenceStart(int sentence, const SentenceAlignment& alignment) override;
+  void OrderStart(int order) override;
+  void Credit(const CreditEvent& event) override;
+  void OrderEnd(int order) override;
+  void SentenceEnd(int sentence) override;
+
+  // The record so far; the collector starts afresh.
+  SystemCredits Take();
+
+ private:
+  int32_t Intern(std::string_view text);  // text in the run's character set
+  int32_t InternUtf8(std::string utf8);
+  std::string Utf8(std::string_view text) const;
+
+  ScorerParams params_;
+  std::string codeSet_;
+  bool passThrough_ = true;
+  std::string rulesSeparator_;  // "«»" in the run's character set
+  SystemCredits record_;
+  std::unordered_map<std::string, int32_t> index_;
+  CollectedSentence* current_ = nullptr;
+};
+
+}  // namespace kestar

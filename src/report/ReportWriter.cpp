@@ -1,0 +1,485 @@
+#include "report/ReportWriter.h"
+
+#include <ctime>
+#include <sstream>
+#include <stdexcept>
+#include <string_view>
+#include <unordered_map>
+
+#include "core/NLPLib.h"
+#include "platform/TextFile.h"
+#include "report/ReportAssets.h"
+#include "report/ReportJson.h"
+
+namespace kestar {
+
+std::vector<OrderFigures> OrderFiguresOf(const RunResult& run, int maxN) {
+  std::vector<OrderFigures> orders;
+  for (int n = 1; n <= std::min(maxN, kMaxOrder); ++n) {
+    const auto k = static_cast<size_t>(n);
+    OrderFigures figures;
+    figures.matches = run.matches[k];
+    figures.fullMatches = run.fullMatches[k];
+    figures.partialMatches = run.partialMatches[k];
+    figures.repairedMatches = run.repairedMatches[k];
+    figures.candidateNgrams = run.candidateNgrams[k];
+    figures.unmatched = std::max<int64_t>(
+        0, figures.candidateNgrams - figures.fullMatches - figures.partialMatches - figures.repairedMatches);
+    orders.push_back(figures);
+  }
+  return orders;
+}
+
+std::string IsoDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char buffer[40];
+  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S%z", &local);
+  std::string date(buffer);
+  // %z gives +0100; ISO 8601's extended form wants +01:00.
+  if (date.size() >= 5) date.insert(date.size() - 2, ":");
+  return date;
+}
+
+namespace {
+
+using Tokens = std::vector<std::string_view>;
+
+// The tokens the scorer saw: the same split as Tokenize, as views into text.
+Tokens ScoredTokens(std::string_view text, bool usePunctuation) {
+  Tokens tokens;
+  const std::string_view trimmed = TrimControls(text);
+  size_t start = 0;
+  for (size_t i = 0; i <= trimmed.size(); ++i) {
+    if (i < trimmed.size() && !IsDelimiter(trimmed[i])) continue;
+    const std::string_view piece = trimmed.substr(start, i - start);
+    start = i + 1;
+    if (piece.empty() || (!usePunctuation && IsPunctuationToken(piece))) continue;
+    tokens.push_back(piece);
+  }
+  return tokens;
+}
+
+std::string Join(const Tokens& tokens, size_t start, size_t n) {
+  std::string key;
+  for (size_t k = start; k < start + n; ++k) {
+    if (k > start) key += ' ';
+    key.append(tokens[k]);
+  }
+  return key;
+}
+
+// The markup the METEOR step writes for these words and chunk states:
+// u unaligned, s a chunk of one word, b, m, e the first, a middle and the
+// last word of a longer chunk.
+std::string MarkupOf(const Tokens& words, std::string_view states) {
+  std::string out;
+  const size_t count = words.size();
+  for (size_t i = 0; i + 1 < count; ++i) {
+    switch (states[i]) {
+      case 'm': out += ' '; out.append(words[i]); break;
+      case 'e': out += ' '; out.append(words[i]); out += ") "; break;
+      case 'b': out += '('; out.append(words[i]); break;
+      case 's': out += '('; out.append(words[i]); out += ") "; break;
+      default: out.append(words[i]); out += ' ';
+    }
+  }
+  if (count > 0) {
+    const char last = states[count - 1];
+    out += last == 's' ? " (" : " ";
+    out.append(words[count - 1]);
+    if (last == 's' || last == 'e') out += ')';
+  }
+  return out;
+}
+
+// One state letter per word when the markup is exactly what MarkupOf gives
+// for the words; otherwise "=" and the markup as it stands.
+std::string MarkupStates(const Tokens& words, std::string_view markup) {
+  if (markup.empty()) return {};
+  std::string states;
+  size_t word = 0;
+  bool inChunk = false;
+  bool fits = true;
+  size_t start = 0;
+  for (size_t i = 0; i <= markup.size() && fits; ++i) {
+    if (i < markup.size() && markup[i] != ' ') continue;
+    std::string_view piece = markup.substr(start, i - start);
+    start = i + 1;
+    if (piece.empty()) continue;
+    const bool opens = piece.front() == '(';
+    if (opens) piece.remove_prefix(1);
+    const bool closes = !piece.empty() && piece.back() == ')';
+    if (closes) piece.remove_suffix(1);
+    if (word >= words.size() || piece != words[word]) fits = false;
+    ++word;
+    if (opens && closes) {
+      states += 's';
+    } else if (opens) {
+      states += 'b';
+      inChunk = true;
+    } else if (closes) {
+      states += 'e';
+      inChunk = false;
+    } else {
+      states += inChunk ? 'm' : 'u';
+    }
+  }
+  if (fits && word == words.size() && MarkupOf(words, states) == markup) return states;
+  return "=" + std::string(markup);
+}
+
+class JsonBuilder {
+ public:
+  explicit JsonBuilder(const ReportData& data) : data_(data) {}
+
+  std::string Build() {
+    std::string systems;
+    for (size_t s = 0; s < data_.systems.size(); ++s) {
+      if (s > 0) systems += ',';
+      AppendSystem(systems, data_.systems[s]);
+    }
+    out_ += "{\"format\":1,\"header\":";
+    AppendHeader();
+    out_ += ",\"maxN\":" + std::to_string(data_.maxN);
+    out_ += ",\"punct\":";
+    out_ += data_.usePunctuation ? "true" : "false";
+    out_ += ",\"sentenceScore\":";
+    AppendJsonString(out_, data_.sentenceScoreName);
+    out_ += ",\"refs\":[";
+    for (size_t i = 0; i < data_.references.size(); ++i) {
+      if (i > 0) out_ += ',';
+      AppendStrings(out_, data_.references[i]);
+    }
+    out_ += "],\"strings\":";
+    AppendStrings(out_, strings_);
+    out_ += ",\"systems\":[";
+    out_ += systems;
+    out_ += "]}";
+    return std::move(out_);
+  }
+
+ private:
+  void AppendStrings(std::string& out, const std::vector<std::string>& list) {
+    out += '[';
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendJsonString(out, list[i]);
+    }
+    out += ']';
+  }
+
+  int String(const std::string& text) {
+    const auto [it, added] = stringIds_.try_emplace(text, static_cast<int>(strings_.size()));
+    if (added) strings_.push_back(text);
+    return it->second;
+  }
+
+  void AppendHeader() {
+    const ReportHeader& h = data_.header;
+    out_ += "{\"signature\":";
+    AppendJsonString(out_, h.signature);
+    out_ += ",\"date\":";
+    AppendJsonString(out_, h.date);
+    out_ += ",\"version\":";
+    AppendJsonString(out_, h.version);
+    out_ += ",\"files\":[";
+    for (size_t i = 0; i < h.files.size(); ++i) {
+      if (i > 0) out_ += ',';
+      out_ += '[';
+      AppendJsonString(out_, h.files[i].role);
+      out_ += ',';
+      AppendJsonString(out_, h.files[i].name);
+      out_ += ',' + std::to_string(h.files[i].lines) + ',';
+      AppendJsonString(out_, h.files[i].sha256Prefix);
+      out_ += ']';
+    }
+    out_ += "],\"settings\":[";
+    for (size_t i = 0; i < h.settings.size(); ++i) {
+      if (i > 0) out_ += ',';
+      out_ += '[';
+      AppendJsonString(out_, h.settings[i].first);
+      out_ += ',';
+      AppendJsonString(out_, h.settings[i].second);
+      out_ += ']';
+    }
+    out_ += "]}";
+  }
+
+  static void AppendNumbers(std::string& out, std::initializer_list<double> values) {
+    out += '[';
+    bool first = true;
+    for (const double v : values) {
+      if (!first) out += ',';
+      first = false;
+      AppendJsonNumber(out, v);
+    }
+    out += ']';
+  }
+
+  void AppendSystem(std::string& out, const ReportSystem& system) {
+    out += "{\"name\":";
+    AppendJsonString(out, system.name);
+    out += ",\"scores\":[";
+    for (size_t i = 0; i < system.scores.size(); ++i) {
+      const ReportScore& score = system.scores[i];
+      if (i > 0) out += ',';
+      out += '[';
+      AppendJsonString(out, score.name);
+      out += ',';
+      AppendJsonNumber(out, score.value);
+      out += ',';
+      if (score.confidence) {
+        const ScoreConfidence& c = *score.confidence;
+        AppendNumbers(out, {c.mean, c.halfWidth, c.low, c.high});
+      } else {
+        out += "null";
+      }
+      out += ',';
+      if (score.paired) {
+        AppendNumbers(out, {score.paired->pValue, score.paired->mean, score.paired->halfWidth});
+      } else {
+        out += "null";
+      }
+      out += ',';
+      if (score.randomisation) {
+        AppendJsonNumber(out, score.randomisation->pValue);
+      } else {
+        out += "null";
+      }
+      out += ']';
+    }
+    out += "],\"orders\":[";
+    for (size_t i = 0; i < system.orders.size(); ++i) {
+      const OrderFigures& o = system.orders[i];
+      if (i > 0) out += ',';
+      AppendNumbers(out, {o.matches, static_cast<double>(o.fullMatches), static_cast<double>(o.partialMatches),
+                          static_cast<double>(o.repairedMatches), static_cast<double>(o.unmatched),
+                          static_cast<double>(o.candidateNgrams)});
+    }
+    out += "],\"score\":[";
+    for (size_t i = 0; i < system.sentenceScores.size(); ++i) {
+      if (i > 0) out += ',';
+      AppendJsonNumber(out, system.sentenceScores[i], 6);
+    }
+    out += "],\"clen\":[";
+    for (size_t i = 0; i < system.candidateLengths.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(system.candidateLengths[i]);
+    }
+    out += "],\"rlen\":[";
+    for (size_t i = 0; i < system.referenceLengths.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(system.referenceLengths[i]);
+    }
+    out += "],\"cand\":";
+    AppendStrings(out, system.candidates);
+    if (system.credits.empty()) {
+      out += ",\"credits\":null}";
+      return;
+    }
+    std::string candidateStates = "[";
+    std::string referenceStates = "[";
+    std::string credits = "[";
+    for (size_t i = 0; i < system.credits.sentences.size(); ++i) {
+      if (i > 0) {
+        candidateStates += ',';
+        referenceStates += ',';
+        credits += ',';
+      }
+      AppendSentence(system, i, candidateStates, referenceStates, credits);
+    }
+    out += ",\"mc\":" + candidateStates + "],\"mr\":" + referenceStates + "],\"credits\":" + credits + "]}";
+  }
+
+  // Where each reference n-gram of the sentence first occurs: reference and token.
+  struct Place {
+    int reference;
+    int start;
+  };
+
+  const std::unordered_map<std::string, Place>& ReferencePlaces(size_t sentence) {
+    if (placesSentence_ == sentence) return places_;
+    placesSentence_ = sentence;
+    places_.clear();
+    referenceTokens_.clear();
+    if (sentence < data_.references.size()) {
+      const std::vector<std::string>& references = data_.references[sentence];
+      for (size_t j = 0; j < references.size(); ++j) {
+        referenceTokens_.push_back(ScoredTokens(references[j], data_.usePunctuation));
+        const Tokens& tokens = referenceTokens_.back();
+        for (size_t p = 0; p < tokens.size(); ++p) {
+          for (size_t n = 1; n <= static_cast<size_t>(data_.maxN) && p + n <= tokens.size(); ++n) {
+            places_.try_emplace(Join(tokens, p, n), Place{static_cast<int>(j), static_cast<int>(p)});
+          }
+        }
+      }
+    }
+    return places_;
+  }
+
+  void AppendReference(std::string& extra, size_t sentence, int32_t reference, const SystemCredits& credits) {
+    if (reference < 0) {
+      extra += ",-1,-1";
+      return;
+    }
+    const std::string& text = credits.strings[static_cast<size_t>(reference)];
+    const auto& places = ReferencePlaces(sentence);
+    const auto found = places.find(text);
+    if (found != places.end()) {
+      extra += ',' + std::to_string(found->second.reference) + ',' + std::to_string(found->second.start);
+    } else {
+      extra += ",-1," + std::to_string(String(text));
+    }
+  }
+
+  void AppendSentence(const ReportSystem& system, size_t i, std::string& candidateStates,
+                      std::string& referenceStates, std::string& out) {
+    const CollectedSentence& sentence = system.credits.sentences[i];
+    if (!sentence.seen) {
+      candidateStates += "\"\"";
+      referenceStates += "\"\"";
+      out += "null";
+      return;
+    }
+    const std::string empty;
+    const std::string& text = i < system.candidates.size() ? system.candidates[i] : empty;
+    const Tokens tokens = ScoredTokens(text, data_.usePunctuation);
+    AppendJsonString(candidateStates, MarkupStates(tokens, sentence.candidateMarkup));
+    const std::string& reference =
+        i < data_.references.size() && !data_.references[i].empty() ? data_.references[i][0] : empty;
+    AppendJsonString(referenceStates,
+                     MarkupStates(ScoredTokens(reference, data_.usePunctuation), sentence.referenceMarkup));
+
+    // Candidate n-grams of each order in order of first appearance, with their counts.
+    out += '[';
+    size_t next = 0;
+    const std::vector<CollectedCredit>& credits = sentence.credits;
+    for (int n = 1; n <= data_.maxN; ++n) {
+      std::vector<std::string> distinct;
+      std::unordered_map<std::string, int> counts;
+      const auto size = static_cast<size_t>(n);
+      for (size_t p = 0; p + size <= tokens.size(); ++p) {
+        std::string key = Join(tokens, p, size);
+        if (++counts[key] == 1) distinct.push_back(std::move(key));
+      }
+      std::string codes;
+      std::string extras;
+      size_t k = 0;
+      for (; next < credits.size() && credits[next].order == n; ++next, ++k) {
+        const CollectedCredit& c = credits[next];
+        const std::string& candidate = system.credits.strings[static_cast<size_t>(c.candidate)];
+        const bool implied = k < distinct.size() && distinct[k] == candidate;
+        std::string extra;
+        if (!implied) {
+          codes += 'X';
+          extra = std::to_string(String(candidate));
+        }
+        const auto field = [&extra](const std::string& value) {
+          if (!extra.empty()) extra += ',';
+          extra += value;
+        };
+        const auto number = [&field](double value) {
+          std::string text;
+          AppendJsonNumber(text, value, 4);
+          field(text);
+        };
+        switch (c.kind) {
+          case CreditKind::kFull: {
+            const auto count = counts.find(candidate);
+            if (count != counts.end() && count->second == c.credit) {
+              codes += 'F';
+            } else {
+              codes += 'f';
+              number(c.credit);
+            }
+            break;
+          }
+          case CreditKind::kPartial:
+            codes += 'P';
+            number(c.credit);
+            AppendReference(extra, i, c.reference, system.credits);
+            field(std::to_string(c.rules < 0 ? -1 : String(system.credits.strings[static_cast<size_t>(c.rules)])));
+            field(std::to_string(c.words < 0 ? -1 : String(system.credits.strings[static_cast<size_t>(c.words)])));
+            break;
+          case CreditKind::kRepaired:
+            codes += 'R';
+            number(c.credit);
+            AppendReference(extra, i, c.reference, system.credits);
+            field(std::to_string(c.distance));
+            break;
+          case CreditKind::kNoMatch:
+            if (c.reference < 0) {
+              codes += 'N';
+            } else {
+              codes += 'C';
+              number(0);
+              AppendReference(extra, i, c.reference, system.credits);
+              field(std::to_string(c.distance));
+            }
+            break;
+        }
+        if (!extra.empty()) {
+          if (extra.front() == ',') extra.erase(0, 1);
+          extras += ",[" + extra + "]";
+        }
+      }
+      if (n > 1) out += ',';
+      if (extras.empty()) {
+        AppendJsonString(out, codes);
+      } else {
+        out += '[';
+        AppendJsonString(out, codes);
+        out += extras + "]";
+      }
+    }
+    out += ']';
+  }
+
+  const ReportData& data_;
+  std::string out_;
+  std::vector<std::string> strings_;
+  std::unordered_map<std::string, int> stringIds_;
+  size_t placesSentence_ = static_cast<size_t>(-1);
+  std::unordered_map<std::string, Place> places_;
+  std::vector<Tokens> referenceTokens_;
+};
+
+void WritePart(std::ostream& out, std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
+
+}  // namespace
+
+std::string ReportJson(const ReportData& data) { return JsonBuilder(data).Build(); }
+
+void WriteReport(const ReportData& data, std::ostream& out) {
+  // The template holds three markers, in this order, where the style sheet,
+  // the data and the script go.
+  static constexpr std::string_view kMarkers[] = {"/*@STYLE@*/", "@DATA@", "/*@SCRIPT@*/"};
+  const std::string json = ReportJson(data);
+  const std::string_view parts[] = {report_assets::kCss, json, report_assets::kJs};
+  std::string_view rest = report_assets::kHtml;
+  for (size_t i = 0; i < 3; ++i) {
+    const size_t at = rest.find(kMarkers[i]);
+    if (at == std::string_view::npos) throw std::logic_error("report template lacks a marker");
+    WritePart(out, rest.substr(0, at));
+    WritePart(out, parts[i]);
+    rest.remove_prefix(at + kMarkers[i].size());
+  }
+  WritePart(out, rest);
+}
+
+void WriteReport(const ReportData& data, const std::string& path) {
+  // The page is built in memory first, so nothing is written unless all of it is there.
+  std::ostringstream page;
+  WriteReport(data, page);
+  try {
+    WriteFileAtomically(path, page.view());
+  } catch (const std::exception& error) {
+    const std::string message = error.what();
+    if (message.find(path) != std::string::npos) throw std::runtime_error(message);
+    throw std::runtime_error("Cannot write the report " + path + ": " + message);
+  }
+}
+
+}  // namespace kestar

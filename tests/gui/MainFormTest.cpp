@@ -1,0 +1,562 @@
+// Drives the main window as a user would: files named, buttons clicked,
+// boxes answered by the seam, runs waited for through runFinished. Every
+// test has its own Kestar home in a temporary folder.
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolButton>
+#include <QtTest>
+
+#include <filesystem>
+
+#include "GuiTestUtil.h"
+#include "gui/ui/BLEU.h"
+#include "gui/ui/BLEUStat.h"
+#include "gui/ui/ResultTexts.h"
+#include "gui/ui/Session.h"
+#include "gui/ui/StatTableModel.h"
+#include "gui/unimatch/UniMatchForm.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/Launcher.h"
+#include "settings/Profile.h"
+
+namespace kestar {
+
+namespace {
+
+class RecordingLauncher : public Launcher {
+ public:
+  QStringList opened;
+  bool Open(const QString& path) override {
+    opened << path;
+    return true;
+  }
+};
+
+std::string Bytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  std::unique_ptr<test::RecordingDialogs> dialogs_;
+  RecordingLauncher launcher_;
+  std::unique_ptr<TBLEUForm> form_;
+  QString home_;
+
+  template <typename T>
+  T* Child(QObject* parent, const char* name) {
+    T* child = parent->findChild<T*>(name);
+    if (!child) qFatal("no child %s", name);
+    return child;
+  }
+  QString File(const QString& name) const { return dir_->filePath(name); }
+  QString Text(const char* name) { return Child<QLineEdit>(form_.get(), name)->text(); }
+  QPushButton* ButtonOf(const char* name) { return Child<QPushButton>(form_.get(), name); }
+  QListWidget* List() { return Child<QListWidget>(form_.get(), "refFileList"); }
+
+  void MakeForm() {
+    form_ = std::make_unique<TBLEUForm>(*dialogs_, launcher_, Bytes(home_));
+    form_->show();
+  }
+
+  void SetFiles(const QString& candidate, const QStringList& references) {
+    Child<QLineEdit>(form_.get(), "edCandFile")->setText(candidate);
+    List()->clear();
+    List()->addItems(references);
+  }
+
+  // Writes a candidate and `references` identical references.
+  void WriteCorpus(const QByteArray& candidate, const QByteArray& reference, int references = 1) {
+    test::WriteFile(File("cand.txt"), candidate);
+    QStringList names;
+    for (int i = 0; i < references; ++i) {
+      names << File(QString("ref%1.txt").arg(i));
+      test::WriteFile(names.last(), reference);
+    }
+    SetFiles(File("cand.txt"), names);
+  }
+
+  // Clicks Evaluate and waits until the window is idle again.
+  bool Run() {
+    QSignalSpy finished(form_.get(), &TBLEUForm::runFinished);
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    return finished.wait(60000);
+  }
+
+  void WriteSessionText(const QByteArray& text) {
+    QDir().mkpath(home_);
+    test::WriteFile(home_ + "/session.ini", text);
+  }
+
+  void SaveNamedProfile(const char* name, int maxN) {
+    Profile profile;
+    profile.params.maxN = maxN;
+    QDir().mkpath(home_);
+    SaveProfile(profile, ProfilePath(Bytes(home_), name), Bytes(home_));
+  }
+
+  // A candidate of many short lines, so that a run lasts long enough to be stopped.
+  void WriteLongCorpus(int lines) {
+    QByteArray text;
+    for (int i = 0; i < lines; ++i) text += "ev+lAr gel+DH ve git+DH .\n";
+    WriteCorpus(text, text);
+  }
+
+  QStringList BoxTexts(const QString& kind) const {
+    QStringList texts;
+    for (const auto& box : dialogs_->boxes) {
+      if (box.kind == kind) texts << box.text;
+    }
+    return texts;
+  }
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<QTemporaryDir>();
+    home_ = dir_->filePath("home");
+    dialogs_ = std::make_unique<test::RecordingDialogs>();
+    launcher_.opened.clear();
+  }
+
+  void cleanup() {
+    form_.reset();
+    dialogs_.reset();
+    dir_.reset();
+  }
+
+  void startsIdleWithItsCaptions() {
+    MakeForm();
+    QCOMPARE(form_->windowTitle(), QString("Kestar MT Evaluation Tool..."));
+    QVERIFY(ButtonOf("btnEvaluate")->isVisible());
+    QVERIFY(!ButtonOf("btnStop")->isVisible());
+    QVERIFY(!ButtonOf("btnStats")->isEnabled());
+    QVERIFY(!Child<QProgressBar>(form_.get(), "progBar")->isVisible());
+    QVERIFY(!Child<QToolButton>(form_.get(), "btnRefDelete")->isEnabled());
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("0 reference(s)"));
+    QCOMPARE(ButtonOf("btnEvaluate")->text(), QString("&Evaluate !"));
+    QCOMPARE(ButtonOf("btnStop")->toolTip(), QString("Stop evaluation process!"));
+    QVERIFY(!(form_->windowFlags() & Qt::WindowMaximizeButtonHint));
+    QVERIFY(form_->windowFlags() & Qt::WindowMinimizeButtonHint);
+  }
+
+  void logNumbering_data() {
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("none") << QStringList() << "KestarLog1.xml";
+    QTest::newRow("1 and 2") << QStringList{"KestarLog1.xml", "KestarLog2.xml"} << "KestarLog3.xml";
+    QTest::newRow("only 2") << QStringList{"KestarLog2.xml"} << "KestarLog1.xml";
+  }
+  void logNumbering() {
+    QFETCH(QStringList, present);
+    QFETCH(QString, expected);
+    QDir().mkpath(home_);
+    for (const QString& name : present) test::WriteFile(home_ + "/" + name, "old");
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n");
+    QVERIFY(Run());
+    QCOMPARE(QString::fromStdString(form_->lastRun().logFileName), home_ + "/" + expected);
+    QVERIFY(test::ReadFile(home_ + "/" + expected).contains("<?xml"));
+    for (const QString& name : present) QCOMPARE(test::ReadFile(home_ + "/" + name), QByteArray("old"));
+  }
+
+  void resultsFollowMaxNAndMeteor() {
+    MakeForm();
+    ScorerParams params;
+    params.maxN = 2;
+    params.calcMeteor = false;
+    form_->engine().SetParams(params);
+    WriteCorpus("a b c d\nx y z\n", "a b c d\nx y w\n");
+    QVERIFY(Run());
+    QCOMPARE(Text("edBLEU1"), QString("% 85.71"));  // 6 of 7
+    QCOMPARE(Text("edBLEU2"), QString("% 80.00"));
+    QCOMPARE(Text("edBLEU3"), QString(" "));
+    QCOMPARE(Text("edBLEU4"), QString(" "));
+    QCOMPARE(Text("edMeteorScore"), QString("N/A"));
+    QCOMPARE(Text("edBLEU"), QString::fromStdString(FormatFloat(",0.0000", form_->lastRun().result.score)));
+    QVERIFY(QRegularExpression("^\\d\\d:\\d\\d:\\d\\d$").match(Text("edSure")).hasMatch());
+    QVERIFY(ButtonOf("btnStats")->isEnabled());
+
+    // The statistics after maxN 2: orders 3 to 5 count nothing.
+    TBLEUStatForm* stat = form_->statForm();
+    stat->show();
+    DataGrid* grid = stat->grid();
+    for (int row = 2; row < 5; ++row) {
+      const QStringList cells = grid->DisplayedRow(row);
+      QCOMPARE(cells, (QStringList{QString("n=%1").arg(row + 1), "0", "0", "0", "0", "0.00", "0", "0", ""}));
+    }
+    QCOMPARE(Child<QLineEdit>(stat, "edBLEU3Stat")->text(), QString(" "));
+    QCOMPARE(Child<QLineEdit>(stat, "edMETEORScoreStat")->text(), QString("N/A"));
+    stat->hide();
+  }
+
+  void meteorOnShowsItsScore() {
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n");
+    QVERIFY(Run());
+    QCOMPARE(Text("edMeteorScore"), QString::fromStdString(FormatFloat(",0.0000", form_->lastRun().result.meteorScore)));
+    QVERIFY(Text("edMeteorScore") != "N/A");
+  }
+
+  void sessionCountLimitsTheEntries() {
+    WriteSessionText(
+        "[Candidate File]\nCandidate File Path=/data/cand.txt\n[Reference Files]\nTotal Reference Files=2\n"
+        "Reference File Path 0=/data/r0\nReference File Path 1=/data/r1\nReference File Path 2=/data/r2\n");
+    MakeForm();
+    QCOMPARE(Text("edCandFile"), QString("/data/cand.txt"));
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(List()->item(1)->text(), QString("/data/r1"));
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("2 reference(s)"));
+    // No profile named: the picker stays empty.
+    QCOMPARE(Child<QComboBox>(form_.get(), "profiles")->count(), 0);
+  }
+
+  void sessionSurvivesGarbageAndMissingNames() {
+    SaveNamedProfile("present", 3);
+    WriteSessionText(QByteArray("\x01\x02[[[\n=\n[Reference Files]\nTotal Reference Files=999999999\n"
+                                "Reference File Path 0=/gone/file\n[Parameters]\nLast Profile Name=absent\n"));
+    MakeForm();
+    QCOMPARE(List()->count(), 1);
+    QCOMPARE(List()->item(0)->text(), QString("/gone/file"));
+    QCOMPARE(form_->engine().params().maxN, 4);  // nothing was loaded
+    QCOMPARE(Child<QComboBox>(form_.get(), "profiles")->currentIndex(), -1);
+    QVERIFY(dialogs_->boxes.isEmpty());
+  }
+
+  void sessionRoundTripWithTheLastProfile() {
+    SaveNamedProfile("alpha", 2);
+    SaveNamedProfile("beta", 3);
+    WriteSessionText("[Parameters]\nLast Profile Name=BETA\n");
+    MakeForm();
+    auto* picker = Child<QComboBox>(form_.get(), "profiles");
+    QCOMPARE(picker->count(), 2);
+    QCOMPARE(picker->currentText(), QString("beta"));
+    QCOMPARE(form_->engine().params().maxN, 3);
+    picker->setCurrentIndex(0);  // the user picks alpha
+    QCOMPARE(form_->engine().params().maxN, 2);
+    SetFiles("/c.txt", {"/r0", "/r1"});
+    form_->close();
+    const Session saved = ReadSession(Bytes(home_ + "/session.ini"));
+    QCOMPARE(saved.candidateFile, std::string("/c.txt"));
+    QCOMPARE(saved.referenceFiles, (std::vector<std::string>{"/r0", "/r1"}));
+    QCOMPARE(saved.lastProfile, std::string("alpha"));
+  }
+
+  void emptyListOrCandidateStartsNoRun() {
+    MakeForm();
+    SetFiles(File("cand.txt"), {});
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(!form_->running());
+    QCOMPARE(BoxTexts("warning"), QStringList{"Please add at least one reference translations file."});
+    SetFiles("  ", {File("ref0.txt")});
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(!form_->running());
+    QCOMPARE(BoxTexts("warning").last(), QString("Please choose a candidate translations file."));
+    QVERIFY(!QFileInfo::exists(home_ + "/KestarLog1.xml"));
+  }
+
+  void addAndRemoveReferences() {
+    MakeForm();
+    dialogs_->filesAnswers = {QStringList{"/b", "/a", "/c"}};
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnRefAdd"), Qt::LeftButton);
+    QCOMPARE(List()->count(), 3);
+    QCOMPARE(List()->item(0)->text(), QString("/b"));  // the chooser's order
+    QCOMPARE(List()->item(2)->text(), QString("/c"));
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnRefAdd"), Qt::LeftButton);  // cancelled
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("3 reference(s)"));
+
+    auto* remove = Child<QToolButton>(form_.get(), "btnRefDelete");
+    List()->setCurrentRow(1);
+    QVERIFY(remove->isEnabled());
+    dialogs_->confirmAnswer = false;
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(List()->count(), 3);
+    QCOMPARE(dialogs_->boxes.last().text, QString("Are you really sure to delete this file from reference list?"));
+    dialogs_->confirmAnswer = true;
+    QTest::mouseClick(remove, Qt::LeftButton);
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(List()->item(1)->text(), QString("/c"));
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("2 reference(s)"));
+
+    List()->setCurrentRow(1);
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnRefView"), Qt::LeftButton);
+    QCOMPARE(launcher_.opened, QStringList{"/c"});
+    dialogs_->fileAnswers = {"/chosen.txt"};
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnCandSelect"), Qt::LeftButton);
+    QCOMPARE(Text("edCandFile"), QString("/chosen.txt"));
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnCandView"), Qt::LeftButton);
+    QCOMPARE(launcher_.opened.last(), QString("/chosen.txt"));
+  }
+
+  void noReferenceCopyInTheWorkingDirectory() {
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    // A stray file "ref" changes nothing.
+    test::WriteFile(File("ref"), "nothing like the references\n");
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n", 2);
+    QVERIFY(Run());
+    QCOMPARE(form_->lastRun().result.referenceCount, 2);
+    QCOMPARE(Text("edBLEU"), QString("1.0000"));
+    SetFiles(File("missing.txt"), {File("ref0.txt")});
+    QVERIFY(Run());
+    const QStringList left = QDir(dir_->path()).entryList({"ref?", "ref??"}, QDir::Files);
+    QDir::setCurrent(previous);
+    QCOMPARE(left, QStringList());
+    QCOMPARE(test::ReadFile(File("ref")), QByteArray("nothing like the references\n"));
+  }
+
+  void twelveReferencesAllTakePart() {
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n", 12);
+    QVERIFY(Run());
+    QCOMPARE(form_->lastRun().result.referenceCount, 12);
+  }
+
+  void unreadableCandidateKeepsThePreviousResults() {
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n");
+    QVERIFY(Run());
+    QCOMPARE(Text("edBLEU"), QString("1.0000"));
+    SetFiles(File("missing.txt"), {File("ref0.txt")});
+    QVERIFY(Run());
+    QCOMPARE(Text("edBLEU"), QString("1.0000"));
+    QVERIFY(!ButtonOf("btnStats")->isEnabled());
+    QVERIFY(ButtonOf("btnEvaluate")->isVisible() && ButtonOf("btnEvaluate")->isEnabled());
+    QVERIFY(!ButtonOf("btnStop")->isVisible());
+    QVERIFY(ButtonOf("btnParams")->isEnabled());
+    const QStringList errors = BoxTexts("error");
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors[0].contains(File("missing.txt")), qPrintable(errors[0]));
+  }
+
+  void unequalLineCountsShowNan() {
+    MakeForm();
+    WriteCorpus("a b\nc d\n", "a b\n");
+    QVERIFY(Run());
+    QCOMPARE(Text("edBLEU"), QString("NAN"));
+    QCOMPARE(Text("edBLEU1"), QString("-"));
+    QCOMPARE(Text("edMeteorScore"), QString("NAN"));
+    QVERIFY(!ButtonOf("btnStats")->isEnabled());
+    QCOMPARE(BoxTexts("error").size(), 1);
+    QVERIFY(BoxTexts("error")[0].startsWith(TBLEU::kUnequalLinesMessage));
+    QVERIFY(!QFileInfo::exists(home_ + "/KestarLog1.xml"));
+  }
+
+  void stopGivesNanAndHoldsEvaluateBack() {
+    MakeForm();
+    WriteLongCorpus(200000);
+    QSignalSpy finished(form_.get(), &TBLEUForm::runFinished);
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(form_->running());
+    QVERIFY(ButtonOf("btnStop")->isVisible());
+    QVERIFY(!ButtonOf("btnParams")->isEnabled());
+    QTest::mouseClick(ButtonOf("btnStop"), Qt::LeftButton);
+    QVERIFY(ButtonOf("btnEvaluate")->isVisible());
+    QVERIFY(!ButtonOf("btnStop")->isVisible());
+    // Stop twice and Evaluate during the stopping run change nothing.
+    QMetaObject::invokeMethod(ButtonOf("btnStop"), "click");
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(finished.size(), 1);
+    QVERIFY(form_->lastRun().result.stopped);
+    QCOMPARE(Text("edBLEU"), QString("NAN"));
+    QVERIFY(!ButtonOf("btnStats")->isEnabled());
+    QVERIFY(ButtonOf("btnEvaluate")->isEnabled());
+    QVERIFY(BoxTexts("error").isEmpty());
+    QVERIFY(!QFileInfo::exists(home_ + "/KestarLog1.xml"));
+    // The next run starts from a cleared stop request.
+    WriteCorpus("a b c d\n", "a b c d\n");
+    QVERIFY(Run());
+    QCOMPARE(Text("edBLEU"), QString("1.0000"));
+  }
+
+  void profilePickedDuringARunAppliesAfterIt() {
+    SaveNamedProfile("four", 4);
+    SaveNamedProfile("two", 2);
+    WriteSessionText("[Parameters]\nLast Profile Name=four\n");
+    MakeForm();
+    WriteLongCorpus(100000);
+    QSignalSpy finished(form_.get(), &TBLEUForm::runFinished);
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    Child<QComboBox>(form_.get(), "profiles")->setCurrentIndex(1);
+    QCOMPARE(form_->engine().params().maxN, 4);
+    QTest::mouseClick(ButtonOf("btnStop"), Qt::LeftButton);
+    QVERIFY(finished.wait(60000));
+    QCOMPARE(form_->engine().params().maxN, 2);
+  }
+
+  void closingDuringARunStopsItFirst() {
+    MakeForm();
+    WriteLongCorpus(200000);
+    QSignalSpy finished(form_.get(), &TBLEUForm::runFinished);
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(!form_->close());  // refused for now, the run is stopping
+    QVERIFY(form_->isVisible());
+    QVERIFY(finished.wait(60000));
+    QTRY_VERIFY(!form_->isVisible());
+    QVERIFY(QFileInfo::exists(home_ + "/session.ini"));
+    QVERIFY(form_->lastRun().result.stopped);
+  }
+
+  void destroyingDuringARunWaitsForIt() {
+    MakeForm();
+    WriteLongCorpus(100000);
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(form_->running());
+    form_.reset();  // stops the run and waits; no crash, no leak
+  }
+
+  void unwritableHomeCostsOnlyTheLogAndSession() {
+    test::WriteFile(File("plain"), "a file, not a folder");
+    home_ = File("plain") + "/home";
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n");
+    QVERIFY(Run());
+    QCOMPARE(Text("edBLEU"), QString("1.0000"));
+    QVERIFY(ButtonOf("btnStats")->isEnabled());
+    QCOMPARE(BoxTexts("error").size(), 1);
+    QVERIFY(BoxTexts("error")[0].startsWith("The log could not be written"));
+    QVERIFY(form_->lastRun().logFileName.empty());
+    QVERIFY(!form_->SaveSession());
+    QVERIFY(BoxTexts("error").last().startsWith("The session could not be saved"));
+  }
+
+  void helpFindsTheManualOrSaysWhereItLooked() {
+    MakeForm();
+    form_->SetManualFolders({File("first"), File("second")});
+    QTest::mouseClick(ButtonOf("btnHelp"), Qt::LeftButton);
+    QVERIFY(launcher_.opened.isEmpty());
+    QVERIFY(BoxTexts("error")[0].contains(File("first")) && BoxTexts("error")[0].contains(File("second")));
+    QDir().mkpath(File("second"));
+    test::WriteFile(File("second") + "/manual.pdf", "%PDF");
+    QTest::mouseClick(ButtonOf("btnHelp"), Qt::LeftButton);
+    QCOMPARE(launcher_.opened, QStringList{File("second") + "/manual.pdf"});
+  }
+
+  void ctrlUOpensTheUnigramTool() {
+    MakeForm();
+    QApplication::setActiveWindow(form_.get());
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    bool shown = false;
+    QObject scope;  // the answer dies with the test
+    QTimer::singleShot(100, &scope, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      shown = modal == form_->uniMatchForm();
+      if (modal) static_cast<QDialog*>(modal)->reject();
+    });
+    QAction* action = form_->findChild<QAction*>("actionUniMatch");
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_U));
+    QTest::keyClick(form_.get(), Qt::Key_U, Qt::ControlModifier);
+    QVERIFY(shown);
+  }
+
+  void aboutNamesTheLibraries() {
+    MakeForm();
+    QString text;
+    QObject scope;
+    QTimer::singleShot(100, &scope, [&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (!modal) return;
+      text = Child<QLabel>(modal, "aboutText")->text();
+      static_cast<QDialog*>(modal)->accept();
+    });
+    QTest::mouseClick(ButtonOf("btnAbout"), Qt::LeftButton);
+    for (const char* part : {"Kestar", "Version", "Licence", "Qt", "PCRE2", "libxlsxwriter"}) {
+      QVERIFY2(text.contains(part), part);
+    }
+  }
+
+  // The bundled example, as a user runs it, against the command line on the same input.
+  void exampleEndToEnd() {
+    std::filesystem::copy(KESTAR_SOURCE_DIR "/examples/home", Bytes(home_), std::filesystem::copy_options::recursive);
+    const QString examples = KESTAR_SOURCE_DIR "/examples";
+    MakeForm();
+    auto* picker = Child<QComboBox>(form_.get(), "profiles");
+    QCOMPARE(picker->count(), 0);  // no session: empty until the parameters dialog was opened
+    QTest::mouseClick(ButtonOf("btnParams"), Qt::LeftButton);
+    QCOMPARE(picker->count(), 1);
+    picker->setCurrentIndex(picker->findText("example"));
+    dialogs_->fileAnswers = {examples + "/candidate.txt"};
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnCandSelect"), Qt::LeftButton);
+    dialogs_->filesAnswers = {QStringList{examples + "/reference0.txt", examples + "/reference1.txt"}};
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnRefAdd"), Qt::LeftButton);
+    QVERIFY(Run());
+    QCOMPARE(BoxTexts("error"), QStringList());
+
+    QProcess cli;
+    cli.start(KESTAR_CLI, {"evaluate", "-c", examples + "/candidate.txt", "-r", examples + "/reference0.txt",
+                           examples + "/reference1.txt", "--profile", "example", "--home", home_, "--json"});
+    QVERIFY(cli.waitForFinished(60000));
+    QCOMPARE(cli.exitCode(), 0);
+    const QJsonObject json = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
+    const auto show = [](const char* pattern, double value) { return QString::fromStdString(FormatFloat(pattern, value)); };
+    QCOMPARE(Text("edBLEU"), show(",0.0000", json["score"].toDouble()));
+    QVERIFY(Text("edBLEU") != "0.0000" && Text("edBLEU") != "1.0000");
+    const QJsonArray matches = json["matches"].toArray();
+    const QJsonArray candidateNgrams = json["candidateNgrams"].toArray();
+    for (int k = 1; k <= 4; ++k) {
+      const double percent = 100 * matches[k - 1].toDouble() / candidateNgrams[k - 1].toDouble();
+      QCOMPARE(Text(QByteArray("edBLEU" + QByteArray::number(k)).constData()), "% " + show(",0.00", percent));
+    }
+    QCOMPARE(Text("edMeteorScore"), show(",0.0000", json["meteorScore"].toDouble()));
+    QCOMPARE(form_->lastRun().result.score, json["score"].toDouble());
+
+    // Statistics: both exports read back, and the log through the launcher.
+    const QString xlsx = File("stat.xlsx");
+    const QString tsv = File("stat.txt");
+    dialogs_->fileAnswers = {xlsx, tsv};
+    QVERIFY(ButtonOf("btnStats")->isEnabled());
+    QObject scope;
+    QTimer::singleShot(100, &scope, [&] {
+      auto* stat = qobject_cast<TBLEUStatForm*>(QApplication::activeModalWidget());
+      if (!stat) return;
+      QTest::mouseClick(Child<QPushButton>(stat, "btnExportExcel"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnViewLog"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnClose"), Qt::LeftButton);
+    });
+    QTest::mouseClick(ButtonOf("btnStats"), Qt::LeftButton);
+    QCOMPARE(launcher_.opened, QStringList{home_ + "/KestarLog1.xml"});
+    QVERIFY(test::ReadFile(home_ + "/KestarLog1.xml").contains("example"));
+
+    const QList<QByteArray> lines = test::ReadFile(tsv).split('\n');
+    QCOMPARE(lines[0], QByteArray("n\tFull Match\tPartial Match\tRepaired Match\tTotal Match\tWeighted Match\t"
+                                  "No Match\tTotal Tokens\tRatio\r"));
+    QCOMPARE(lines[1], QByteArray("\r"));
+    const QJsonArray full = json["fullMatches"].toArray();
+    const QJsonArray partial = json["partialMatches"].toArray();
+    for (int k = 1; k <= 5; ++k) {
+      const QList<QByteArray> cells = lines[k + 1].chopped(1).split('\t');
+      QCOMPARE(cells[0], "n=" + QByteArray::number(k));
+      QCOMPARE(cells[1].toLongLong(), full[k - 1].toInteger());
+      QCOMPARE(cells[2].toLongLong(), partial[k - 1].toInteger());
+      QCOMPARE(cells[7].toLongLong(), candidateNgrams[k - 1].toInteger());
+    }
+    const QByteArray sheet = test::ZipMember(xlsx, "xl/worksheets/sheet1.xml");
+    QVERIFY(sheet.contains("<v>" + QByteArray::number(full[0].toInteger()) + "</v>"));
+    const QByteArray strings = test::ZipMember(xlsx, "xl/sharedStrings.xml");
+    QVERIFY(strings.contains("Weighted Match") && strings.contains("n=5"));
+  }
+};
+
+}  // namespace kestar
+
+QTEST_MAIN(kestar::MainFormTest)
+#include "MainFormTest.moc"

@@ -1,0 +1,106 @@
+#include "report/ReportCollector.h"
+
+#include <gtest/gtest.h>
+
+#include "report/ReportFixture.h"
+
+namespace kestar {
+namespace {
+
+const std::string kSep = "\xC2\xAB\xC2\xBB";
+
+struct WordCase {
+  const char* name;
+  std::string candidate;
+  std::string reference;
+  std::string rules;
+  double credit;
+  std::string expected;
+};
+
+class WordCreditsTest : public ::testing::TestWithParam<WordCase> {};
+
+TEST_P(WordCreditsTest, NamesRelationsAndWordCredits) {
+  ScorerParams params = test::FixtureParams();
+  params.feasiblePairs.push_back({"+lAr$", "$", 0.5, ""});
+  const WordCase& c = GetParam();
+  EXPECT_EQ(WordCredits(c.candidate, c.reference, c.rules, c.credit, params), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WordCreditsTest,
+    ::testing::Values(
+        WordCase{"OnePair", "okul+dA", "okul+yA", "/(+dA" + kSep + "+yA)/", 0.8, "/,0.8/"},
+        WordCase{"PairInBigram", "ve okul+dA", "ve okul+yA", "/-/(+dA" + kSep + "+yA)/", 2 / (1 + 1 / 0.8), "/,1/,0.8/"},
+        WordCase{"TwoPairsInWord", "ev+lAr+dA", "ev+yA", "/(+dA" + kSep + "+yA)(+lAr$" + kSep + "$)/", 0.4,
+                 "/,0.4/"},
+        WordCase{"Synonym", "büyük", "kocaman", "/-/", 0.9, "/s,0.9/"},
+        WordCase{"HypernymLevel2", "köpek", "hayvan", "/-/", 0.6, "/h2,0.6/"},
+        WordCase{"SynonymWithPair", "büyük+dA", "kocaman+yA", "/(+dA" + kSep + "+yA)/", 0.9 * 0.8, "/s,0.72/"},
+        WordCase{"HypernymInTrigram", "bir köpek gel+DH", "bir hayvan gel+DH", "/-/-/-/", 3 / (1 + 1 / 0.4 + 1),
+                 "/,1/h3,0.4/,1/"},
+        // A credit clipped by what the references hold fits no relation.
+        WordCase{"Clipped", "büyük", "kocaman", "/-/", 0.5, "/?,/"},
+        // Two related words with swapped credits give the same mean: both readings stay.
+        WordCase{"Ambiguous", "a b", "x y", "/-/-/", 2 / (1 / 0.9 + 1 / 0.6), "/s|h2,/s|h2,/"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WordCreditsTest, EqualPenaltiesNameBothRelations) {
+  ScorerParams params = test::FixtureParams();
+  params.relationPenalty = {0.8, 0.8, 0, 0};
+  EXPECT_EQ(WordCredits("büyük", "kocaman", "/-/", 0.8, params), "/s|h1,0.8/");
+  params.useSynonyms = false;
+  EXPECT_EQ(WordCredits("büyük", "kocaman", "/-/", 0.8, params), "/?,/");
+}
+
+TEST(ReportCollectorTest, KeepsEventsPerSentenceAndInternsTexts) {
+  const ReportData data = test::FixtureReport();
+  const SystemCredits& credits = data.systems[0].credits;
+  ASSERT_EQ(credits.sentences.size(), 3u);
+  const CollectedSentence& first = credits.sentences[0];
+  EXPECT_TRUE(first.seen);
+  EXPECT_EQ(first.candidateMarkup, "(ev+lAr+dA kal+DH+k ve okul+dA git+DH)");
+  ASSERT_EQ(first.credits.size(), 9u);
+  const CollectedCredit& partial = first.credits[3];
+  EXPECT_EQ(partial.kind, CreditKind::kPartial);
+  EXPECT_EQ(partial.order, 1);
+  EXPECT_EQ(credits.strings[static_cast<size_t>(partial.candidate)], "okul+dA");
+  EXPECT_EQ(credits.strings[static_cast<size_t>(partial.reference)], "okul+yA");
+  EXPECT_EQ(credits.strings[static_cast<size_t>(partial.words)], "/,0.8/");
+  const CollectedCredit& repaired = first.credits[8];
+  EXPECT_EQ(repaired.kind, CreditKind::kRepaired);
+  EXPECT_EQ(repaired.distance, 1);
+  EXPECT_EQ(repaired.rules, -1);
+  // "okul+dA" as the candidate of the unigram and inside no other string: one entry.
+  EXPECT_EQ(std::count(credits.strings.begin(), credits.strings.end(), "okul+dA"), 1);
+  EXPECT_EQ(first.credits[0].candidate, credits.sentences[0].credits[0].candidate);
+}
+
+TEST(ReportCollectorTest, TakeStartsAfreshAndSkipsEventsOutsideSentences) {
+  ReportCollector collector(test::FixtureParams());
+  test::EventFeed feed{collector};
+  feed.Credit(1, CreditKind::kFull, 1, "stray");  // before any sentence: dropped
+  feed.Sentence(2);
+  feed.Credit(1, CreditKind::kFull, 1, "ev");
+  collector.SentenceEnd(2);
+  feed.Credit(1, CreditKind::kFull, 1, "after");  // after the sentence: dropped
+  SystemCredits taken = collector.Take();
+  ASSERT_EQ(taken.sentences.size(), 2u);
+  EXPECT_FALSE(taken.sentences[0].seen);
+  ASSERT_EQ(taken.sentences[1].credits.size(), 1u);
+  EXPECT_EQ(taken.strings, std::vector<std::string>{"ev"});
+  EXPECT_TRUE(collector.Take().empty());
+}
+
+TEST(ReportCollectorTest, ConvertsFromTheRunsCharacterSet) {
+  ReportCollector collector(test::FixtureParams(), "ISO-8859-9");
+  test::EventFeed feed{collector};
+  feed.Sentence(1, "(\xFE" "ey)", "(\xFE" "ey)");  // ş in ISO-8859-9
+  feed.Credit(1, CreditKind::kFull, 1, "\xFE" "ey");
+  const SystemCredits taken = collector.Take();
+  EXPECT_EQ(taken.strings[0], "\xC5\x9F" "ey");
+  EXPECT_EQ(taken.sentences[0].candidateMarkup, "(\xC5\x9F" "ey)");
+}
+
+}  // namespace
+}  // namespace kestar

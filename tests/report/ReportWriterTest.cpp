@@ -1,0 +1,150 @@
+#include "report/ReportWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "TestUtil.h"
+#include "report/ReportAssets.h"
+#include "report/ReportFixture.h"
+#include "report/Sha256.h"
+
+namespace kestar {
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  return count;
+}
+
+TEST(ReportJsonTest, CodesOneLetterPerNgramAndDetailsOnlyWhereNeeded) {
+  const std::string json = ReportJson(test::FixtureReport());
+  // Sentence 1, order 1: full, full, full, partial (credit, reference 0 token 3, rules, words), full.
+  EXPECT_NE(json.find("[[\"FFFPF\",[0.8,0,3,"), std::string::npos) << json;
+  // Order 2: the partial at 0.8889 and the repair at distance 1 from reference 0, token 3.
+  EXPECT_NE(json.find("[\"FFPR\",[0.8889,0,2,"), std::string::npos);
+  EXPECT_NE(json.find("[1,0,3,1]"), std::string::npos);
+  // Sentence 2: synonym partial, full, no match with the closest reference n-gram at distance 2.
+  EXPECT_NE(json.find("[\"PFC\",[0.9,0,0,"), std::string::npos);
+  EXPECT_NE(json.find("[0,0,2,2]"), std::string::npos);
+  // Sentence 3: "bir" occurs twice and earned 1: a clipped full match.
+  EXPECT_NE(json.find("[\"fF\",[1]]"), std::string::npos);
+  EXPECT_NE(json.find("\"/s,0.9/\""), std::string::npos);
+  EXPECT_NE(json.find("\"/,1/,0.8/\""), std::string::npos);
+  // METEOR chunks as one state letter per word.
+  EXPECT_NE(json.find("\"mc\":[\"bmmme\",\"beu\",\"beu\"]"), std::string::npos);
+  EXPECT_NE(json.find("\"mr\":[\"bmmme\",\"beu\",\"beu\"]"), std::string::npos);
+  // A system without a collector has no credits; texts appear once, scores in full precision.
+  EXPECT_NE(json.find("\"credits\":null"), std::string::npos);
+  EXPECT_EQ(Count(json, "okul+yA"), 2u);  // the two references of sentence 1 only
+  EXPECT_NE(json.find("[\"score\",0.61,[0.61,0.02,"), std::string::npos);
+  EXPECT_NE(json.find("[0.012,-0.03,0.01],0.02]"), std::string::npos);
+}
+
+TEST(ReportJsonTest, KeepsWhatTheTokensCannotExplain) {
+  ReportData data = test::FixtureReport();
+  ReportCollector collector(test::FixtureParams());
+  test::EventFeed feed{collector};
+  feed.Sentence(1, "odd (markup", "");
+  feed.Credit(1, CreditKind::kFull, 1, "ev+lAr+dA");
+  feed.Credit(1, CreditKind::kNoMatch, 0, "not-in-the-text");
+  feed.Credit(1, CreditKind::kPartial, 0.5, "kal+DH+k", "nowhere", "/-/");
+  collector.SentenceEnd(1);
+  data.systems[0].credits = collector.Take();
+  const std::string json = ReportJson(data);
+  EXPECT_NE(json.find("\"mc\":[\"=odd (markup\""), std::string::npos) << json;
+  // The second and third n-grams are not the text's: written out, as is a reference n-gram not in the references.
+  EXPECT_NE(json.find("\"FXNXP\""), std::string::npos);
+  EXPECT_NE(json.find("\"not-in-the-text\""), std::string::npos);
+  EXPECT_NE(json.find("\"nowhere\""), std::string::npos);
+}
+
+TEST(ReportWriterTest, OnePageWithStyleDataAndScript) {
+  std::ostringstream out;
+  WriteReport(test::FixtureReport(), out);
+  const std::string page = out.str();
+  EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
+  EXPECT_EQ(Count(page, "<script"), 2u);
+  EXPECT_EQ(Count(page, "type=\"application/json\""), 1u);
+  EXPECT_EQ(Count(page, "</script>"), 2u);
+  EXPECT_EQ(page.find("@DATA@"), std::string::npos);
+  EXPECT_EQ(page.find("/*@SCRIPT@*/"), std::string::npos);
+  EXPECT_EQ(page.find("http://"), page.find("http://www.w3.org/2000/svg"));  // the SVG namespace is no request
+  EXPECT_EQ(page.find("https://"), std::string::npos);
+  EXPECT_EQ(page.find(" src="), std::string::npos);
+}
+
+TEST(ReportWriterTest, AssetsCannotEndTheirElements) {
+  for (const std::string_view asset : {report_assets::kCss, report_assets::kJs}) {
+    EXPECT_EQ(asset.find("</"), std::string_view::npos);
+    EXPECT_EQ(asset.find("<!--"), std::string_view::npos);
+  }
+  EXPECT_EQ(report_assets::kJs.find("innerHTML"), std::string_view::npos);
+}
+
+TEST(ReportWriterTest, PathIsReplacedWholeOrNotAtAll) {
+  test::ScratchDir dir;
+  const std::string path = dir.Write("report.html", "old");
+  WriteReport(test::FixtureReport(), path);
+  EXPECT_NE(test::ReadAll(path).find("Kestar report"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  const std::string missing = dir.File("no-such-dir/report.html");
+  try {
+    WriteReport(test::FixtureReport(), missing);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find(missing), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(missing));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(ReportDataTest, OrderFiguresOfARun) {
+  RunResult run;
+  run.matches[1] = 7.5;
+  run.candidateNgrams[1] = 10;
+  run.fullMatches[1] = 6;
+  run.partialMatches[1] = 2;
+  run.repairedMatches[1] = 1;
+  run.candidateNgrams[2] = 3;
+  const std::vector<OrderFigures> orders = OrderFiguresOf(run, 2);
+  ASSERT_EQ(orders.size(), 2u);
+  EXPECT_EQ(orders[0].unmatched, 1);
+  EXPECT_EQ(orders[0].matches, 7.5);
+  EXPECT_EQ(orders[1].unmatched, 3);
+  const std::string date = IsoDate();
+  EXPECT_EQ(date.size(), 25u) << date;
+  EXPECT_EQ(date[10], 'T');
+  EXPECT_EQ(date[22], ':');
+}
+
+TEST(Sha256Test, KnownDigests) {
+  EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+            "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+  EXPECT_EQ(Sha256Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+}
+
+TEST(Sha256Test, PrefixOfAFileAndAnErrorNamingIt) {
+  test::ScratchDir dir;
+  EXPECT_EQ(Sha256Prefix(dir.Write("f", "abc")), "ba7816bf8f01");
+  EXPECT_EQ(Sha256Prefix(dir.Write("g", std::string(200000, 'x')), 64), Sha256Hex(std::string(200000, 'x')));
+  const std::string missing = dir.File("missing");
+  EXPECT_THROW(
+      {
+        try {
+          Sha256Prefix(missing);
+        } catch (const std::runtime_error& error) {
+          EXPECT_NE(std::string(error.what()).find(missing), std::string::npos);
+          throw;
+        }
+      },
+      std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kestar
