@@ -62,7 +62,7 @@ void TokenizeViews(std::string_view text, std::vector<std::string_view>& list, b
   list.clear();
   punctuationCount = 0;
   wordCount = 0;
-  const std::string_view trimmed = Trim(text);
+  const std::string_view trimmed = TrimControls(text);
   const char* p = trimmed.data();
   const char* const end = p + trimmed.size();
   while (p < end) {

@@ -116,6 +116,8 @@ void TBLEUMod2::BeginWorker(const TBLEU& main) {
   OnIsSynonym = m.OnIsSynonym;
   OnGetPOS = m.OnGetPOS;
   OnHypernymLevel = m.OnHypernymLevel;
+  plainAlignmentPairs = m.plainAlignmentPairs;
+  plainNgramScan = m.plainNgramScan;
   activeObservers_.clear();
   if (keepLog) {
     log_->Start(decimalSeparator, false);
@@ -276,22 +278,57 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
   const bool closest = params_.replaceWithReferences || params_.logClosestRefNgrams;
   if (partial || closest) FindReferenceNgramWords();
 
+  // Long sentences look only at reference n-grams whose roots can relate.
+  const bool indexed = (partial || closest) && referenceCount > plainNgramScan;
+  if (indexed) FindReferenceNgramIndex();
+  const std::span<const int> words = (partial || closest) ? s.candidateNgramWords[n][slot] : std::span<const int>();
+  // Calls visit(x) for the reference n-grams x in ascending order that may
+  // share (byRoots) or relate to (else) the roots of the candidate n-gram's
+  // words, until visit returns true; all of them when not indexed.
+  const auto forEachReference = [&](bool byRoots, auto&& visit) {
+    if (!indexed) {
+      for (int x = 0; x < referenceCount; ++x) {
+        if (visit(x)) return;
+      }
+      return;
+    }
+    if (words.empty()) return;
+    if (byRoots) {
+      const auto found = s.ngramsByRoots[n].find(RootsKey(words));
+      if (found == s.ngramsByRoots[n].end()) return;
+      for (const int x : found->second) {
+        if (visit(x)) return;
+      }
+      return;
+    }
+    std::vector<int>& slots = slotsScratch_;
+    slots.clear();
+    for (const int root : RelatedReferenceRoots(s.words[static_cast<size_t>(words[0])].rootId)) {
+      const auto found = s.ngramsByFirstRoot[n].find(root);
+      if (found != s.ngramsByFirstRoot[n].end()) slots.insert(slots.end(), found->second.begin(), found->second.end());
+    }
+    std::sort(slots.begin(), slots.end());
+    for (const int x : slots) {
+      if (visit(x)) return;
+    }
+  };
+
   // Partial match: the first reference n-gram with any positive credit. Under
   // the surface scheme only identical n-grams score, and those were full matches.
-  if (partial) {
-    const std::span<const int> words = s.candidateNgramWords[n][slot];
+  if (partial && !words.empty() && words.size() <= kMaxOrder) {
     double wordCredits[kMaxOrder];
-    for (int x = 0; x < referenceCount && !words.empty() && words.size() <= kMaxOrder; ++x) {
+    double found = -1;
+    forEachReference(!params_.useSynonyms, [&](int x) {
       const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
-      if (referenceWords.size() != words.size()) continue;
+      if (referenceWords.size() != words.size()) return false;
       bool zero = false;
       for (size_t k = 0; k < words.size() && !zero; ++k) {
         wordCredits[k] = CachedWordCredit(words[k], referenceWords[k]);
         zero = wordCredits[k] == 0;
       }
-      if (zero) continue;
+      if (zero) return false;
       const double score = HarmonicMean(wordCredits, static_cast<int>(words.size()));
-      if (!(score > 0)) continue;
+      if (!(score > 0)) return false;
       const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
       ++result_.partialMatches[n];
       if (!activeObservers_.empty()) {
@@ -312,18 +349,19 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
         Notify(event);
       }
       remaining[static_cast<size_t>(x)] -= credit;
-      return credit;
-    }
+      found = credit;
+      return true;
+    });
+    if (found >= 0) return found;
   }
 
   // The closest reference n-gram by morpheme distance, when anything uses it.
   if (closest) {
-    const std::span<const int> words = s.candidateNgramWords[n][slot];
     int best = kNoDistance;
     int closestSlot = -1;
-    for (int x = 0; x < referenceCount; ++x) {
+    forEachReference(true, [&](int x) {
       const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
-      if (referenceWords.size() != words.size()) continue;
+      if (referenceWords.size() != words.size()) return false;
       int distance = 0;
       for (size_t k = 0; k < words.size() && distance != kNoDistance; ++k) {
         const int d = CachedWordDistance(words[k], referenceWords[k]);
@@ -333,7 +371,8 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
         best = distance;
         closestSlot = x;
       }
-    }
+      return false;
+    });
     const int64_t allowed = static_cast<int64_t>(params_.distanceThreshold) * n;
     // best below kNoDistance means a reference n-gram was found.
     if (params_.replaceWithReferences && best <= allowed && best != kNoDistance) {
@@ -370,6 +409,32 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     Notify(event);
   }
   return 0;
+}
+
+uint64_t TBLEUMod2::RootsKey(std::span<const int> words) const {
+  const Sentence& s = *sentence_;
+  uint64_t key = words.size();
+  for (const int word : words) {
+    key = (key ^ static_cast<uint64_t>(s.words[static_cast<size_t>(word)].rootId)) * 0x9E3779B97F4A7C15ULL;
+    key ^= key >> 29;
+  }
+  return key;
+}
+
+void TBLEUMod2::FindReferenceNgramIndex() {
+  Sentence& s = *sentence_;
+  if (s.ngramIndexFound) return;
+  FindReferenceNgramWords();
+  for (int n = 1; n <= params_.maxN; ++n) {
+    const NgramWords& all = s.referenceNgramWords[n];
+    for (int x = 0; x < all.size(); ++x) {
+      const std::span<const int> words = all[x];
+      if (words.empty()) continue;
+      s.ngramsByRoots[n][RootsKey(words)].push_back(x);
+      s.ngramsByFirstRoot[n][s.words[static_cast<size_t>(words[0])].rootId].push_back(x);
+    }
+  }
+  s.ngramIndexFound = true;
 }
 
 void TBLEUMod2::NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,

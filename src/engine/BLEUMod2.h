@@ -79,6 +79,13 @@ class TBLEUMod2 : public TBLEU {
   // The separator of a rules text, "«»", in UTF-8.
   static const char* const kRulesSeparatorUtf8;
 
+  // Long sentences: above these sizes the METEOR alignment (candidate words
+  // times reference words) and the partial-match and repair steps (distinct
+  // reference n-grams of an order) look only at words and n-grams whose roots
+  // can relate, through an index. The figures are the same either way.
+  size_t plainAlignmentPairs = 4096;
+  int plainNgramScan = 256;
+
   bool keepLog = true;      // build the XML log of each run
   std::string logFileName;  // where a run saves its log; empty: kept in memory only
   std::string profileName;  // written into the log
@@ -121,11 +128,15 @@ class TBLEUMod2 : public TBLEU {
   void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
                     const std::string& key, std::vector<int>& ids);
   void FindReferenceTokens();
+  void FindReferenceNgramIndex();
+  uint64_t RootsKey(std::span<const int> words) const;
   // METEOR figures of the sentence from its best reference.
   void ChooseMeteorReference();
   void FindReferenceNgramWords();
   // Aligns the candidate tokens with reference j of the current sentence.
   Alignment AlignWithReference(size_t j, bool withMarkup);
+  // Reference root ids whose root relates to the candidate root under the parameters.
+  const std::vector<int>& RelatedReferenceRoots(int candidateRoot);
   void Notify(const CreditEvent& event) const {
     for (CreditObserver* observer : activeObservers_) observer->Credit(event);
   }
@@ -136,6 +147,7 @@ class TBLEUMod2 : public TBLEU {
   mutable Tdistance distanceCalculator_;
   std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
   std::vector<int> idsScratch_;
+  std::vector<int> slotsScratch_;
   std::string rulesScratch_;
   std::vector<CreditObserver*> observers_;
   std::vector<CreditObserver*> activeObservers_;  // of the current run, the log's included

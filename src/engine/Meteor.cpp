@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/BLEUMod2.h"
 #include "engine/Sentence.h"
@@ -19,14 +21,29 @@ int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 
 // The reference word points back to the candidate word (i or j) whose
 // neighbours continue a run; `back` is indexed by the shared position a.
+// Pairs i < j with the same forward value are visited in the order of a
+// plain double loop over i and j, but only those pairs: the words are
+// grouped by forward value first.
 void ResolveConflicts(const std::vector<int64_t>& forward, std::vector<int64_t>& back) {
   const auto count = static_cast<int64_t>(forward.size());
   const auto last = static_cast<int64_t>(back.size()) - 1;
+  // Positions ordered by forward value, then position; rank[i]: i's place.
+  std::vector<int64_t> order;
+  order.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) {
+    if (forward[static_cast<size_t>(i)] != kNone) order.push_back(i);
+  }
+  std::stable_sort(order.begin(), order.end(), [&](int64_t x, int64_t y) {
+    return forward[static_cast<size_t>(x)] < forward[static_cast<size_t>(y)];
+  });
+  std::vector<size_t> rank(static_cast<size_t>(count), 0);
+  for (size_t k = 0; k < order.size(); ++k) rank[static_cast<size_t>(order[k])] = k;
   for (int64_t i = 0; i + 1 < count; ++i) {
     const int64_t a = forward[static_cast<size_t>(i)];
     if (a == kNone) continue;
-    for (int64_t j = i + 1; j < count; ++j) {
-      if (forward[static_cast<size_t>(j)] != a) continue;
+    for (size_t k = rank[static_cast<size_t>(i)] + 1; k < order.size(); ++k) {
+      const int64_t j = order[k];
+      if (forward[static_cast<size_t>(j)] != a) break;
       int64_t& target = back[static_cast<size_t>(a)];
       const int64_t next = back[static_cast<size_t>(std::min(a + 1, last))];
       const int64_t previous = back[static_cast<size_t>(std::max<int64_t>(a - 1, 0))];
@@ -91,7 +108,27 @@ void Markup(const StringList& words, const std::vector<int64_t>& alignment, std:
   }
 }
 
-// `matching(i, j)`: candidate word i and reference word j have a word credit other than 0.
+// Chunks, matches and markup from the alignment both ways.
+void FinishAlignment(const StringList& candidate, const StringList& reference, std::vector<int64_t>& candidateAlignment,
+                     std::vector<int64_t>& referenceAlignment, bool withMarkup, int& chunks, int& matches,
+                     int& referenceMatches, std::string& candidateMarkup, std::string& referenceMarkup) {
+  ResolveConflicts(candidateAlignment, referenceAlignment);
+  ResolveConflicts(referenceAlignment, candidateAlignment);
+  candidateMarkup.clear();
+  referenceMarkup.clear();
+  Markup(candidate, candidateAlignment, withMarkup ? &candidateMarkup : nullptr, matches, chunks);
+  referenceMatches = static_cast<int>(
+      std::count_if(referenceAlignment.begin(), referenceAlignment.end(), [](int64_t a) { return a != kNone; }));
+  if (withMarkup) {
+    int ignoredMatches = 0;
+    int ignoredChunks = 0;
+    Markup(reference, referenceAlignment, &referenceMarkup, ignoredMatches, ignoredChunks);
+  }
+}
+
+// `matching(i, j)`: candidate word i and reference word j have a word credit
+// other than 0. Each word points to the nearest word it matches, the
+// earlier one of two equally near.
 template <typename Matching>
 void Align(const StringList& candidate, const StringList& reference, Matching&& matching, bool withMarkup,
            int& chunks, int& matches, int& referenceMatches, std::string& candidateMarkup,
@@ -107,17 +144,31 @@ void Align(const StringList& candidate, const StringList& reference, Matching&& 
       if (Distance(i, j) < Distance(back, j)) back = i;
     }
   }
-  ResolveConflicts(candidateAlignment, referenceAlignment);
-  ResolveConflicts(referenceAlignment, candidateAlignment);
-  candidateMarkup.clear();
-  referenceMarkup.clear();
-  Markup(candidate, candidateAlignment, withMarkup ? &candidateMarkup : nullptr, matches, chunks);
-  referenceMatches = static_cast<int>(
-      std::count_if(referenceAlignment.begin(), referenceAlignment.end(), [](int64_t a) { return a != kNone; }));
-  if (withMarkup) {
-    int ignoredMatches = 0;
-    int ignoredChunks = 0;
-    Markup(reference, referenceAlignment, &referenceMarkup, ignoredMatches, ignoredChunks);
+  FinishAlignment(candidate, reference, candidateAlignment, referenceAlignment, withMarkup, chunks, matches,
+                  referenceMatches, candidateMarkup, referenceMarkup);
+}
+
+// Positions of each word id, ascending.
+using Positions = std::unordered_map<int, std::vector<int64_t>>;
+Positions PositionsOf(const std::vector<int>& ids) {
+  Positions positions;
+  for (size_t k = 0; k < ids.size(); ++k) positions[ids[k]].push_back(static_cast<int64_t>(k));
+  return positions;
+}
+
+// Points every position of `from` to the nearest position in `to` (the
+// earlier of two equally near) where that is nearer than what it has.
+void PointToNearest(const std::vector<int64_t>& from, const std::vector<int64_t>& to, std::vector<int64_t>& alignment) {
+  for (const int64_t i : from) {
+    const auto at = std::lower_bound(to.begin(), to.end(), i);
+    int64_t& current = alignment[static_cast<size_t>(i)];
+    const auto consider = [&](int64_t j) {
+      const int64_t d = Distance(i, j);
+      const int64_t best = Distance(current, i);
+      if (d < best || (d == best && j < current)) current = j;
+    };
+    if (at != to.end()) consider(*at);
+    if (at != to.begin()) consider(*(at - 1));
   }
 }
 
@@ -144,6 +195,9 @@ int TBLEUMod2::MeteorAlign(std::string_view candidateSentence, std::string_view 
 }
 
 // A line without words aligns nothing: its words enter the totals, no matches.
+// Short sentences compare every pair of words; long ones compare only words
+// that can match (the same word, or roots the scheme relates), found through
+// an index, so that the cost grows with the related pairs.
 TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
   Sentence& s = *sentence_;
   FindReferenceTokens();
@@ -151,14 +205,75 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
   const std::vector<int>& referenceIds = s.referenceTokenIds[j];
   Alignment alignment;
   const std::vector<int>& candidateIds = s.candidateTokenIds;
-  Align(
-      s.candidateTokens, reference,
-      [&](size_t i, size_t k) { return CachedWordCredit(candidateIds[i], referenceIds[k]) != 0; }, withMarkup,
-      alignment.chunks, alignment.matches, alignment.referenceMatches, alignment.candidateMarkup,
-      alignment.referenceMarkup);
   alignment.candidateWords = static_cast<int>(s.candidateTokens.size());
   alignment.referenceWords = static_cast<int>(reference.size());
+  if (candidateIds.size() * referenceIds.size() <= plainAlignmentPairs) {
+    Align(
+        s.candidateTokens, reference,
+        [&](size_t i, size_t k) { return CachedWordCredit(candidateIds[i], referenceIds[k]) != 0; }, withMarkup,
+        alignment.chunks, alignment.matches, alignment.referenceMatches, alignment.candidateMarkup,
+        alignment.referenceMarkup);
+    return alignment;
+  }
+  const Positions candidatePositions = PositionsOf(candidateIds);
+  const Positions referencePositions = PositionsOf(referenceIds);
+  // Reference words by root.
+  std::unordered_map<int, std::vector<int>> wordsByRoot;
+  for (const auto& [word, positions] : referencePositions) {
+    wordsByRoot[s.words[static_cast<size_t>(word)].rootId].push_back(word);
+  }
+  for (auto& [root, words] : wordsByRoot) std::sort(words.begin(), words.end());
+  const bool byRoot = params_.matchType == kFineGrainedMatch || params_.matchType == kOnlyRootMatch;
+  std::vector<int64_t> candidateAlignment(candidateIds.size(), kNone);
+  std::vector<int64_t> referenceAlignment(referenceIds.size(), kNone);
+  std::vector<std::pair<int, int>> pairs;  // (reference word, candidate word) with a credit
+  std::vector<int> distinct;
+  for (const auto& [word, positions] : candidatePositions) distinct.push_back(word);
+  std::sort(distinct.begin(), distinct.end());
+  for (const int a : distinct) {
+    const std::vector<int64_t>& from = candidatePositions.at(a);
+    const auto tryWord = [&](int b) {
+      if (CachedWordCredit(a, b) == 0) return;
+      PointToNearest(from, referencePositions.at(b), candidateAlignment);
+      pairs.emplace_back(b, a);
+    };
+    if (!byRoot) {
+      // Only identical words match.
+      if (referencePositions.count(a)) tryWord(a);
+      continue;
+    }
+    for (const int root : RelatedReferenceRoots(s.words[static_cast<size_t>(a)].rootId)) {
+      const auto found = wordsByRoot.find(root);
+      if (found == wordsByRoot.end()) continue;
+      for (const int b : found->second) tryWord(b);
+    }
+  }
+  for (const auto& [b, a] : pairs) {
+    PointToNearest(referencePositions.at(b), candidatePositions.at(a), referenceAlignment);
+  }
+  FinishAlignment(s.candidateTokens, reference, candidateAlignment, referenceAlignment, withMarkup, alignment.chunks,
+                  alignment.matches, alignment.referenceMatches, alignment.candidateMarkup,
+                  alignment.referenceMarkup);
   return alignment;
+}
+
+const std::vector<int>& TBLEUMod2::RelatedReferenceRoots(int candidateRoot) {
+  Sentence& s = *sentence_;
+  auto& [rootsSeen, related] = s.relatedRoots[candidateRoot];
+  // Made again when roots were added since (words of n-gram keys).
+  if (rootsSeen == s.roots.size() && !related.empty()) return related;
+  related.clear();
+  rootsSeen = s.roots.size();
+  if (!params_.useSynonyms) {
+    related.push_back(candidateRoot);
+    return related;
+  }
+  // Every distinct root of the sentence once: the relation depends on the roots only.
+  const std::string_view c = s.roots[static_cast<size_t>(candidateRoot)];
+  for (size_t root = 0; root < s.roots.size(); ++root) {
+    if (RootScore(c, s.roots[root]) > 0) related.push_back(static_cast<int>(root));
+  }
+  return related;
 }
 
 double TBLEUMod2::MeteorScore(int64_t matchCount, int64_t referenceMatchCount, int64_t candidateWordCount,

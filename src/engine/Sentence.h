@@ -117,6 +117,7 @@ struct TBLEUMod2::Sentence {
   struct Word {
     std::string_view text;
     std::string_view root;
+    int rootId = 0;  // index into roots
     std::vector<int> morphemes;  // sentence-wide morpheme codes, in order
     bool morphemesFound = false;
   };
@@ -124,6 +125,14 @@ struct TBLEUMod2::Sentence {
   void Clear() {
     words.clear();
     wordIds.clear();
+    roots.clear();
+    rootIds.clear();
+    relatedRoots.clear();
+    for (int n = 1; n <= kMaxOrder; ++n) {
+      ngramsByRoots[n].clear();
+      ngramsByFirstRoot[n].clear();
+    }
+    ngramIndexFound = false;
     morphemeIds.clear();
     ownedWords.clear();
     credits.Clear();
@@ -142,7 +151,12 @@ struct TBLEUMod2::Sentence {
 
   int Intern(std::string_view text) {
     const auto [it, added] = wordIds.try_emplace(text, static_cast<int>(words.size()));
-    if (added) words.push_back(Word{text, RootOf(text), {}, false});
+    if (added) {
+      const std::string_view root = RootOf(text);
+      const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
+      if (newRoot) roots.push_back(root);
+      words.push_back(Word{text, root, r->second, {}, false});
+    }
     return it->second;
   }
 
@@ -170,6 +184,16 @@ struct TBLEUMod2::Sentence {
 
   std::vector<Word> words;
   ViewMap wordIds;
+  std::vector<std::string_view> roots;  // distinct roots of the words, by root id
+  ViewMap rootIds;
+  // Roots a candidate root relates to (itself, synonyms, hypernyms), made
+  // when needed, with the number of roots known then.
+  std::unordered_map<int, std::pair<size_t, std::vector<int>>> relatedRoots;
+  // Reference n-gram slots, ascending, by the roots of all their words and by
+  // the root of their first word; made for long sentences only.
+  PerOrder<std::unordered_map<uint64_t, std::vector<int>>> ngramsByRoots;
+  PerOrder<std::unordered_map<int, std::vector<int>>> ngramsByFirstRoot;
+  bool ngramIndexFound = false;
   ViewMap morphemeIds;
   std::deque<std::string> ownedWords;
   WordPairMemo<double> credits;  // WordScore of (candidate word, reference word)
