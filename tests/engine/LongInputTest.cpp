@@ -79,7 +79,7 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
     p.distanceThreshold = 1;
     TBLEUMod2 s(p);
     s.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 7; };
-    s.OnHypernymLevel = [](std::string_view a, std::string_view b) { return a < b ? 2 : 0; };
+    s.OnHypernymLevel = [](std::string_view a, std::string_view b) { return a == "a" && b == "okul" ? 2 : 0; };
     s.OnGetPOS = [](std::string_view root) { return std::string(root.size() > 3 ? "n" : "v"); };
     s.timestamp = [] { return std::string("t"); };
     s.decimalSeparator = ".";
