@@ -105,7 +105,9 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
   if (c.scheme != kSurfaceMatch) {
     EXPECT_GT(runs[0].partialMatches[1], 0);
   }
-  if (c.repair) {
+  // (Under the root scheme a reference n-gram with the same roots is always a
+  // partial match, so repair has nothing left to find.)
+  if (c.repair && c.scheme != kOnlyRootMatch) {
     EXPECT_NE(logs[0].find(" d=\""), std::string::npos) << "no closest reference n-gram was looked for";
   }
 }
