@@ -362,8 +362,9 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     forEachReference(true, [&](int x) {
       const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
       if (referenceWords.size() != words.size()) return false;
+      // Distances are not negative: a sum that reached the best cannot win.
       int distance = 0;
-      for (size_t k = 0; k < words.size() && distance != kNoDistance; ++k) {
+      for (size_t k = 0; k < words.size() && distance < best; ++k) {
         const int d = CachedWordDistance(words[k], referenceWords[k]);
         distance = d == kNoDistance ? kNoDistance : distance + d;
       }
