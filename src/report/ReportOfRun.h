@@ -27,4 +27,11 @@ ReportFile ReportFileOf(const std::string& role, const std::string& path, size_t
 std::vector<std::pair<std::string, std::string>> ReportSettingsOf(const ScorerParams& params,
                                                                  const std::string& profile);
 
+// The page of one run as the desktop program made it: the candidate and
+// references are read again for their texts (they must not have changed),
+// the scores are the run's BLEU or Kestar and METEOR, without intervals.
+ReportData ReportOfRun(const RunResult& run, const ScorerParams& params, const std::string& candidateFile,
+                       const std::vector<std::string>& referenceFiles, const std::string& profileName,
+                       SystemCredits credits);
+
 }  // namespace kestar

@@ -108,7 +108,7 @@ TBLEUForm::TBLEUForm(Dialogs& dialogs, Launcher& launcher, std::string home, Par
   BuildControls();
 
   uniMatch_ = std::make_unique<TUniMatchForm>(dialogs_, this);
-  statForm_ = std::make_unique<TBLEUStatForm>(lastRun_, launcher_, dialogs_, this);
+  statForm_ = std::make_unique<TBLEUStatForm>(lastRun_, launcher_, dialogs_, home_, this);
   // The dialog connects the scorer's lexical lookups when it is created, so
   // it comes after the scorer.
   parameters_ = (makeParameters ? makeParameters : DialogParametersFactory(launcher_))(engine_, *profiles, home_,
@@ -350,6 +350,7 @@ void TBLEUForm::btnEvaluateClick() {
   engine_.stopRequested = false;
   runParams_ = request.params;
   runLogFileName_ = request.logFileName;
+  runRequest_ = request;
   job_ = std::make_unique<EvaluationJob>(engine_, std::move(request));
   connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
   pool_.start(job_.get());
@@ -370,7 +371,7 @@ void TBLEUForm::progTimerTimer() {
 
 void TBLEUForm::RunFinished() {
   pool_.waitForDone();  // the job has emitted its last signal; let it return
-  const EvaluationOutcome outcome = job_->outcome();
+  EvaluationOutcome outcome = job_->outcome();
   job_.reset();
   const RunResult& result = outcome.result;
 
@@ -382,6 +383,10 @@ void TBLEUForm::RunFinished() {
     lastRun_.params = runParams_;
     lastRun_.logFileName = result.HasScore() && outcome.logError.empty() ? runLogFileName_ : std::string();
     lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
+    lastRun_.candidateFile = runRequest_.candidateFile;
+    lastRun_.referenceFiles = runRequest_.referenceFiles;
+    lastRun_.profileName = runRequest_.profileName;
+    lastRun_.credits = std::move(outcome.credits);
     ShowTexts(lastRun_.texts);
   }
 

@@ -1,5 +1,9 @@
 #include "gui/ui/BLEUStat.h"
 
+#include "platform/ProgramDir.h"
+#include "report/ReportOfRun.h"
+#include "report/ReportWriter.h"
+
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -46,14 +50,16 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, QWidget* parent)
+TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, std::string home,
+                             QWidget* parent)
     : QDialog(parent),
       run_(run),
       launcher_(launcher),
       dialogs_(dialogs),
+      home_(std::move(home)),
       separators_(LocaleNumberSeparators()),
       stat_(new StatTableModel(this)),
-      dxDBGrid1(new DataGrid(this)) {
+      statGrid(new DataGrid(this)) {
   setObjectName("BLEUStatForm");
   setWindowTitle("Kestar Statistics...");
   setModal(true);
@@ -115,17 +121,17 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   panels->addWidget(scores, 3);
   panels->addWidget(counts, 2);
 
-  dxDBGrid1->setObjectName("dxDBGrid1");
-  dxDBGrid1->SetModel(stat_);
-  dxDBGrid1->SetGroupPanelVisible(false);
-  dxDBGrid1->SetFilterRowVisible(false);
+  statGrid->setObjectName("statGrid");
+  statGrid->SetModel(stat_);
+  statGrid->SetGroupPanelVisible(false);
+  statGrid->SetFilterRowVisible(false);
   for (int column : {StatTableModel::kFull, StatTableModel::kPartial, StatTableModel::kTotal,
                      StatTableModel::kNoMatch, StatTableModel::kTokens}) {
-    dxDBGrid1->SetSummary(column, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0"});
+    statGrid->SetSummary(column, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0"});
   }
-  dxDBGrid1->SetSummary(StatTableModel::kWeighted, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0.00"});
-  dxDBGrid1->SetSummary(StatTableModel::kRatio, DataGrid::Summary{DataGrid::SummaryKind::Average, ",0.00"});
-  QTableView* table = dxDBGrid1->tableView();
+  statGrid->SetSummary(StatTableModel::kWeighted, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0.00"});
+  statGrid->SetSummary(StatTableModel::kRatio, DataGrid::Summary{DataGrid::SummaryKind::Average, ",0.00"});
+  QTableView* table = statGrid->tableView();
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setColumnWidth(StatTableModel::kN, 60);
   for (int column = 1; column < StatTableModel::kColumnCount; ++column) table->setColumnWidth(column, 105);
@@ -139,20 +145,25 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   text->setObjectName("btnExportText");
   auto* log = new QPushButton("View &Detailed Log File", this);
   log->setObjectName("btnViewLog");
+  auto* report = new QPushButton("Open &Report", this);
+  report->setObjectName("btnOpenReport");
+  report->setToolTip("Write the HTML report of this run into the Kestar home and open it in the browser");
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(excel);
   buttons->addWidget(text);
   buttons->addWidget(log);
+  buttons->addWidget(report);
   buttons->addStretch(1);
   buttons->addWidget(close);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(excel, &QPushButton::clicked, this, &TBLEUStatForm::btnExcelClick);
   connect(text, &QPushButton::clicked, this, &TBLEUStatForm::btnTextClick);
   connect(log, &QPushButton::clicked, this, &TBLEUStatForm::btnViewLogClick);
+  connect(report, &QPushButton::clicked, this, &TBLEUStatForm::btnOpenReportClick);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panels);
-  layout->addWidget(dxDBGrid1, 1);
+  layout->addWidget(statGrid, 1);
   layout->addLayout(buttons);
   SetSeparators(separators_);
   resize(1020, 520);
@@ -161,7 +172,7 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
 void TBLEUStatForm::SetSeparators(const NumberSeparators& separators) {
   separators_ = separators;
   stat_->SetSeparators(separators);
-  dxDBGrid1->SetSeparators(separators);
+  statGrid->SetSeparators(separators);
 }
 
 void TBLEUStatForm::showEvent(QShowEvent* event) {
@@ -222,7 +233,7 @@ void TBLEUStatForm::btnExcelClick() {
   const QString path = dialogs_.SaveFileName(this, "Export to Excel");
   if (path.isEmpty()) return;
   try {
-    dxDBGrid1->ExportToXlsx(QFile::encodeName(path).toStdString());
+    statGrid->ExportToXlsx(QFile::encodeName(path).toStdString());
   } catch (const FileError& failure) {
     dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
   }
@@ -232,7 +243,7 @@ void TBLEUStatForm::btnTextClick() {
   const QString path = dialogs_.SaveFileName(this, "Export to Text");
   if (path.isEmpty()) return;
   try {
-    dxDBGrid1->ExportToText(QFile::encodeName(path).toStdString());
+    statGrid->ExportToText(QFile::encodeName(path).toStdString());
   } catch (const FileError& failure) {
     dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
   }
@@ -241,6 +252,23 @@ void TBLEUStatForm::btnTextClick() {
 void TBLEUStatForm::btnViewLogClick() {
   const QString path = QString::fromLocal8Bit(run_.logFileName);
   if (!launcher_.Open(path)) dialogs_.Error(this, "Cannot open the log file \"" + path + "\"");
+}
+
+void TBLEUStatForm::btnOpenReportClick() {
+  std::string path;
+  try {
+    const std::string home = FindKestarHome(home_);
+    CreateKestarHome(home);
+    path = NextFreeFileName(home, "KestarReport", ".html");
+    WriteReport(ReportOfRun(run_.result, run_.params, run_.candidateFile, run_.referenceFiles, run_.profileName,
+                            run_.credits),
+                path);
+  } catch (const std::exception& failure) {
+    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
+    return;
+  }
+  const QString file = QString::fromLocal8Bit(path);
+  if (!launcher_.Open(file)) dialogs_.Error(this, "Cannot open the report \"" + file + "\"");
 }
 
 }  // namespace kestar
