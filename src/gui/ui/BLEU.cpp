@@ -263,7 +263,7 @@ void TBLEUForm::BuildControls() {
   connect(refFileList, &QListWidget::itemSelectionChanged, this, &TBLEUForm::refFileListSelect);
   connect(btnHelp, &QPushButton::clicked, this, &TBLEUForm::btnHelpClick);
   connect(btnAbout, &QPushButton::clicked, this, &TBLEUForm::btnAboutClick);
-  connect(uniMatchAction, &QAction::triggered, this, &TBLEUForm::RzBitBtn2Click);
+  connect(uniMatchAction, &QAction::triggered, this, &TBLEUForm::btnUniMatchClick);
 
   UpdateReferenceCount();
   resize(760, 540);
@@ -486,7 +486,7 @@ void TBLEUForm::btnAboutClick() {
   box.exec();
 }
 
-void TBLEUForm::RzBitBtn2Click() { uniMatch_->exec(); }
+void TBLEUForm::btnUniMatchClick() { uniMatch_->exec(); }
 
 void TBLEUForm::UpdateReferenceCount() {
   labelNumOfRefFiles->setText(QString::number(refFileList->count()) + " reference(s)");

@@ -105,7 +105,7 @@ class TBLEUForm : public QWidget {
   void refFileListSelect();
   void btnHelpClick();
   void btnAboutClick();
-  void RzBitBtn2Click();  // the unigram match tool
+  void btnUniMatchClick();  // the unigram match tool
   void UpdateReferenceCount();
   void ShowTexts(const ResultTexts& texts);
   void Open(const QString& path);
