@@ -320,7 +320,8 @@ TEST_F(ParamsControllerTest, StartUpLoadsTheSessionsProfileAndAppliesIt) {
 }
 
 TEST_F(ParamsControllerTest, LookupTestsAnswerWithTheScorersCaches) {
-  database_.LoadFromBytes("word;synsetID;pos;hypernymID\nev;s1;n;s2\nkonut;s1;n;s2\nyapı;s2;n;\nev;s3;v;\n");
+  database_.LoadFromBytes(
+      "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;s2\nkonut;1;s1;n;s2\nyapı;1;s2;n;\nev;2;s3;v;\n");
   EXPECT_EQ(controller_->SynonymTest("ev", "konut"), (LookupMessage{false, "Synonym!"}));
   EXPECT_EQ(controller_->SynonymTest("ev", "yapı"), (LookupMessage{true, "Not Synonym!"}));
   EXPECT_NE(database_.synonymCache.Find(PairKey("ev", "konut")), nullptr);
