@@ -181,6 +181,7 @@ void TBLEU::Fail(const std::string& message) {
   result_.score = RunResult::kNaN;
   result_.meteorScore = RunResult::kNaN;
   result_.error = message;
+  DiscardRunTotals();
   if (onError) onError(message);
 }
 
@@ -247,13 +248,14 @@ RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
     BeginRun();
     referenceLines_.resize(references.size());
     for (int i = 0; i < result_.sentenceCount; ++i) {
+      result_.currentSentence = i + 1;
       if (stopRequested) {
         result_.stopped = true;
         result_.score = result_.meteorScore = RunResult::kNaN;
         result_.sentences.clear();
+        DiscardRunTotals();
         return result_;
       }
-      result_.currentSentence = i + 1;
       progressSentence = i + 1;
       const auto line = static_cast<size_t>(i);
       candidateLine_ = candidate[line];

@@ -207,6 +207,8 @@ class TBLEU {
   // Called before the first sentence and after the last one of a run.
   virtual void BeginRun() {}
   virtual void EndRun() {}
+  // A run that ends without a score: what a subclass's totals hold is void.
+  virtual void DiscardRunTotals() {}
   // Closest reference length to c; a tie goes as params().lengthTies says.
   int ClosestReferenceLength(int64_t c) const;
   int currentSentence() const { return result_.currentSentence; }

@@ -96,6 +96,8 @@ class TBLEUMod2 : public TBLEU {
   void AfterSentence() override;
   void BeginRun() override;
   void EndRun() override;
+  // Zeroes the word and punctuation totals, the per-order counters and the METEOR totals.
+  void DiscardRunTotals() override;
 
  private:
   struct Sentence;
