@@ -1,6 +1,7 @@
 #include "settings/ParamsController.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -63,7 +64,7 @@ class ParamsControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::temp_directory_path() /
-            ("kestar-params-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ("kestar-params-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
