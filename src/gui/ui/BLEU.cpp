@@ -29,6 +29,7 @@
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
@@ -55,15 +56,6 @@ QToolButton* SmallButton(const char* name, QStyle::StandardPixmap icon, const QS
   button->setAutoRaise(false);
   button->setFixedSize(28, 26);
   return button;
-}
-
-QLineEdit* ResultEdit(const char* name, QWidget* parent, int minimumChars) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setReadOnly(true);
-  edit->setAlignment(Qt::AlignRight);
-  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
-  return edit;
 }
 
 QPushButton* Button(const char* name, const QString& caption, const QString& hint, QWidget* parent) {
@@ -178,13 +170,13 @@ void TBLEUForm::BuildControls() {
   auto* results = new QGroupBox("Results", this);
   auto* grid = new QGridLayout(results);
   grid->setHorizontalSpacing(8);
-  edBLEU = ResultEdit("edBLEU", results, 7);
+  edBLEU = ReadOnlyNumberField("edBLEU", results, 7);
   for (int k = 1; k <= 4; ++k) {
     const QByteArray name = "edBLEU" + QByteArray::number(k);
-    edBLEUk[static_cast<size_t>(k)] = ResultEdit(name.constData(), results, 8);
+    edBLEUk[static_cast<size_t>(k)] = ReadOnlyNumberField(name.constData(), results, 8);
   }
-  edMeteorScore = ResultEdit("edMeteorScore", results, 7);
-  edSure = ResultEdit("edSure", results, 8);
+  edMeteorScore = ReadOnlyNumberField("edMeteorScore", results, 7);
+  edSure = ReadOnlyNumberField("edSure", results, 8);
   grid->addWidget(new QLabel("BLEU Score", results), 0, 0);
   grid->addWidget(edBLEU, 1, 0);
   grid->addWidget(new QLabel("BLEU Precisions 1/2/3/4", results), 0, 1, 1, 4);

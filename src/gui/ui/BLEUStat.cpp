@@ -20,22 +20,15 @@
 
 #include "gui/ui/StatTableModel.h"
 #include "gui/widgets/DataGrid.h"
+#include "gui/widgets/GridExport.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/TextFile.h"
 
 namespace kestar {
 
 namespace {
-
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setReadOnly(true);
-  edit->setAlignment(Qt::AlignRight);
-  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
-  return edit;
-}
 
 QLabel* Bold(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(text, parent);
@@ -68,15 +61,15 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   auto* scores = new QGroupBox(this);
   auto* top = new QGridLayout(scores);
   top->setHorizontalSpacing(6);
-  edBLEUStat = ReadOnlyEdit("edBLEUStat", scores, 7);
+  edBLEUStat = ReadOnlyNumberField("edBLEUStat", scores, 7);
   for (int k = 1; k <= 4; ++k) {
     const QByteArray name = "edBLEU" + QByteArray::number(k) + "Stat";
-    edBLEUkStat[static_cast<size_t>(k)] = ReadOnlyEdit(name.constData(), scores, 8);
+    edBLEUkStat[static_cast<size_t>(k)] = ReadOnlyNumberField(name.constData(), scores, 8);
   }
-  edMETEORScoreStat = ReadOnlyEdit("edMETEORScoreStat", scores, 7);
-  edBP = ReadOnlyEdit("edBP", scores, 7);
-  edR = ReadOnlyEdit("edR", scores, 7);
-  edC = ReadOnlyEdit("edC", scores, 7);
+  edMETEORScoreStat = ReadOnlyNumberField("edMETEORScoreStat", scores, 7);
+  edBP = ReadOnlyNumberField("edBP", scores, 7);
+  edR = ReadOnlyNumberField("edR", scores, 7);
+  edC = ReadOnlyNumberField("edC", scores, 7);
   top->addWidget(Bold("BLEU Score", scores), 0, 0);
   top->addWidget(edBLEUStat, 0, 1);
   top->addWidget(Bold("BLEU Precisions 1/2/3/4", scores), 1, 0);
@@ -96,13 +89,13 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   auto* counts = new QGroupBox(this);
   auto* middle = new QGridLayout(counts);
   middle->setHorizontalSpacing(6);
-  edSentCount = ReadOnlyEdit("edSentCount", counts, 8);
-  candWords = ReadOnlyEdit("candWords", counts, 8);
-  refAvgWords = ReadOnlyEdit("refAvgWords", counts, 8);
-  candPunc = ReadOnlyEdit("candPunc", counts, 8);
-  refAvgPunc = ReadOnlyEdit("refAvgPunc", counts, 8);
-  candUnigrams = ReadOnlyEdit("candUnigrams", counts, 8);
-  refAvgUnigrams = ReadOnlyEdit("refAvgUnigrams", counts, 8);
+  edSentCount = ReadOnlyNumberField("edSentCount", counts, 8);
+  candWords = ReadOnlyNumberField("candWords", counts, 8);
+  refAvgWords = ReadOnlyNumberField("refAvgWords", counts, 8);
+  candPunc = ReadOnlyNumberField("candPunc", counts, 8);
+  refAvgPunc = ReadOnlyNumberField("refAvgPunc", counts, 8);
+  candUnigrams = ReadOnlyNumberField("candUnigrams", counts, 8);
+  refAvgUnigrams = ReadOnlyNumberField("refAvgUnigrams", counts, 8);
   middle->addWidget(Bold("Candidate", counts, Qt::AlignCenter), 0, 1);
   middle->addWidget(Bold("Reference(s) Avg.", counts, Qt::AlignCenter), 0, 2);
   middle->addWidget(Bold("Sentence Count", counts), 1, 0);
@@ -229,25 +222,9 @@ void TBLEUStatForm::FormShow() {
   }
 }
 
-void TBLEUStatForm::btnExcelClick() {
-  const QString path = dialogs_.SaveFileName(this, "Export to Excel");
-  if (path.isEmpty()) return;
-  try {
-    statGrid->ExportToXlsx(QFile::encodeName(path).toStdString());
-  } catch (const FileError& failure) {
-    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
-  }
-}
+void TBLEUStatForm::btnExcelClick() { AskAndExportToXlsx(*statGrid, dialogs_, this); }
 
-void TBLEUStatForm::btnTextClick() {
-  const QString path = dialogs_.SaveFileName(this, "Export to Text");
-  if (path.isEmpty()) return;
-  try {
-    statGrid->ExportToText(QFile::encodeName(path).toStdString());
-  } catch (const FileError& failure) {
-    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
-  }
-}
+void TBLEUStatForm::btnTextClick() { AskAndExportToText(*statGrid, dialogs_, this); }
 
 void TBLEUStatForm::btnViewLogClick() {
   const QString path = QString::fromLocal8Bit(run_.logFileName);
