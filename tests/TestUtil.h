@@ -7,16 +7,18 @@
 #include <string_view>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace kestar::test {
 
 // A fresh directory under the system's temporary folder, removed at the end.
+// The process id keeps apart the same test run from two builds at once.
 class ScratchDir {
  public:
   ScratchDir() {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = std::string("kestar-") + (info ? info->test_suite_name() : "test") + "-" +
-                       (info ? info->name() : "x");
+                       (info ? info->name() : "x") + "-" + std::to_string(::getpid());
     for (char& c : name) {
       if (c == '/') c = '_';
     }

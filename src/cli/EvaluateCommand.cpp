@@ -17,6 +17,7 @@
 #include "cli/Evaluation.h"
 #include "analysis/SentenceBleu.h"
 #include "analysis/Metric.h"
+#include "analysis/Signature.h"
 #include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
 
@@ -55,6 +56,7 @@ void WriteSettings(JsonWriter& json, const ScorerParams& p, const EvaluationOpti
   json.Integer("maxN", p.maxN);
   json.Text("scheme", std::string(SchemeOptionName(p.matchType)));
   json.Integer("activePairs", static_cast<int64_t>(p.feasiblePairs.size()));
+  json.Text("pairsHash", PairsHash(p.feasiblePairs));
   json.Boolean("synonyms", p.useSynonyms);
   json.Numbers("relationPenalties", std::vector<std::optional<double>>(p.relationPenalty.begin(), p.relationPenalty.end()));
   json.Number("rootPenalty", p.onlyRootMatchPenalty);

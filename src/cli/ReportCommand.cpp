@@ -5,17 +5,15 @@
 #include <iostream>
 #include <memory>
 
-#include "analysis/SentenceBleu.h"
 #include "analysis/Signature.h"
 #include "analysis/Version.h"
 #include "cli/Commands.h"
 #include "engine/CreditEvents.h"
 #include "platform/Encoding.h"
-#include "platform/IniFile.h"
 #include "platform/TextFile.h"
 #include "report/ReportCollector.h"
+#include "report/ReportOfRun.h"
 #include "report/ReportWriter.h"
-#include "report/Sha256.h"
 
 namespace kestar {
 
@@ -39,28 +37,14 @@ class SystemSwitch : public CreditObserver {
   ReportCollector* current_ = nullptr;
 };
 
-std::string YesNo(bool value) { return value ? "yes" : "no"; }
-std::string Number(double value) { return FormatIniFloat(value, '.'); }
-
 std::vector<std::pair<std::string, std::string>> Settings(const ScorerParams& p, const EvaluationOptions& o) {
-  return {{"profile", o.profileRun.profile.empty() ? "(defaults)" : o.profileRun.profile},
-          {"scheme", SchemeOptionName(p.matchType)},
-          {"max N", std::to_string(p.maxN)},
-          {"punctuation", YesNo(p.usePunctuation)},
-          {"synonyms", YesNo(p.useSynonyms)},
-          {"synonym, hypernym 1..3 credits", Number(p.relationPenalty[0]) + ", " + Number(p.relationPenalty[1]) + ", " +
-                                                 Number(p.relationPenalty[2]) + ", " + Number(p.relationPenalty[3])},
-          {"active feasible pairs", std::to_string(p.feasiblePairs.size())},
-          {"repair", p.replaceWithReferences ? "yes, threshold " + std::to_string(p.distanceThreshold) : "no"},
-          {"log closest", YesNo(p.logClosestRefNgrams)},
-          {"METEOR", p.calcMeteor ? Number(p.meteorAlpha) + ", " + Number(p.meteorBeta) + ", " + Number(p.meteorGamma)
-                                  : "no"},
-          {"length ties", p.lengthTies == LengthTies::kShorter ? "shorter" : "earlier"},
-          {"tokenize", o.tokenize},
-          {"lower case", YesNo(o.lowercase)},
-          {"chrF", o.chrf ? (o.chrfWordOrder ? "chrF++" : "chrF") : "no"},
-          {"sentence smoothing", o.smoothing},
-          {"seed", std::to_string(o.seed)}};
+  auto settings = ReportSettingsOf(p, o.profileRun.profile);
+  settings.insert(settings.end(), {{"tokenize", o.tokenize},
+                                   {"lower case", o.lowercase ? "yes" : "no"},
+                                   {"chrF", o.chrf ? (o.chrfWordOrder ? "chrF++" : "chrF") : "no"},
+                                   {"sentence smoothing", o.smoothing},
+                                   {"seed", std::to_string(o.seed)}});
+  return settings;
 }
 
 ReportScore ScoreOf(const SystemResult& system, const std::string& name, double value) {
@@ -118,14 +102,11 @@ ReportData MakeReport(EvaluationOptions& options) {
   header.signature = evaluation.signature;
   header.date = IsoDate();
   header.version = std::string(kVersion);
-  const auto addFile = [&header](const std::string& role, const std::string& path, size_t lines) {
-    header.files.push_back({role, path, static_cast<int64_t>(lines), path == "-" ? std::string("-") : Sha256Prefix(path)});
-  };
   for (size_t k = 0; k < evaluation.systems.size(); ++k) {
-    addFile("candidate", evaluation.systems[k].name, evaluation.systemLines[k].size());
+    header.files.push_back(ReportFileOf("candidate", evaluation.systems[k].name, evaluation.systemLines[k].size()));
   }
   for (size_t j = 0; j < evaluation.referenceNames.size(); ++j) {
-    addFile("reference", evaluation.referenceNames[j], evaluation.referenceLines[j].size());
+    header.files.push_back(ReportFileOf("reference", evaluation.referenceNames[j], evaluation.referenceLines[j].size()));
   }
   header.settings = Settings(evaluation.params, options);
 
@@ -136,19 +117,12 @@ ReportData MakeReport(EvaluationOptions& options) {
   }
   for (size_t k = 0; k < evaluation.systems.size(); ++k) {
     const SystemResult& result = evaluation.systems[k];
-    ReportSystem& system = data.systems.emplace_back();
-    system.name = result.name;
+    ReportSystem& system = data.systems.emplace_back(
+        ReportSystemOf(result.name, result.run, evaluation.params.maxN, evaluation.smoothing, evaluation.systemLines[k],
+                       k < collectors.size() ? collectors[k]->Take() : SystemCredits()));
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
     if (options.chrf) system.scores.push_back(ScoreOf(result, "chrf", result.chrf));
-    system.orders = OrderFiguresOf(result.run, evaluation.params.maxN);
-    for (const SentenceStats& stats : result.run.sentences) {
-      system.sentenceScores.push_back(SentenceBleu(stats, evaluation.params.maxN, evaluation.smoothing));
-      system.candidateLengths.push_back(stats.candidateLength);
-      system.referenceLengths.push_back(stats.referenceLength);
-    }
-    system.candidates = evaluation.systemLines[k];
-    if (k < collectors.size()) system.credits = collectors[k]->Take();
   }
   return data;
 }

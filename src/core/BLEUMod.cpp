@@ -291,6 +291,7 @@ void TBLEU::Fail(const std::string& message) {
   result_.score = RunResult::kNaN;
   result_.meteorScore = RunResult::kNaN;
   result_.error = message;
+  DiscardRunTotals();
   if (onError) onError(message);
 }
 
@@ -403,14 +404,15 @@ RunResult TBLEU::EvaluateSerial(const CorpusLines& lines) {
     BeginRun();
     referenceLines_.resize(lines.references.size());
     for (int i = 0; i < result_.sentenceCount; ++i) {
+      result_.currentSentence = i + 1;
       if (stopRequested) {
         AbortRun();
         result_.stopped = true;
         result_.score = result_.meteorScore = RunResult::kNaN;
         result_.sentences.clear();
+        DiscardRunTotals();
         return result_;
       }
-      result_.currentSentence = i + 1;
       progressSentence = i + 1;
       const auto line = static_cast<size_t>(i);
       candidateLine_ = lines.candidate[line];
@@ -537,25 +539,21 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
         ++merged;
       }
       blockMerged.notify_all();
-      if (!block) {  // stopped while waiting
+      // A stopped run keeps the sentence it reached, as a serial one does.
+      const auto stop = [&](int sentence) {
         stopWorkers();
         AbortRun();
-        result_.currentSentence = b * size;
+        result_.currentSentence = sentence;
         result_.stopped = true;
         result_.score = result_.meteorScore = RunResult::kNaN;
         result_.sentences.clear();
+        DiscardRunTotals();
         return result_;
-      }
+      };
+      if (!block) return stop(b * size + 1);  // stopped while waiting
       for (size_t k = 0; k < block->stats.size(); ++k) {
-        if (stopRequested) {
-          stopWorkers();
-          AbortRun();
-          result_.stopped = true;
-          result_.score = result_.meteorScore = RunResult::kNaN;
-          result_.sentences.clear();
-          return result_;
-        }
         const int i = block->begin + static_cast<int>(k);
+        if (stopRequested) return stop(i + 1);
         result_.currentSentence = i + 1;
         progressSentence = i + 1;
         AddSentence(result_, block->stats[k], params_.maxN);

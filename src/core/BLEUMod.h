@@ -270,6 +270,8 @@ class TBLEU {
   // candidateLine_ and referenceLines_, adds the reference word counts and
   // leaves the candidate's counts in candidatePunctuation_/candidateWords_.
   void ScoreStandard();
+  // A run that ends without a score: what a subclass's totals hold is void.
+  virtual void DiscardRunTotals() {}
   // Closest reference length to c; a tie goes as params().lengthTies says.
   int ClosestReferenceLength(int64_t c) const;
   int currentSentence() const { return result_.currentSentence; }

@@ -158,6 +158,16 @@ void TBLEUMod2::MergeBlock(Block& block) {
   if (!observers_.empty()) payload->events.Replay(observers_);
 }
 
+void TBLEUMod2::DiscardRunTotals() {
+  RunResult& r = result_;
+  r.candidateWords = r.candidatePunctuation = r.referenceWords = r.referencePunctuation = 0;
+  for (int n = 1; n <= kMaxOrder; ++n) {
+    r.fullMatches[n] = r.partialMatches[n] = r.repairedMatches[n] = r.candidateNgrams[n] = 0;
+    r.matches[n] = 0;
+  }
+  r.meteorMatches = r.meteorReferenceMatches = r.meteorCandidateWords = r.meteorReferenceWords = r.meteorChunks = 0;
+}
+
 void TBLEUMod2::WriteLog(std::ostream& out) const {
   if (!savedLog_.empty()) {
     const std::string bytes = ReadFileBytes(savedLog_);

@@ -112,6 +112,8 @@ class TBLEUMod2 : public TBLEU {
   void BeginBlock() override;
   void EndBlock(Block& block) override;
   void MergeBlock(Block& block) override;
+  // Zeroes the word and punctuation totals, the per-order counters and the METEOR totals.
+  void DiscardRunTotals() override;
 
  private:
   struct Sentence;

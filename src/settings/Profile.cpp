@@ -56,6 +56,9 @@ struct ProfileKey {
   void (*set)(Profile&, double);           // numeric kinds; the value is in range
   double low, high;                        // readable values; outside: reported, current kept
   std::string Profile::*text = nullptr;    // kText
+  // Written only when the value is not 0 or the file already has the key,
+  // so that profiles that do not use a newer parameter keep their bytes.
+  bool optional = false;
 };
 
 constexpr double kAny = std::numeric_limits<double>::max();
@@ -79,6 +82,10 @@ const ProfileKey kProfileKeys[] = {
      -kAny, kAny},
     {kGeneral, "Replace With Reference N-Grams", KeyKind::kBool, KESTAR_FIELD(params.replaceWithReferences), -kAny,
      kAny},
+    {kGeneral, "Shorter Reference Length On Ties", KeyKind::kBool,
+     [](const Profile& p) { return p.params.lengthTies == LengthTies::kShorter ? 1.0 : 0.0; },
+     [](Profile& p, double v) { p.params.lengthTies = v != 0 ? LengthTies::kShorter : LengthTies::kEarlier; }, -kAny,
+     kAny, nullptr, true},
     {kMeteor, "Calculate METEOR Score", KeyKind::kBool, KESTAR_FIELD(params.calcMeteor), -kAny, kAny},
     {kMeteor, "Alpha", KeyKind::kReal, KESTAR_FIELD(params.meteorAlpha), -kAny, kAny},
     {kMeteor, "Beta", KeyKind::kReal, KESTAR_FIELD(params.meteorBeta), -kAny, kAny},
@@ -193,6 +200,7 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   const char sep = decimalSeparator;
   IniFile ini(path);
   for (const ProfileKey& row : kProfileKeys) {
+    if (row.optional && row.get(profile) == 0 && !ini.HasKey(row.section, row.key)) continue;
     switch (row.kind) {
       case KeyKind::kBool: ini.WriteBool(row.section, row.key, row.get(profile) != 0); break;
       case KeyKind::kInteger: ini.WriteInteger(row.section, row.key, std::llround(row.get(profile))); break;

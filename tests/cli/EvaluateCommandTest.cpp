@@ -86,9 +86,9 @@ struct Wmt17Case {
 
 void PrintTo(const Wmt17Case& c, std::ostream* out) { *out << c.candidate << " / " << c.references; }
 
-class Wmt17Conformance : public ::testing::TestWithParam<Wmt17Case> {};
+class Wmt17SharedFigures : public ::testing::TestWithParam<Wmt17Case> {};
 
-TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
+TEST_P(Wmt17SharedFigures, ScoreAndCountsEqualTheSharedFiles) {
   if (!test::SharedDataPresent()) GTEST_SKIP() << "shared test data not found at " << KESTAR_SHARED_DATA;
   const std::string data = std::string(KESTAR_SHARED_DATA) + "/wmt17-enfi/";
   std::string refs;
@@ -111,7 +111,7 @@ TEST_P(Wmt17Conformance, ReproducesPublishedFigures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Published, Wmt17Conformance,
+    SharedData, Wmt17SharedFigures,
     ::testing::Values(Wmt17Case{"hyp.HY-pbsmt-constrained.fi", "A", "0.11495225215153106", 38494, 38346},
                       Wmt17Case{"hyp.HY-pbsmt-constrained.fi", "AB", "0.13066647655837463", 38494, 38073},
                       Wmt17Case{"hyp.hnmt-run105-106-ens.fi", "A", "0.1422203197467824", 37322, 38346},

@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CliTestUtil.h"
 #include "TestUtil.h"
@@ -13,7 +15,8 @@ namespace {
 using test::Quoted;
 using Result = test::CliResult;
 
-Result RunKestar(const std::string& arguments) { return test::RunKestar(arguments, true); }
+// Standard output alone; notes and errors are in err.
+Result RunKestar(const std::string& arguments) { return test::RunKestar(arguments); }
 
 const std::string kExamples = std::string(KESTAR_SOURCE_DIR) + "/examples";
 const std::string kCorpus = " -c " + Quoted(kExamples + "/candidate.txt") + " -r " +
@@ -49,6 +52,15 @@ std::string LexicalCorpus(const test::ScratchDir& dir) {
                                           "ben ev+dA kal+DH+m .\n"
                                           "çocuk top oyna+Hyor .\n");
   return " -c " + Quoted(candidate) + " -r " + Quoted(reference);
+}
+
+// Profile files in a directory.
+std::vector<std::string> ListProfilesIn(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() == ".prof") names.push_back(entry.path().filename().string());
+  }
+  return names;
 }
 
 std::string JsonField(const std::string& json, const std::string& name) {
@@ -121,7 +133,7 @@ TEST_F(ProfileCommand, ListShowDelete) {
 
   const Result shown = RunKestar("profile show b --home " + home_);
   EXPECT_EQ(shown.exitCode, 0);
-  for (const char* text : {"Max N                            4\n", "Match Type                       0 Surface Form Match\n",
+  for (const char* text : {"Max N                            4\n", "Match Type                       surface (Surface Form Match)\n",
                            "Active pairs: 3 of 4\n", "  3    +lAr$            $                0.9      v\n",
                            "Data File                        b.data\n"}) {
     EXPECT_NE(shown.out.find(text), std::string::npos) << text << "\n" << shown.out;
@@ -137,13 +149,105 @@ TEST_F(ProfileCommand, ListShowDelete) {
 
   const Result refused = RunKestar("profile save ../escape --home " + home_);
   EXPECT_EQ(refused.exitCode, 2);
-  EXPECT_NE(refused.out.find("path separator"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.err.find("path separator"), std::string::npos) << refused.err;
   EXPECT_FALSE(std::filesystem::exists(dir_.File("escape.prof")));
 
   const Result missing = RunKestar("evaluate --json" + kCorpus + " --profile nothing --home " + home_);
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.out.find("No profile \\\"nothing\\\""), std::string::npos) << missing.out;
+  EXPECT_NE(missing.err.find("No profile \"nothing\""), std::string::npos) << missing.err;
 }
+
+// `profile save` over an existing profile changes only what is given;
+// --reset starts from the defaults.
+TEST_F(ProfileCommand, SaveOverAProfileKeepsItsValues) {
+  ASSERT_EQ(RunKestar("profile save k --home " + home_ + " --max-n 2 --no-meteor --scheme root").exitCode, 0);
+  ASSERT_EQ(RunKestar("profile save k --home " + home_ + " --alpha 0.5").exitCode, 0);
+  const Result kept = RunKestar("profile show k --home " + home_);
+  for (const char* text : {"Max N                            2\n", "Match Type                       root (",
+                           "Alpha                            0.5\n", "Calculate METEOR Score           no\n"}) {
+    EXPECT_NE(kept.out.find(text), std::string::npos) << text << "\n" << kept.out;
+  }
+  ASSERT_EQ(RunKestar("profile save k --reset --home " + home_ + " --gamma 0.3").exitCode, 0);
+  const Result reset = RunKestar("profile show k --home " + home_);
+  for (const char* text : {"Max N                            4\n", "Match Type                       surface (",
+                           "Alpha                            0.82\n", "Gamma                            0.3\n",
+                           "Calculate METEOR Score           yes\n"}) {
+    EXPECT_NE(reset.out.find(text), std::string::npos) << text << "\n" << reset.out;
+  }
+}
+
+// A profile saved with some options gives the same JSON as the same options
+// given to evaluate; with none, the same as evaluate's defaults.
+struct SameValuesCase {
+  const char* name;
+  const char* options;  // "PAIRS" and "WORDNET" stand for the example files
+};
+
+void PrintTo(const SameValuesCase& c, std::ostream* out) { *out << c.options; }
+
+class ProfileEqualsOptions : public ProfileCommand, public ::testing::WithParamInterface<SameValuesCase> {};
+
+TEST_P(ProfileEqualsOptions, SameJson) {
+  std::string options = GetParam().options;
+  for (const auto& [mark, file] : {std::pair<std::string, std::string>{"PAIRS", pairs_}, {"WORDNET", wordnet_}}) {
+    for (size_t at = options.find(mark); at != std::string::npos; at = options.find(mark)) {
+      options.replace(at, mark.size(), file);
+    }
+  }
+  const std::string corpus = LexicalCorpus(dir_);
+  const Result saved = RunKestar("profile save same --home " + home_ + options);
+  ASSERT_EQ(saved.exitCode, 0) << saved.err;
+  const Result byProfile = RunKestar("evaluate --json" + corpus + " --profile same --home " + home_);
+  const Result byOptions = RunKestar("evaluate --json" + corpus + options);
+  ASSERT_EQ(byProfile.exitCode, 0) << byProfile.err;
+  ASSERT_EQ(byOptions.exitCode, 0) << byOptions.err;
+  EXPECT_EQ(byProfile.out, byOptions.out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, ProfileEqualsOptions,
+    ::testing::Values(SameValuesCase{"Defaults", ""},
+                      SameValuesCase{"RootWithRepair", " --max-n 2 --scheme root --repair --threshold 2 --log-closest"},
+                      SameValuesCase{"FineWithPairsNoMeteor",
+                                     " --scheme fine --pairs PAIRS --wordnet WORDNET --no-meteor --punctuation"},
+                      SameValuesCase{"MeteorValues", " --max-n 3 --alpha 0.5 --beta 3 --gamma 0.4"},
+                      SameValuesCase{"Lexical", " --scheme fine --synonyms --synonym-penalty 0.9"
+                                                " --hypernym-penalties 0.8,0.6,0.4 --pairs PAIRS --wordnet WORDNET"},
+                      SameValuesCase{"LengthTies", " --length-ties shorter"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every command that takes a profile name refuses a name that would be a path.
+struct BadNameCase {
+  const char* name;
+  const char* command;  // NAME stands for the profile name, HOME for the home
+};
+
+void PrintTo(const BadNameCase& c, std::ostream* out) { *out << c.command; }
+
+class BadProfileName : public ProfileCommand, public ::testing::WithParamInterface<BadNameCase> {};
+
+TEST_P(BadProfileName, ExitsWithTwo) {
+  for (const char* name : {"../x", "a/b", "x..y", "a\\b"}) {
+    std::string command = GetParam().command;
+    command.replace(command.find("NAME"), 4, Quoted(name));
+    command.replace(command.find("HOME"), 4, home_);
+    if (command.find("CORPUS") != std::string::npos) command.replace(command.find("CORPUS"), 6, kCorpus);
+    const Result result = RunKestar(command);
+    EXPECT_EQ(result.exitCode, 2) << command << "\n" << result.out << result.err;
+    EXPECT_NE(result.err.find("is not allowed"), std::string::npos) << command << "\n" << result.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("x.prof")));
+  EXPECT_TRUE(!std::filesystem::exists(dir_.File("home")) || ListProfilesIn(dir_.File("home")).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BadProfileName,
+    ::testing::Values(BadNameCase{"EvaluateProfile", "evaluate --json CORPUS --profile NAME --home HOME"},
+                      BadNameCase{"ProfileShow", "profile show NAME --home HOME"},
+                      BadNameCase{"ProfileSave", "profile save NAME --home HOME --max-n 2"},
+                      BadNameCase{"ProfileDelete", "profile delete NAME --home HOME"},
+                      BadNameCase{"LookupProfile", "lookup --profile NAME --home HOME pos ev"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct LookupCase {
   const char* name;
@@ -179,7 +283,7 @@ TEST(LookupCommandErrors, NeedsADatabase) {
   EXPECT_EQ(RunKestar("lookup pos ev").exitCode, 2);
   const Result missing = RunKestar("lookup --wordnet /no/such/file pos ev");
   EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_NE(missing.out.find("WordNET file can not be found!"), std::string::npos) << missing.out;
+  EXPECT_NE((missing.out + missing.err).find("WordNET file can not be found!"), std::string::npos) << missing.err;
 }
 
 }  // namespace

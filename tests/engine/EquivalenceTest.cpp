@@ -153,7 +153,7 @@ struct PlainCorpus {
   Totals totals;
 };
 
-class Equivalence : public test::ScorerRun, public ::testing::WithParamInterface<unsigned char> {
+class Equivalence : public test::ScorerRun, public ::testing::WithParamInterface<MatchScheme> {
  protected:
   void ExpectSameFigures(const Totals& totals) {
     ASSERT_TRUE(errors.empty()) << errors.front();
@@ -210,6 +210,13 @@ TEST_P(Equivalence, SentencesBeyondTheDenseMemoEqualPlainWalk) {
   EXPECT_GT(corpus.totals.partial[1] + corpus.totals.repaired[1], 0);
   EXPECT_GE(corpus.totals.full[1], 6);  // the fillers in the references
 }
+
+// Schemes print by name in test listings, not as a byte.
+}  // namespace
+void PrintTo(MatchScheme scheme, std::ostream* out) {
+  *out << (scheme == kSurfaceMatch ? "surface" : scheme == kOnlyRootMatch ? "only root" : "fine grained");
+}
+namespace {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, Equivalence,
                          ::testing::Values(kSurfaceMatch, kFineGrainedMatch, kOnlyRootMatch),

@@ -14,6 +14,10 @@
 #include "platform/Encoding.h"
 #include "settings/PairsFile.h"
 
+// glibc's newlocale keeps the LOCPATH list it splits when LOCPATH is set
+// (the ISO-8859-9 test sets it); that is not this program's leak.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\n"; }
+
 namespace kestar {
 namespace {
 

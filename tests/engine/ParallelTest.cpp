@@ -252,7 +252,7 @@ TEST_F(Parallel, AStopEndsTheRunAlike) {
   for (const bool before : {false, true}) {
     const RunResult serial = run(1, before);
     EXPECT_TRUE(serial.stopped);
-    EXPECT_EQ(serial.currentSentence, before ? 0 : 50);
+    EXPECT_EQ(serial.currentSentence, before ? 1 : 51);  // the sentence it reached
     for (const int jobs : {2, 8}) ExpectSameRun(serial, run(jobs, before));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("stopped.xml")));

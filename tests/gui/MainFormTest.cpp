@@ -530,11 +530,18 @@ class MainFormTest : public QObject {
       QTest::mouseClick(Child<QPushButton>(stat, "btnExportExcel"), Qt::LeftButton);
       QTest::mouseClick(Child<QPushButton>(stat, "btnExportText"), Qt::LeftButton);
       QTest::mouseClick(Child<QPushButton>(stat, "btnViewLog"), Qt::LeftButton);
+      QTest::mouseClick(Child<QPushButton>(stat, "btnOpenReport"), Qt::LeftButton);
       QTest::mouseClick(Child<QPushButton>(stat, "btnClose"), Qt::LeftButton);
     });
     QTest::mouseClick(ButtonOf("btnStats"), Qt::LeftButton);
-    QCOMPARE(launcher_.opened, QStringList{home_ + "/KestarLog1.xml"});
+    QCOMPARE(launcher_.opened, (QStringList{home_ + "/KestarLog1.xml", home_ + "/KestarReport1.html"}));
     QVERIFY(test::ReadFile(home_ + "/KestarLog1.xml").contains("example"));
+    // The report carries the run's credits: a partial match with its pair rule.
+    const QByteArray report = test::ReadFile(home_ + "/KestarReport1.html");
+    QVERIFY(report.contains("Kestar evaluation report"));
+    QVERIFY(report.contains("scheme:fine"));
+    QVERIFY(report.contains("\"credits\":[[[\""));
+    QVERIFY(report.contains("\xc2\xab\xc2\xbb+"));
 
     const QList<QByteArray> lines = test::ReadFile(tsv).split('\n');
     QCOMPARE(lines[0], QByteArray("n\tFull Match\tPartial Match\tRepaired Match\tTotal Match\tWeighted Match\t"

@@ -1,6 +1,7 @@
 #include "settings/ParamsController.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -63,7 +64,7 @@ class ParamsControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     home_ = fs::temp_directory_path() /
-            ("kestar-params-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ("kestar-params-" + std::to_string(::getpid()) + "-" +
              ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
@@ -320,7 +321,8 @@ TEST_F(ParamsControllerTest, StartUpLoadsTheSessionsProfileAndAppliesIt) {
 }
 
 TEST_F(ParamsControllerTest, LookupTestsAnswerWithTheScorersCaches) {
-  database_.LoadFromBytes("word;synsetID;pos;hypernymID\nev;s1;n;s2\nkonut;s1;n;s2\nyapı;s2;n;\nev;s3;v;\n");
+  database_.LoadFromBytes(
+      "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;s2\nkonut;1;s1;n;s2\nyapı;1;s2;n;\nev;2;s3;v;\n");
   EXPECT_EQ(controller_->SynonymTest("ev", "konut"), (LookupMessage{false, "Synonym!"}));
   EXPECT_EQ(controller_->SynonymTest("ev", "yapı"), (LookupMessage{true, "Not Synonym!"}));
   EXPECT_NE(database_.synonymCache.Find(PairKey("ev", "konut")), nullptr);

@@ -29,6 +29,7 @@
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
@@ -55,15 +56,6 @@ QToolButton* SmallButton(const char* name, QStyle::StandardPixmap icon, const QS
   button->setAutoRaise(false);
   button->setFixedSize(28, 26);
   return button;
-}
-
-QLineEdit* ResultEdit(const char* name, QWidget* parent, int minimumChars) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setReadOnly(true);
-  edit->setAlignment(Qt::AlignRight);
-  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
-  return edit;
 }
 
 QPushButton* Button(const char* name, const QString& caption, const QString& hint, QWidget* parent) {
@@ -108,7 +100,7 @@ TBLEUForm::TBLEUForm(Dialogs& dialogs, Launcher& launcher, std::string home, Par
   BuildControls();
 
   uniMatch_ = std::make_unique<TUniMatchForm>(dialogs_, this);
-  statForm_ = std::make_unique<TBLEUStatForm>(lastRun_, launcher_, dialogs_, this);
+  statForm_ = std::make_unique<TBLEUStatForm>(lastRun_, launcher_, dialogs_, home_, this);
   // The dialog connects the scorer's lexical lookups when it is created, so
   // it comes after the scorer.
   parameters_ = (makeParameters ? makeParameters : DialogParametersFactory(launcher_))(engine_, *profiles, home_,
@@ -178,13 +170,13 @@ void TBLEUForm::BuildControls() {
   auto* results = new QGroupBox("Results", this);
   auto* grid = new QGridLayout(results);
   grid->setHorizontalSpacing(8);
-  edBLEU = ResultEdit("edBLEU", results, 7);
+  edBLEU = ReadOnlyNumberField("edBLEU", results, 7);
   for (int k = 1; k <= 4; ++k) {
     const QByteArray name = "edBLEU" + QByteArray::number(k);
-    edBLEUk[static_cast<size_t>(k)] = ResultEdit(name.constData(), results, 8);
+    edBLEUk[static_cast<size_t>(k)] = ReadOnlyNumberField(name.constData(), results, 8);
   }
-  edMeteorScore = ResultEdit("edMeteorScore", results, 7);
-  edSure = ResultEdit("edSure", results, 8);
+  edMeteorScore = ReadOnlyNumberField("edMeteorScore", results, 7);
+  edSure = ReadOnlyNumberField("edSure", results, 8);
   grid->addWidget(new QLabel("BLEU Score", results), 0, 0);
   grid->addWidget(edBLEU, 1, 0);
   grid->addWidget(new QLabel("BLEU Precisions 1/2/3/4", results), 0, 1, 1, 4);
@@ -263,7 +255,7 @@ void TBLEUForm::BuildControls() {
   connect(refFileList, &QListWidget::itemSelectionChanged, this, &TBLEUForm::refFileListSelect);
   connect(btnHelp, &QPushButton::clicked, this, &TBLEUForm::btnHelpClick);
   connect(btnAbout, &QPushButton::clicked, this, &TBLEUForm::btnAboutClick);
-  connect(uniMatchAction, &QAction::triggered, this, &TBLEUForm::RzBitBtn2Click);
+  connect(uniMatchAction, &QAction::triggered, this, &TBLEUForm::btnUniMatchClick);
 
   UpdateReferenceCount();
   resize(760, 540);
@@ -350,6 +342,7 @@ void TBLEUForm::btnEvaluateClick() {
   engine_.stopRequested = false;
   runParams_ = request.params;
   runLogFileName_ = request.logFileName;
+  runRequest_ = request;
   job_ = std::make_unique<EvaluationJob>(engine_, std::move(request));
   connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
   pool_.start(job_.get());
@@ -370,7 +363,7 @@ void TBLEUForm::progTimerTimer() {
 
 void TBLEUForm::RunFinished() {
   pool_.waitForDone();  // the job has emitted its last signal; let it return
-  const EvaluationOutcome outcome = job_->outcome();
+  EvaluationOutcome outcome = job_->outcome();
   job_.reset();
   const RunResult& result = outcome.result;
 
@@ -382,6 +375,10 @@ void TBLEUForm::RunFinished() {
     lastRun_.params = runParams_;
     lastRun_.logFileName = result.HasScore() && outcome.logError.empty() ? runLogFileName_ : std::string();
     lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
+    lastRun_.candidateFile = runRequest_.candidateFile;
+    lastRun_.referenceFiles = runRequest_.referenceFiles;
+    lastRun_.profileName = runRequest_.profileName;
+    lastRun_.credits = std::move(outcome.credits);
     ShowTexts(lastRun_.texts);
   }
 
@@ -481,7 +478,7 @@ void TBLEUForm::btnAboutClick() {
   box.exec();
 }
 
-void TBLEUForm::RzBitBtn2Click() { uniMatch_->exec(); }
+void TBLEUForm::btnUniMatchClick() { uniMatch_->exec(); }
 
 void TBLEUForm::UpdateReferenceCount() {
   labelNumOfRefFiles->setText(QString::number(refFileList->count()) + " reference(s)");

@@ -27,6 +27,7 @@
 #include "engine/BLEUMod2.h"
 #include "settings/ProfilePicker.h"
 #include "gui/ui/BLEUStat.h"
+#include "gui/ui/EvaluationJob.h"
 #include "gui/ui/ParametersLink.h"
 
 class QLabel;
@@ -104,7 +105,7 @@ class TBLEUForm : public QWidget {
   void refFileListSelect();
   void btnHelpClick();
   void btnAboutClick();
-  void RzBitBtn2Click();  // the unigram match tool
+  void btnUniMatchClick();  // the unigram match tool
   void UpdateReferenceCount();
   void ShowTexts(const ResultTexts& texts);
   void Open(const QString& path);
@@ -150,6 +151,7 @@ class TBLEUForm : public QWidget {
   std::optional<int> pendingPick_;  // a profile picked during a run
   ScorerParams runParams_;          // of the run going on
   std::string runLogFileName_;
+  EvaluationRequest runRequest_;    // files and profile of the run going on
   std::unique_ptr<EvaluationJob> job_;
   QThreadPool pool_;  // destroyed first: it waits for a job still running
 };

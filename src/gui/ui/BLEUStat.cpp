@@ -1,5 +1,9 @@
 #include "gui/ui/BLEUStat.h"
 
+#include "platform/ProgramDir.h"
+#include "report/ReportOfRun.h"
+#include "report/ReportWriter.h"
+
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,22 +20,15 @@
 
 #include "gui/ui/StatTableModel.h"
 #include "gui/widgets/DataGrid.h"
+#include "gui/widgets/GridExport.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/TextFile.h"
 
 namespace kestar {
 
 namespace {
-
-QLineEdit* ReadOnlyEdit(const char* name, QWidget* parent, int minimumChars) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  edit->setReadOnly(true);
-  edit->setAlignment(Qt::AlignRight);
-  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(minimumChars, '0')) + 16);
-  return edit;
-}
 
 QLabel* Bold(const QString& text, QWidget* parent, Qt::Alignment alignment = Qt::AlignLeft | Qt::AlignVCenter) {
   auto* label = new QLabel(text, parent);
@@ -46,14 +43,16 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 
 }  // namespace
 
-TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, QWidget* parent)
+TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, std::string home,
+                             QWidget* parent)
     : QDialog(parent),
       run_(run),
       launcher_(launcher),
       dialogs_(dialogs),
+      home_(std::move(home)),
       separators_(LocaleNumberSeparators()),
       stat_(new StatTableModel(this)),
-      dxDBGrid1(new DataGrid(this)) {
+      statGrid(new DataGrid(this)) {
   setObjectName("BLEUStatForm");
   setWindowTitle("Kestar Statistics...");
   setModal(true);
@@ -62,15 +61,15 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   auto* scores = new QGroupBox(this);
   auto* top = new QGridLayout(scores);
   top->setHorizontalSpacing(6);
-  edBLEUStat = ReadOnlyEdit("edBLEUStat", scores, 7);
+  edBLEUStat = ReadOnlyNumberField("edBLEUStat", scores, 7);
   for (int k = 1; k <= 4; ++k) {
     const QByteArray name = "edBLEU" + QByteArray::number(k) + "Stat";
-    edBLEUkStat[static_cast<size_t>(k)] = ReadOnlyEdit(name.constData(), scores, 8);
+    edBLEUkStat[static_cast<size_t>(k)] = ReadOnlyNumberField(name.constData(), scores, 8);
   }
-  edMETEORScoreStat = ReadOnlyEdit("edMETEORScoreStat", scores, 7);
-  edBP = ReadOnlyEdit("edBP", scores, 7);
-  edR = ReadOnlyEdit("edR", scores, 7);
-  edC = ReadOnlyEdit("edC", scores, 7);
+  edMETEORScoreStat = ReadOnlyNumberField("edMETEORScoreStat", scores, 7);
+  edBP = ReadOnlyNumberField("edBP", scores, 7);
+  edR = ReadOnlyNumberField("edR", scores, 7);
+  edC = ReadOnlyNumberField("edC", scores, 7);
   top->addWidget(Bold("BLEU Score", scores), 0, 0);
   top->addWidget(edBLEUStat, 0, 1);
   top->addWidget(Bold("BLEU Precisions 1/2/3/4", scores), 1, 0);
@@ -90,13 +89,13 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   auto* counts = new QGroupBox(this);
   auto* middle = new QGridLayout(counts);
   middle->setHorizontalSpacing(6);
-  edSentCount = ReadOnlyEdit("edSentCount", counts, 8);
-  candWords = ReadOnlyEdit("candWords", counts, 8);
-  refAvgWords = ReadOnlyEdit("refAvgWords", counts, 8);
-  candPunc = ReadOnlyEdit("candPunc", counts, 8);
-  refAvgPunc = ReadOnlyEdit("refAvgPunc", counts, 8);
-  candUnigrams = ReadOnlyEdit("candUnigrams", counts, 8);
-  refAvgUnigrams = ReadOnlyEdit("refAvgUnigrams", counts, 8);
+  edSentCount = ReadOnlyNumberField("edSentCount", counts, 8);
+  candWords = ReadOnlyNumberField("candWords", counts, 8);
+  refAvgWords = ReadOnlyNumberField("refAvgWords", counts, 8);
+  candPunc = ReadOnlyNumberField("candPunc", counts, 8);
+  refAvgPunc = ReadOnlyNumberField("refAvgPunc", counts, 8);
+  candUnigrams = ReadOnlyNumberField("candUnigrams", counts, 8);
+  refAvgUnigrams = ReadOnlyNumberField("refAvgUnigrams", counts, 8);
   middle->addWidget(Bold("Candidate", counts, Qt::AlignCenter), 0, 1);
   middle->addWidget(Bold("Reference(s) Avg.", counts, Qt::AlignCenter), 0, 2);
   middle->addWidget(Bold("Sentence Count", counts), 1, 0);
@@ -115,17 +114,17 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   panels->addWidget(scores, 3);
   panels->addWidget(counts, 2);
 
-  dxDBGrid1->setObjectName("dxDBGrid1");
-  dxDBGrid1->SetModel(stat_);
-  dxDBGrid1->SetGroupPanelVisible(false);
-  dxDBGrid1->SetFilterRowVisible(false);
+  statGrid->setObjectName("statGrid");
+  statGrid->SetModel(stat_);
+  statGrid->SetGroupPanelVisible(false);
+  statGrid->SetFilterRowVisible(false);
   for (int column : {StatTableModel::kFull, StatTableModel::kPartial, StatTableModel::kTotal,
                      StatTableModel::kNoMatch, StatTableModel::kTokens}) {
-    dxDBGrid1->SetSummary(column, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0"});
+    statGrid->SetSummary(column, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0"});
   }
-  dxDBGrid1->SetSummary(StatTableModel::kWeighted, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0.00"});
-  dxDBGrid1->SetSummary(StatTableModel::kRatio, DataGrid::Summary{DataGrid::SummaryKind::Average, ",0.00"});
-  QTableView* table = dxDBGrid1->tableView();
+  statGrid->SetSummary(StatTableModel::kWeighted, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0.00"});
+  statGrid->SetSummary(StatTableModel::kRatio, DataGrid::Summary{DataGrid::SummaryKind::Average, ",0.00"});
+  QTableView* table = statGrid->tableView();
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setColumnWidth(StatTableModel::kN, 60);
   for (int column = 1; column < StatTableModel::kColumnCount; ++column) table->setColumnWidth(column, 105);
@@ -139,20 +138,25 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   text->setObjectName("btnExportText");
   auto* log = new QPushButton("View &Detailed Log File", this);
   log->setObjectName("btnViewLog");
+  auto* report = new QPushButton("Open &Report", this);
+  report->setObjectName("btnOpenReport");
+  report->setToolTip("Write the HTML report of this run into the Kestar home and open it in the browser");
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(excel);
   buttons->addWidget(text);
   buttons->addWidget(log);
+  buttons->addWidget(report);
   buttons->addStretch(1);
   buttons->addWidget(close);
   connect(close, &QPushButton::clicked, this, &QDialog::accept);
   connect(excel, &QPushButton::clicked, this, &TBLEUStatForm::btnExcelClick);
   connect(text, &QPushButton::clicked, this, &TBLEUStatForm::btnTextClick);
   connect(log, &QPushButton::clicked, this, &TBLEUStatForm::btnViewLogClick);
+  connect(report, &QPushButton::clicked, this, &TBLEUStatForm::btnOpenReportClick);
 
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panels);
-  layout->addWidget(dxDBGrid1, 1);
+  layout->addWidget(statGrid, 1);
   layout->addLayout(buttons);
   SetSeparators(separators_);
   resize(1020, 520);
@@ -161,7 +165,7 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
 void TBLEUStatForm::SetSeparators(const NumberSeparators& separators) {
   separators_ = separators;
   stat_->SetSeparators(separators);
-  dxDBGrid1->SetSeparators(separators);
+  statGrid->SetSeparators(separators);
 }
 
 void TBLEUStatForm::showEvent(QShowEvent* event) {
@@ -218,29 +222,30 @@ void TBLEUStatForm::FormShow() {
   }
 }
 
-void TBLEUStatForm::btnExcelClick() {
-  const QString path = dialogs_.SaveFileName(this, "Export to Excel");
-  if (path.isEmpty()) return;
-  try {
-    dxDBGrid1->ExportToXlsx(QFile::encodeName(path).toStdString());
-  } catch (const FileError& failure) {
-    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
-  }
-}
+void TBLEUStatForm::btnExcelClick() { AskAndExportToXlsx(*statGrid, dialogs_, this); }
 
-void TBLEUStatForm::btnTextClick() {
-  const QString path = dialogs_.SaveFileName(this, "Export to Text");
-  if (path.isEmpty()) return;
-  try {
-    dxDBGrid1->ExportToText(QFile::encodeName(path).toStdString());
-  } catch (const FileError& failure) {
-    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
-  }
-}
+void TBLEUStatForm::btnTextClick() { AskAndExportToText(*statGrid, dialogs_, this); }
 
 void TBLEUStatForm::btnViewLogClick() {
   const QString path = QString::fromLocal8Bit(run_.logFileName);
   if (!launcher_.Open(path)) dialogs_.Error(this, "Cannot open the log file \"" + path + "\"");
+}
+
+void TBLEUStatForm::btnOpenReportClick() {
+  std::string path;
+  try {
+    const std::string home = FindKestarHome(home_);
+    CreateKestarHome(home);
+    path = NextFreeFileName(home, "KestarReport", ".html");
+    WriteReport(ReportOfRun(run_.result, run_.params, run_.candidateFile, run_.referenceFiles, run_.profileName,
+                            run_.credits),
+                path);
+  } catch (const std::exception& failure) {
+    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
+    return;
+  }
+  const QString file = QString::fromLocal8Bit(path);
+  if (!launcher_.Open(file)) dialogs_.Error(this, "Cannot open the report \"" + file + "\"");
 }
 
 }  // namespace kestar

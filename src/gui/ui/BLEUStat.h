@@ -12,6 +12,7 @@
 #include <string>
 
 #include "core/RunResult.h"
+#include "report/ReportCollector.h"
 #include "core/ScorerParams.h"
 #include "gui/ui/ResultTexts.h"
 #include "platform/NumberFormat.h"
@@ -32,15 +33,22 @@ struct LastRun {
   ScorerParams params;
   std::string logFileName;
   ResultTexts texts;
+  // What the report of the run is made from.
+  std::string candidateFile;
+  std::vector<std::string> referenceFiles;
+  std::string profileName;
+  SystemCredits credits;
 };
 
 class TBLEUStatForm : public QDialog {
   Q_OBJECT
  public:
-  TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, QWidget* parent = nullptr);
+  // `home` is where "Open Report" writes the report (empty: the Kestar home's default place).
+  TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& dialogs, std::string home = std::string(),
+                QWidget* parent = nullptr);
 
   void SetSeparators(const NumberSeparators& separators);
-  DataGrid* grid() const { return dxDBGrid1; }
+  DataGrid* grid() const { return statGrid; }
   const StatTableModel& stat() const { return *stat_; }
 
  protected:
@@ -51,13 +59,15 @@ class TBLEUStatForm : public QDialog {
   void btnExcelClick();
   void btnTextClick();
   void btnViewLogClick();
+  void btnOpenReportClick();
 
   const LastRun& run_;
   Launcher& launcher_;
   Dialogs& dialogs_;
+  const std::string home_;
   NumberSeparators separators_;
   StatTableModel* stat_;
-  DataGrid* dxDBGrid1;
+  DataGrid* statGrid;
   QLineEdit* edBLEUStat;
   std::array<QLineEdit*, 5> edBLEUkStat{};  // edBLEU1Stat .. edBLEU4Stat at [1..4]
   QLineEdit* edMETEORScoreStat;

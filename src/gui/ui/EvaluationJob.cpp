@@ -19,7 +19,12 @@ void EvaluationJob::run() {
   engine_.profileName = request_.profileName;
   engine_.logFileName.clear();
   engine_.keepLog = !request_.logFileName.empty();
+  ReportCollector collector(request_.params, engine_.codeSet);
+  engine_.ClearObservers();
+  engine_.AddObserver(&collector);
   outcome_.result = engine_.Evaluate(request_.candidateFile, request_.referenceFiles);
+  engine_.ClearObservers();
+  if (outcome_.result.HasScore()) outcome_.credits = collector.Take();
   if (outcome_.result.HasScore() && engine_.keepLog) {
     try {
       const std::filesystem::path folder = std::filesystem::path(request_.logFileName).parent_path();

@@ -19,6 +19,7 @@
 
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
+#include "report/ReportCollector.h"
 
 namespace kestar {
 
@@ -36,6 +37,7 @@ struct EvaluationOutcome {
   RunResult result;
   std::string logError;  // why the log could not be written; empty when it was, or when there was none
   std::chrono::nanoseconds elapsed{};
+  SystemCredits credits;  // every n-gram's credit, for the report
 };
 
 class EvaluationJob : public QObject, public QRunnable {

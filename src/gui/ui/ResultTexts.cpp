@@ -45,9 +45,11 @@ int ProgressPercent(int sentence, int total) {
   return static_cast<int>(quotient);
 }
 
-std::string NextLogFileName(const std::string& home) {
+std::string NextLogFileName(const std::string& home) { return NextFreeFileName(home, "KestarLog", ".xml"); }
+
+std::string NextFreeFileName(const std::string& home, const std::string& stem, const std::string& extension) {
   for (long long n = 1;; ++n) {
-    std::string path = FileInDirectory(home, "KestarLog" + std::to_string(n) + ".xml");
+    std::string path = FileInDirectory(home, stem + std::to_string(n) + extension);
     std::error_code error;
     // A home that cannot be inspected gives the first name; writing the log reports why.
     if (!std::filesystem::exists(path, error)) return path;

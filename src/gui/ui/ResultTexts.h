@@ -32,5 +32,7 @@ int ProgressPercent(int sentence, int total);
 
 // "KestarLog<n>.xml" in `home` for the smallest n >= 1 that names nothing yet.
 std::string NextLogFileName(const std::string& home);
+// The first free "<stem><n><extension>" in the home, n from 1.
+std::string NextFreeFileName(const std::string& home, const std::string& stem, const std::string& extension);
 
 }  // namespace kestar

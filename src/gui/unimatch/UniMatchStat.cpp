@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/widgets/DataGrid.h"
+#include "gui/widgets/GridExport.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/unimatch/StatDataModel.h"
 #include "platform/TextFile.h"
@@ -174,24 +175,8 @@ void TstatForm::FormShow() {
   statGrid->ResumeViews();
 }
 
-void TstatForm::btnExportExcelClick() {
-  const QString path = dialogs_.SaveFileName(this, "Export to Excel");
-  if (path.isEmpty()) return;
-  try {
-    statGrid->ExportToXlsx(QFile::encodeName(path).toStdString());
-  } catch (const FileError& failure) {
-    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
-  }
-}
+void TstatForm::btnExportExcelClick() { AskAndExportToXlsx(*statGrid, dialogs_, this); }
 
-void TstatForm::btnExportTextClick() {
-  const QString path = dialogs_.SaveFileName(this, "Export to Text");
-  if (path.isEmpty()) return;
-  try {
-    statGrid->ExportToText(QFile::encodeName(path).toStdString());
-  } catch (const FileError& failure) {
-    dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
-  }
-}
+void TstatForm::btnExportTextClick() { AskAndExportToText(*statGrid, dialogs_, this); }
 
 }  // namespace kestar

@@ -1,5 +1,7 @@
 #include "gui/widgets/DataGrid.h"
 
+#include <QTimer>
+
 #include <QApplication>
 #include <QDrag>
 #include <QDoubleSpinBox>
@@ -365,9 +367,11 @@ DataGrid::DataGrid(QWidget* parent)
   }
   connect(proxy_, &QAbstractItemModel::modelReset, this, &DataGrid::Refresh);
   connect(proxy_, &QAbstractItemModel::layoutChanged, this, &DataGrid::Refresh);
-  connect(proxy_, &QAbstractItemModel::rowsInserted, this, &DataGrid::Refresh);
-  connect(proxy_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::Refresh);
-  connect(proxy_, &QAbstractItemModel::dataChanged, this, &DataGrid::Refresh);
+  // Rows and cells change one at a time (a model filled row by row, an
+  // edit): one refresh once the changes of this turn of the event loop are in.
+  connect(proxy_, &QAbstractItemModel::rowsInserted, this, &DataGrid::RequestRefresh);
+  connect(proxy_, &QAbstractItemModel::rowsRemoved, this, &DataGrid::RequestRefresh);
+  connect(proxy_, &QAbstractItemModel::dataChanged, this, &DataGrid::RequestRefresh);
   UpdateStack();
 }
 
@@ -602,7 +606,16 @@ void DataGrid::UpdateStack() {
   groupPanel_->SetGroups(groupColumns_, captions);
 }
 
+void DataGrid::RequestRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    if (refreshPending_) Refresh();
+  });
+}
+
 void DataGrid::Refresh() {
+  refreshPending_ = false;
   if (suspended_ || !model_) return;
   if (!groupColumns_.isEmpty()) RebuildTree();
   UpdateFooter();
@@ -736,6 +749,7 @@ void DataGrid::UpdateFooter() {
 }
 
 QString DataGrid::FooterText(int column) const {
+  if (refreshPending_) const_cast<DataGrid*>(this)->Refresh();  // the footer of what the model holds now
   const auto found = footerTexts_.find(column);
   return found == footerTexts_.end() ? QString() : found->second;
 }

@@ -142,6 +142,8 @@ class DataGrid : public QWidget {
   // Proxy rows in display order: grouped rows come group by group.
   std::vector<int> DisplayedProxyRows() const;
   void Refresh();
+  // A refresh after the pending events: many row changes, one rebuild.
+  void RequestRefresh();
   void RebuildTree();
   void UpdateFooter();
   void UpdateStack();
@@ -166,6 +168,7 @@ class DataGrid : public QWidget {
   bool sortable_ = true;
   GridEditDelegate* delegate_;
   int pendingInsert_ = -1;
+  bool refreshPending_ = false;
 };
 
 }  // namespace kestar

@@ -1,0 +1,35 @@
+#include "gui/widgets/GridExport.h"
+
+#include <QFile>
+#include <QString>
+
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/Dialogs.h"
+#include "platform/TextFile.h"
+
+namespace kestar {
+
+namespace {
+
+template <typename Export>
+void AskAndExport(Dialogs& dialogs, QWidget* parent, const QString& caption, Export&& write) {
+  const QString path = dialogs.SaveFileName(parent, caption);
+  if (path.isEmpty()) return;
+  try {
+    write(QFile::encodeName(path).toStdString());
+  } catch (const FileError& failure) {
+    dialogs.Error(parent, QString::fromLocal8Bit(failure.what()));
+  }
+}
+
+}  // namespace
+
+void AskAndExportToXlsx(DataGrid& grid, Dialogs& dialogs, QWidget* parent) {
+  AskAndExport(dialogs, parent, "Export to Excel", [&grid](const std::string& path) { grid.ExportToXlsx(path); });
+}
+
+void AskAndExportToText(DataGrid& grid, Dialogs& dialogs, QWidget* parent) {
+  AskAndExport(dialogs, parent, "Export to Text", [&grid](const std::string& path) { grid.ExportToText(path); });
+}
+
+}  // namespace kestar
