@@ -86,6 +86,12 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
            "Paired approximate randomisation of every system against the first over N trials");
   command.add_option("--seed", options.seed, "Seed of the resampling")->capture_default_str();
   command.add_option("--log", options.logFile, "Write the XML evaluation log to this file (one system)");
+  command
+      .add_option("--jobs", options.jobs,
+                  "Scoring threads (default: every core, " + std::to_string(TBLEU::HardwareJobs()) +
+                      "); every figure and the log are the same for every N")
+      ->check(CLI::NonNegativeNumber)
+      ->type_name("N");
 }
 
 bool Evaluation::HasScores() const {
@@ -188,6 +194,7 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   }
   scorer.logFileName = options.logFile;
   scorer.keepLog = !options.logFile.empty();
+  scorer.jobs = options.jobs;
   if (observer) scorer.AddObserver(observer);
 
   for (size_t k = 0; k < options.systems.size(); ++k) {

@@ -33,6 +33,7 @@ struct EvaluationOptions {
   ScorerOptions scorer;
   ProfileRunOptions profileRun;
   std::string logFile;                  // XML log of the (single) system
+  int jobs = 0;                         // scoring threads; 0: every core
   std::string tokenize = "none";
   bool lowercase = false;
   bool chrf = false;

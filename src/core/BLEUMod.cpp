@@ -468,7 +468,7 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
   parallelRun_ = true;
   const int size = std::max(1, blockSize);
   const int blockCount = (result_.sentenceCount + size - 1) / size;
-  const int window = 4 * threads;
+  const int window = 2 * threads;
   std::vector<std::unique_ptr<Block>> blocks(static_cast<size_t>(blockCount));
   std::mutex mutex;
   std::condition_variable blockDone;
