@@ -34,8 +34,13 @@ class TokenVocabulary {
 
   // The id of `text`, adding it when new; the text must stay valid until Clear.
   uint32_t Id(std::string_view text) { return Lookup(text, true); }
-  // The id of `text`, or kAbsent.
-  uint32_t Find(std::string_view text) { return Lookup(text, false); }
+  // The id of `text`, or kAbsent. A filter by first byte and length turns
+  // most absent texts away before they are hashed.
+  uint32_t Find(std::string_view text) {
+    const unsigned bit = FilterBit(text);
+    if (!(filter_[bit >> 6] & (uint64_t{1} << (bit & 63)))) return kAbsent;
+    return Lookup(text, false);
+  }
   // As Id, for a text that does not outlive the call.
   uint32_t IdOfCopy(std::string_view text) {
     const uint32_t id = Find(text);
@@ -45,6 +50,7 @@ class TokenVocabulary {
   void Clear() {
     texts_.clear();
     copies_.clear();
+    filter_ = {};
     if (++generation_ == 0) {
       for (Slot& slot : index_) slot.generation = 0;
       generation_ = 1;
@@ -74,6 +80,10 @@ class TokenVocabulary {
     uint32_t generation = 0;
   };
   size_t Mask() const { return index_.size() - 1; }
+  static unsigned FilterBit(std::string_view text) {
+    const unsigned first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
+    return (first * 7 + static_cast<unsigned>(text.size()) * 131) & 255;
+  }
   uint32_t Lookup(std::string_view text, bool add) {
     const uint64_t hash = Hash(text);
     size_t i = hash & Mask();
@@ -87,6 +97,8 @@ class TokenVocabulary {
     const auto id = static_cast<uint32_t>(texts_.size());
     texts_.push_back(text);
     index_[i] = Slot{hash, id, generation_};
+    const unsigned bit = FilterBit(text);
+    filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
     if (2 * texts_.size() > index_.size()) Grow();
     return id;
   }
@@ -105,6 +117,7 @@ class TokenVocabulary {
   std::deque<std::string> copies_;       // texts made for the sentence (pieces)
   std::vector<Slot> index_ = std::vector<Slot>(64);
   uint32_t generation_ = 1;
+  std::array<uint64_t, 4> filter_{};  // bits of FilterBit of every text with an id
 };
 
 // The key of one n-gram: its order and the ids of its pieces, unused places
