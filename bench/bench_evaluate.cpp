@@ -112,7 +112,7 @@ Options ParseArguments(int argc, char** argv, bool& help) {
     } else if (flag == "--sentences") {
       options.corpus.sentences = static_cast<int>(integer(flag, 1, 100'000'000));
     } else if (flag == "--tokens") {
-      options.corpus.tokens = static_cast<int>(integer(flag, 1, 10'000));
+      options.corpus.tokens = static_cast<int>(integer(flag, 1, 10'000'000));
     } else if (flag == "--refs") {
       options.corpus.references = static_cast<int>(integer(flag, 1, kMaxReferences));
     } else if (flag == "--seed") {

@@ -334,7 +334,11 @@ RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<st
   for (size_t j = 0; j < referenceFiles.size(); ++j) {
     ForEachLine(bytes[j + 1], [&lines, j](std::string_view line) { lines.references[j].push_back(line); });
   }
-  return Evaluate(lines);
+  Run(lines);
+  // The input goes before the result is copied: the two never take memory together.
+  lines = CorpusLines();
+  bytes = std::vector<std::string>();
+  return result_;
 }
 
 RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
@@ -349,6 +353,11 @@ RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
 int TBLEU::HardwareJobs() { return std::max(1, static_cast<int>(std::thread::hardware_concurrency())); }
 
 RunResult TBLEU::Evaluate(const CorpusLines& lines) {
+  Run(lines);
+  return result_;
+}
+
+void TBLEU::Run(const CorpusLines& lines) {
   result_ = RunResult();
   progressSentence = 0;
   progressTotal = 0;
@@ -356,7 +365,7 @@ RunResult TBLEU::Evaluate(const CorpusLines& lines) {
   const auto& references = lines.references;
   if (references.empty()) {
     Fail(kNoReferencesMessage);
-    return result_;
+    return;
   }
   result_.sentenceCount = static_cast<int>(candidate.size());
   progressTotal = result_.sentenceCount;
@@ -365,21 +374,24 @@ RunResult TBLEU::Evaluate(const CorpusLines& lines) {
       std::vector<size_t> counts;
       for (const auto& r : references) counts.push_back(r.size());
       Fail(UnequalLinesMessage(lines.candidateName, candidate.size(), lines.referenceNames, counts));
-      return result_;
+      return;
     }
   }
   if (candidate.empty()) {
     Fail("The candidate file \"" + lines.candidateName + "\" has no lines");
-    return result_;
+    return;
   }
   result_.referenceCount = static_cast<int>(references.size());
   result_.sentences.reserve(candidate.size());
   const int threads = std::min(jobs <= 0 ? HardwareJobs() : jobs,
                                (result_.sentenceCount + std::max(1, blockSize) - 1) / std::max(1, blockSize));
-  RunResult run = threads > 1 ? EvaluateParallel(lines, threads) : EvaluateSerial(lines);
+  if (threads > 1) {
+    EvaluateParallel(lines, threads);
+  } else {
+    EvaluateSerial(lines);
+  }
   candidateLine_ = {};
   referenceLines_.clear();
-  return run;
 }
 
 namespace {
@@ -398,7 +410,7 @@ void AddCounters(RunResult& to, const RunResult& from) {
 
 }  // namespace
 
-RunResult TBLEU::EvaluateSerial(const CorpusLines& lines) {
+void TBLEU::EvaluateSerial(const CorpusLines& lines) {
   parallelRun_ = false;
   try {
     BeginRun();
@@ -411,7 +423,7 @@ RunResult TBLEU::EvaluateSerial(const CorpusLines& lines) {
         result_.score = result_.meteorScore = RunResult::kNaN;
         result_.sentences.clear();
         DiscardRunTotals();
-        return result_;
+        return;
       }
       progressSentence = i + 1;
       const auto line = static_cast<size_t>(i);
@@ -430,7 +442,6 @@ RunResult TBLEU::EvaluateSerial(const CorpusLines& lines) {
     AbortRun();
     Fail(error.what());
   }
-  return result_;
 }
 
 std::unique_ptr<TBLEU> TBLEU::MakeWorker() const { return std::make_unique<TBLEU>(params_); }
@@ -464,7 +475,7 @@ void TBLEU::ScoreBlock(const CorpusLines& lines, Block& block, const std::atomic
 
 // Workers take blocks in order, at most `window` ahead of the merge; the
 // calling thread merges each block once it is done, in order.
-RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
+void TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
   parallelRun_ = true;
   const int size = std::max(1, blockSize);
   const int blockCount = (result_.sentenceCount + size - 1) / size;
@@ -488,7 +499,7 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
   } catch (const std::exception& error) {
     AbortRun();
     Fail(error.what());
-    return result_;
+    return;
   }
 
   auto work = [&](TBLEU& worker) {
@@ -548,12 +559,18 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
         result_.score = result_.meteorScore = RunResult::kNaN;
         result_.sentences.clear();
         DiscardRunTotals();
-        return result_;
+        return;
       };
-      if (!block) return stop(b * size + 1);  // stopped while waiting
+      if (!block) {  // stopped while waiting
+        stop(b * size + 1);
+        return;
+      }
       for (size_t k = 0; k < block->stats.size(); ++k) {
         const int i = block->begin + static_cast<int>(k);
-        if (stopRequested) return stop(i + 1);
+        if (stopRequested) {
+          stop(i + 1);
+          return;
+        }
         result_.currentSentence = i + 1;
         progressSentence = i + 1;
         AddSentence(result_, block->stats[k], params_.maxN);
@@ -584,7 +601,6 @@ RunResult TBLEU::EvaluateParallel(const CorpusLines& lines, int threads) {
     AbortRun();
     Fail(error.what());
   }
-  return result_;
 }
 
 double TBLEU::ComputeScore() {

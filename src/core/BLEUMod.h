@@ -292,8 +292,10 @@ class TBLEU {
  private:
   void Fail(const std::string& message);
   double ComputeScore();
-  RunResult EvaluateSerial(const CorpusLines& lines);
-  RunResult EvaluateParallel(const CorpusLines& lines, int threads);
+  // A run over the lines; its result is result_.
+  void Run(const CorpusLines& lines);
+  void EvaluateSerial(const CorpusLines& lines);
+  void EvaluateParallel(const CorpusLines& lines, int threads);
   void ScoreBlock(const CorpusLines& lines, Block& block, const std::atomic<bool>& abort);
   // The key of tokens[start .. start+n-1] and its hash.
   // Orders go up one by one from a key whose ids are all kNone; the result

@@ -137,8 +137,11 @@ void TBLEUMod2::BeginBlock() {
 void TBLEUMod2::EndBlock(Block& block) {
   auto payload = std::make_unique<Mod2Payload>();
   if (convertLog_) {
-    // Converted here, on the worker's thread.
+    // Converted here, on the worker's thread, into one allocation of about
+    // the last block's size.
+    payload->bytes.reserve(lastBlockBytes_ + lastBlockBytes_ / 4);
     for (const std::string_view entry : log_->lines()) evallog::AppendEntry(payload->bytes, entry, codeSet);
+    lastBlockBytes_ = payload->bytes.size();
     log_->ClearLines();
   } else if (keepLog) {
     payload->lines = log_->TakeLines();

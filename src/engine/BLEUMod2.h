@@ -158,6 +158,7 @@ class TBLEUMod2 : public TBLEU {
   std::string savedLog_;                    // the file the last run's log went to
   std::unique_ptr<EventRecorder> recorder_; // a worker's record of events for the observers
   bool convertLog_ = false;                 // a worker hands over its log as the file's bytes
+  size_t lastBlockBytes_ = 0;
 };
 
 }  // namespace kestar
