@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -44,22 +45,31 @@ std::string ReadFileBytes(const std::string& path);
 std::string ReadTextFile(const std::string& path);
 std::string_view WithoutByteOrderMark(std::string_view bytes);
 
-// Calls visit(std::string_view line) for every line of `bytes`, without copying.
+// Calls visit(std::string_view line) for every line of `bytes`, without
+// copying. The next CR and the next LF are each found with memchr (most files
+// have no CR at all), so a line costs about one fast scan of its bytes.
 template <typename Visit>
 void ForEachLine(std::string_view bytes, Visit&& visit) {
-  size_t start = 0;
-  size_t i = 0;
-  while (i < bytes.size()) {
-    const char c = bytes[i];
-    if (c != '\r' && c != '\n') {
-      ++i;
-      continue;
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  const auto next = [end](const char* from, char c) {
+    const void* found = from < end ? std::memchr(from, c, static_cast<size_t>(end - from)) : nullptr;
+    return found ? static_cast<const char*>(found) : end;
+  };
+  const char* start = begin;
+  const char* cr = next(start, '\r');
+  const char* lf = next(start, '\n');
+  while (start < end) {
+    if (cr < start) cr = next(start, '\r');
+    if (lf < start) lf = next(start, '\n');
+    const char* stop = cr < lf ? cr : lf;
+    if (stop == end) {
+      visit(std::string_view(start, static_cast<size_t>(end - start)));
+      return;
     }
-    visit(bytes.substr(start, i - start));
-    i += (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-    start = i;
+    visit(std::string_view(start, static_cast<size_t>(stop - start)));
+    start = stop + ((*stop == '\r' && stop + 1 < end && stop[1] == '\n') ? 2 : 1);
   }
-  if (start < bytes.size()) visit(bytes.substr(start));
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes);
