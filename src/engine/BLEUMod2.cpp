@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <limits>
 
 #include "engine/EvalLog.h"
@@ -173,8 +174,13 @@ void TBLEUMod2::DiscardRunTotals() {
 
 void TBLEUMod2::WriteLog(std::ostream& out) const {
   if (!savedLog_.empty()) {
-    const std::string bytes = ReadFileBytes(savedLog_);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // In pieces: a saved log can be larger than memory.
+    std::ifstream in(savedLog_, std::ios::binary);
+    if (!in) throw FileError("Cannot read file \"" + savedLog_ + "\"");
+    std::vector<char> chunk(1 << 20);
+    while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+      out.write(chunk.data(), in.gcount());
+    }
     return;
   }
   for (const std::string_view entry : log_->lines()) evallog::WriteEntry(out, entry, codeSet);
