@@ -35,21 +35,27 @@ void AddCount(CLI::App& command, const std::string& name, std::optional<int>& va
           "", ""));
 }
 
-// Reads and tokenises a file's lines; errors name the file and line.
-std::vector<std::string> ReadLines(const std::string& file, LineTokenizer* tokenizer) {
-  std::vector<std::string> lines = ReadTextLines(file);
-  if (!tokenizer) return lines;
+// Reads a file's lines, tokenised when asked; errors name the file and line.
+TextLines ReadLines(const std::string& file, LineTokenizer* tokenizer) {
+  TextLines text;
+  if (!tokenizer) {
+    text.bytes = std::make_unique<std::string>(ReadTextFile(file));
+    ForEachLine(*text.bytes, [&text](std::string_view line) { text.lines.push_back(line); });
+    return text;
+  }
+  text.owned = ReadTextLines(file);
   std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (size_t i = 0; i < text.owned.size(); ++i) {
     try {
-      tokenizer->Apply(lines[i], out);
+      tokenizer->Apply(text.owned[i], out);
     } catch (const InvalidUtf8Error& error) {
       throw FileError(file + ", line " + std::to_string(i + 1) + ": invalid UTF-8 at byte " +
                       std::to_string(error.offset() + 1));
     }
-    lines[i].swap(out);
+    text.owned[i].swap(out);
   }
-  return lines;
+  text.lines.assign(text.owned.begin(), text.owned.end());
+  return text;
 }
 
 [[noreturn]] void Usage(const std::string& message) { throw std::invalid_argument(message); }
@@ -163,16 +169,18 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   std::optional<LineTokenizer> tokenizer;
   if (*tokenizerKind != InputTokenizer::kNone || options.lowercase) tokenizer.emplace(*tokenizerKind, options.lowercase);
 
-  TextCorpus corpus;
-  corpus.referenceNames = options.references;
+  std::vector<TextLines> references;
   for (const std::string& file : options.references) {
-    corpus.references.push_back(ReadLines(file, tokenizer ? &*tokenizer : nullptr));
+    references.push_back(ReadLines(file, tokenizer ? &*tokenizer : nullptr));
   }
+  CorpusLines corpus;
+  corpus.referenceNames = options.references;
+  for (const TextLines& reference : references) corpus.references.push_back(reference.lines);
   // chrF reads the text as it is (lower-cased when asked), never tokenised.
   const bool chrfOwnLines = options.chrf && *tokenizerKind != InputTokenizer::kNone;
   std::optional<LineTokenizer> chrfCase;
   if (options.lowercase) chrfCase.emplace(InputTokenizer::kNone, true);
-  std::vector<std::vector<std::string>> chrfReferences;
+  std::vector<TextLines> chrfReferences;
   if (chrfOwnLines) {
     for (const std::string& file : options.references) {
       chrfReferences.push_back(ReadLines(file, chrfCase ? &*chrfCase : nullptr));
@@ -201,8 +209,10 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
     SystemResult system;
     system.name = options.systems[k];
     corpus.candidateName = system.name;
+    TextLines candidate;
     try {
-      corpus.candidate = ReadLines(system.name, tokenizer ? &*tokenizer : nullptr);
+      candidate = ReadLines(system.name, tokenizer ? &*tokenizer : nullptr);
+      corpus.candidate = candidate.lines;
     } catch (const std::exception& error) {
       system.run.error = error.what();
       std::cerr << "kestar: " << error.what() << '\n';
@@ -213,25 +223,24 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
     system.run = scorer.Evaluate(corpus);
     if (showProgress && system.run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
     if (options.chrf && system.run.HasScore()) {
-      const std::vector<std::string> ownCandidate =
-          chrfOwnLines ? ReadLines(system.name, chrfCase ? &*chrfCase : nullptr) : std::vector<std::string>();
-      const std::vector<std::string>& candidate = chrfOwnLines ? ownCandidate : corpus.candidate;
-      const auto& references = chrfOwnLines ? chrfReferences : corpus.references;
+      const TextLines ownCandidate = chrfOwnLines ? ReadLines(system.name, chrfCase ? &*chrfCase : nullptr) : TextLines();
+      const TextLines& chrfCandidate = chrfOwnLines ? ownCandidate : candidate;
+      const std::vector<TextLines>& chrfRefs = chrfOwnLines ? chrfReferences : references;
       ChrfStats total;
-      std::vector<std::string_view> refs(references.size());
-      system.chrfSentences.reserve(candidate.size());
-      for (size_t i = 0; i < candidate.size(); ++i) {
-        for (size_t j = 0; j < refs.size(); ++j) refs[j] = references[j][i];
-        system.chrfSentences.push_back(ChrfSentenceStats(candidate[i], refs, options.chrfWordOrder));
+      std::vector<std::string_view> refs(chrfRefs.size());
+      system.chrfSentences.reserve(chrfCandidate.size());
+      for (size_t i = 0; i < chrfCandidate.size(); ++i) {
+        for (size_t j = 0; j < refs.size(); ++j) refs[j] = chrfRefs[j][i];
+        system.chrfSentences.push_back(ChrfSentenceStats(chrfCandidate[i], refs, options.chrfWordOrder));
         total += system.chrfSentences.back();
       }
       system.chrf = ChrfScore(total, options.chrfWordOrder);
     }
-    evaluation.systemLines.push_back(std::move(corpus.candidate));
+    evaluation.systemLines.push_back(std::move(candidate));
     evaluation.systems.push_back(std::move(system));
   }
   evaluation.referenceNames = options.references;
-  evaluation.referenceLines = std::move(corpus.references);
+  evaluation.referenceLines = std::move(references);
 
   SignatureFacts facts;
   facts.referenceCount = static_cast<int>(options.references.size());

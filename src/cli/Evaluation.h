@@ -7,6 +7,8 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,13 +65,23 @@ struct SystemResult {
   std::map<std::string, ScoreFigures> figures;  // by score name: "score", "meteorScore", "chrf"
 };
 
+// A file's lines as scored: views into the file's bytes, or into its
+// tokenised lines. The views stay valid when the value is moved.
+struct TextLines {
+  std::unique_ptr<std::string> bytes;  // the file as read, when its lines are not changed
+  std::vector<std::string> owned;      // the changed (tokenised, lower-cased) lines
+  std::vector<std::string_view> lines;
+  size_t size() const { return lines.size(); }
+  std::string_view operator[](size_t i) const { return lines[i]; }
+};
+
 struct Evaluation {
   ScorerParams params;
   std::string signature;
   SentenceSmoothing smoothing = kDefaultSentenceSmoothing;
   std::vector<std::string> referenceNames;
-  std::vector<std::vector<std::string>> referenceLines;  // as scored (tokenised)
-  std::vector<std::vector<std::string>> systemLines;     // as scored, per system
+  std::vector<TextLines> referenceLines;  // as scored (tokenised)
+  std::vector<TextLines> systemLines;     // as scored, per system
   std::vector<SystemResult> systems;
   bool HasScores() const;
 };

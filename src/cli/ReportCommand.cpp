@@ -113,12 +113,13 @@ ReportData MakeReport(EvaluationOptions& options) {
   const size_t sentences = evaluation.referenceLines.empty() ? 0 : evaluation.referenceLines.front().size();
   data.references.resize(sentences);
   for (size_t i = 0; i < sentences; ++i) {
-    for (const auto& reference : evaluation.referenceLines) data.references[i].push_back(reference[i]);
+    for (const TextLines& reference : evaluation.referenceLines) data.references[i].emplace_back(reference[i]);
   }
   for (size_t k = 0; k < evaluation.systems.size(); ++k) {
     const SystemResult& result = evaluation.systems[k];
     ReportSystem& system = data.systems.emplace_back(
-        ReportSystemOf(result.name, result.run, evaluation.params.maxN, evaluation.smoothing, evaluation.systemLines[k],
+        ReportSystemOf(result.name, result.run, evaluation.params.maxN, evaluation.smoothing,
+                       std::vector<std::string>(evaluation.systemLines[k].lines.begin(), evaluation.systemLines[k].lines.end()),
                        k < collectors.size() ? collectors[k]->Take() : SystemCredits()));
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
