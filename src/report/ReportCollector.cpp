@@ -158,9 +158,15 @@ std::string ReportCollector::Utf8(std::string_view text) const {
   return passThrough_ ? std::string(text) : ToUtf8(text, codeSet_);
 }
 
-int32_t ReportCollector::Intern(std::string_view text) { return InternUtf8(Utf8(text)); }
+int32_t ReportCollector::Intern(std::string_view text) {
+  if (!passThrough_) return InternUtf8(Utf8(text));
+  // Most texts were met before: look them up without making a string.
+  if (const auto found = index_.find(text); found != index_.end()) return found->second;
+  return InternUtf8(std::string(text));
+}
 
 int32_t ReportCollector::InternUtf8(std::string utf8) {
+  if (const auto found = index_.find(std::string_view(utf8)); found != index_.end()) return found->second;
   const auto [it, added] = index_.try_emplace(std::move(utf8), static_cast<int32_t>(record_.strings.size()));
   if (added) record_.strings.push_back(it->first);
   return it->second;
@@ -196,11 +202,12 @@ void ReportCollector::Credit(const CreditEvent& event) {
   if (event.kind == CreditKind::kPartial) {
     credit.rules = Intern(event.rules);
     const std::string& candidate = record_.strings[static_cast<size_t>(credit.candidate)];
-    const std::string reference =
-        credit.reference < 0 ? std::string() : record_.strings[static_cast<size_t>(credit.reference)];
-    const std::string rules = record_.strings[static_cast<size_t>(credit.rules)];
-    const std::string words = WordCredits(candidate, reference, rules, event.credit, params_);
-    credit.words = InternUtf8(words);
+    static const std::string kNone;
+    const std::string& reference = credit.reference < 0 ? kNone : record_.strings[static_cast<size_t>(credit.reference)];
+    const std::string& rules = record_.strings[static_cast<size_t>(credit.rules)];
+    // The strings are only read here; interning the words may add to them afterwards.
+    std::string words = WordCredits(candidate, reference, rules, event.credit, params_);
+    credit.words = InternUtf8(std::move(words));
   }
   current_->credits.push_back(credit);
 }

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -80,7 +81,11 @@ class ReportCollector : public CreditObserver {
   bool passThrough_ = true;
   std::string rulesSeparator_;  // "«»" in the run's character set
   SystemCredits record_;
-  std::unordered_map<std::string, int32_t> index_;
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> index_;
   CollectedSentence* current_ = nullptr;
 };
 

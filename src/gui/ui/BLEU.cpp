@@ -96,6 +96,7 @@ TBLEUForm::TBLEUForm(Dialogs& dialogs, Launcher& launcher, std::string home, Par
   // The window shows a run's error itself, on its own thread.
   engine_.onError = [](const std::string&) {};
   pool_.setMaxThreadCount(1);
+  engine_.jobs = 0;  // the run itself uses every core, as the command line does
   manualFolders_ = {QCoreApplication::applicationDirPath(), QString(KESTAR_SHARE_DIR) + "/doc"};
   BuildControls();
 
@@ -363,7 +364,7 @@ void TBLEUForm::progTimerTimer() {
 
 void TBLEUForm::RunFinished() {
   pool_.waitForDone();  // the job has emitted its last signal; let it return
-  EvaluationOutcome outcome = job_->outcome();
+  EvaluationOutcome outcome = std::move(job_->outcome());
   job_.reset();
   const RunResult& result = outcome.result;
 

@@ -46,8 +46,8 @@ class EvaluationJob : public QObject, public QRunnable {
   EvaluationJob(TBLEUMod2& engine, EvaluationRequest request);
 
   void run() override;
-  // Valid once `finished` was emitted.
-  const EvaluationOutcome& outcome() const { return outcome_; }
+  // Valid once `finished` was emitted; the caller may move it away.
+  EvaluationOutcome& outcome() { return outcome_; }
 
  signals:
   // Emitted on the worker thread as the job's last act.
