@@ -57,10 +57,20 @@ inline Result Run(const std::string& binary, const std::string& action, const st
                                      ("kestar-chromium-" + std::to_string(::getpid()) + "-" +
                                       std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
   std::filesystem::create_directories(work / "profile");
-  std::vector<std::string> args = {binary, "--headless", "--disable-gpu", "--no-first-run",
-                                   "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                                   "--user-data-dir=" + (work / "profile").string(), "--enable-logging=stderr",
-                                   "--v=0", "--hide-scrollbars", "--window-size=" + windowSize, action, url};
+  std::vector<std::string> args = {binary,
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + (work / "profile").string(),
+                                   "--enable-logging=stderr",
+                                   "--v=0",
+                                   "--hide-scrollbars",
+                                   "--window-size=" + windowSize,
+                                   action,
+                                   url};
   if (::geteuid() == 0) args.insert(args.begin() + 1, "--no-sandbox");
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

@@ -11,16 +11,16 @@ namespace kestar {
 namespace {
 
 // Morphemes in rough order of frequency; their weights fall off with the rank.
-constexpr std::array<const char*, 32> kMorphemes = {
-    "+lAr", "+sH",  "+dA",   "+yA",  "+nHn", "+yH",  "+DH",  "+Hn",  "+Hm",  "+DAn", "+Hyor",
-    "+AcAk", "+mAk", "+HmHz", "+ylA", "+mHş", "+ki",  "+DHr", "+lHk", "+CH",  "+sHz", "+lH",
-    "+yAn", "+Hp",  "+mA",   "+Ar",  "+sA",  "+Hl",  "+DHk", "+lArH", "+nA", "+yHz"};
+constexpr std::array<const char*, 32> kMorphemes = {"+lAr", "+sH",  "+dA",   "+yA",   "+nHn", "+yH",   "+DH",  "+Hn",
+                                                    "+Hm",  "+DAn", "+Hyor", "+AcAk", "+mAk", "+HmHz", "+ylA", "+mHş",
+                                                    "+ki",  "+DHr", "+lHk",  "+CH",   "+sHz", "+lH",   "+yAn", "+Hp",
+                                                    "+mA",  "+Ar",  "+sA",   "+Hl",   "+DHk", "+lArH", "+nA",  "+yHz"};
 
 // Frequent short words that open the root table, as in real text; the first
 // kFunctionWords of them rarely take a morpheme.
-constexpr std::array<const char*, 24> kCommonRoots = {
-    "bu", "ve", "bir", "de", "için", "ile", "çok", "da", "gibi", "ne", "daha", "ol",
-    "ev", "gel", "git", "yap", "kitap", "okul", "gün", "yıl", "iş", "ver", "al", "söyle"};
+constexpr std::array<const char*, 24> kCommonRoots = {"bu",    "ve",   "bir",  "de",  "için", "ile", "çok", "da",
+                                                      "gibi",  "ne",   "daha", "ol",  "ev",   "gel", "git", "yap",
+                                                      "kitap", "okul", "gün",  "yıl", "iş",   "ver", "al",  "söyle"};
 
 constexpr size_t kFunctionWords = 11;
 
@@ -117,10 +117,10 @@ void CorpusGenerator::BuildPairs() {
   // Pairs a linguist would write first: case endings that alternate, and
   // endings that may be dropped at the end of a word.
   const std::vector<FeasiblePair> fixed = {
-      {"+dA", "+yA", 0.8, ""},     {"+DA", "+dA", 0.9, ""},     {"+DAn", "+dA", 0.7, ""},
-      {"+Hn", "+Hm", 0.75, "n"},   {"+yH", "+nHn", 0.7, "n"},   {"+Hyor", "+Ar", 0.8, "v"},
+      {"+dA", "+yA", 0.8, ""},      {"+DA", "+dA", 0.9, ""},    {"+DAn", "+dA", 0.7, ""},
+      {"+Hn", "+Hm", 0.75, "n"},    {"+yH", "+nHn", 0.7, "n"},  {"+Hyor", "+Ar", 0.8, "v"},
       {"+AcAk", "+Hyor", 0.6, "v"}, {"+DH", "+mHş", 0.85, "v"}, {"+sH", "+lArH", 0.8, "n/adj"},
-      {"+dA$", "$", 0.6, ""},      {"+lAr$", "$", 0.7, ""},     {"+sH$", "$", 0.65, "n"},
+      {"+dA$", "$", 0.6, ""},       {"+lAr$", "$", 0.7, ""},    {"+sH$", "$", 0.65, "n"},
       {"^+yA", "^", 0.5, ""},
   };
   std::unordered_set<std::string> seen;
@@ -176,8 +176,8 @@ std::string CorpusGenerator::Vary(const std::string& word) {
     // Changed morpheme, through a feasible pair when there is one.
     std::string& m = morphemes[Below(morphemes.size())];
     const auto it = std::find(kMorphemes.begin(), kMorphemes.end(), m);
-    const auto& partners = it == kMorphemes.end() ? std::vector<std::string>{}
-                                                  : partners_[static_cast<size_t>(it - kMorphemes.begin())];
+    const auto& partners =
+        it == kMorphemes.end() ? std::vector<std::string>{} : partners_[static_cast<size_t>(it - kMorphemes.begin())];
     m = !partners.empty() && Chance(70) ? partners[Below(partners.size())] : RandomMorpheme();
     return JoinWord(root, morphemes);
   }
@@ -186,8 +186,7 @@ std::string CorpusGenerator::Vary(const std::string& word) {
     return JoinWord(root, morphemes);
   }
   if (draw < 91) {
-    morphemes.insert(morphemes.begin() + static_cast<std::ptrdiff_t>(Below(morphemes.size() + 1)),
-                     RandomMorpheme());
+    morphemes.insert(morphemes.begin() + static_cast<std::ptrdiff_t>(Below(morphemes.size() + 1)), RandomMorpheme());
     return JoinWord(root, morphemes);
   }
   return RandomWord();  // replaced by another word

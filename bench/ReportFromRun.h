@@ -12,9 +12,9 @@ namespace kestar {
 struct ReportRunOptions {
   std::vector<std::string> candidates;  // one file per system; the first is the baseline
   std::vector<std::string> references;
-  std::string home;                     // Kestar home holding the profile; empty: scorer defaults
-  std::string profile;                  // profile name in the home
-  int matchType = -1;                   // overrides the profile when >= 0
+  std::string home;     // Kestar home holding the profile; empty: scorer defaults
+  std::string profile;  // profile name in the home
+  int matchType = -1;   // overrides the profile when >= 0
   bool logClosest = false;
 };
 

@@ -173,8 +173,8 @@ Options ParseArguments(int argc, char** argv, bool& help) {
   if (!options.candidate.empty() && options.references.empty()) {
     throw UsageError("--candidate needs --references");
   }
-  if (!options.kestar && (options.scheme != kSurfaceMatch || options.repair ||
-                          options.meteor.value_or(false) || !options.logFile.empty())) {
+  if (!options.kestar && (options.scheme != kSurfaceMatch || options.repair || options.meteor.value_or(false) ||
+                          !options.logFile.empty())) {
     throw UsageError("--scheme, --repair, --meteor and --log need --engine kestar");
   }
   return options;
@@ -203,9 +203,12 @@ class TemporaryFolder {
 
 const char* SchemeName(unsigned char scheme) {
   switch (scheme) {
-    case kFineGrainedMatch: return "fine";
-    case kOnlyRootMatch: return "root";
-    default: return "surface";
+    case kFineGrainedMatch:
+      return "fine";
+    case kOnlyRootMatch:
+      return "root";
+    default:
+      return "surface";
   }
 }
 
@@ -295,8 +298,7 @@ int Run(const Options& options) {
     std::printf("METEOR      %.6f\n", kestar->lastResult().meteorScore);
   }
   std::printf("time        %.4f s best, %.4f s median of %d run(s)\n", best, median, options.repeat);
-  std::printf("speed       %.0f sentences/s (best), %.0f sentences/s (median)\n", sentences / best,
-              sentences / median);
+  std::printf("speed       %.0f sentences/s (best), %.0f sentences/s (median)\n", sentences / best, sentences / median);
   std::printf("peak RSS    %ld KiB (%ld KiB before the first run)\n", PeakRssKiB(), rssBefore);
   return 0;
 }

@@ -36,8 +36,8 @@ class PrintingDialogs : public kestar::Dialogs {
 
 struct Figures {
   double seconds = 0;
-  qint64 longestWaitMs = 0;       // the event loop's longest wait for the heartbeat
-  std::vector<qint64> moves;      // ms at which the progress bar changed
+  qint64 longestWaitMs = 0;   // the event loop's longest wait for the heartbeat
+  std::vector<qint64> moves;  // ms at which the progress bar changed
   int sentenceAtStop = -1;
   int lastSentence = 0;
   qint64 stopToReturnMs = -1;
@@ -81,10 +81,11 @@ Figures Run(kestar::TBLEUForm& form, double stopAfter) {
 void Print(const char* what, const Figures& f, int sentences) {
   qint64 longestGap = 0;
   for (size_t i = 1; i < f.moves.size(); ++i) longestGap = std::max(longestGap, f.moves[i] - f.moves[i - 1]);
-  std::printf("%s: %.2f s (%.0f sentences/s), event loop waited at most %lld ms, progress bar moved %zu times, "
-              "at most %lld ms apart\n",
-              what, f.seconds, f.lastSentence / f.seconds, static_cast<long long>(f.longestWaitMs), f.moves.size(),
-              static_cast<long long>(longestGap));
+  std::printf(
+      "%s: %.2f s (%.0f sentences/s), event loop waited at most %lld ms, progress bar moved %zu times, "
+      "at most %lld ms apart\n",
+      what, f.seconds, f.lastSentence / f.seconds, static_cast<long long>(f.longestWaitMs), f.moves.size(),
+      static_cast<long long>(longestGap));
   if (f.sentenceAtStop >= 0) {
     std::printf("%s: Stop at sentence %d of %d, the run returned after sentence %d (%d more) in %lld ms\n", what,
                 f.sentenceAtStop, sentences, f.lastSentence, f.lastSentence - f.sentenceAtStop,
@@ -102,9 +103,12 @@ int main(int argc, char** argv) {
   options.tokens = 12;
   double stopAfter = 1.5;
   for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--sentences") == 0) options.sentences = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--tokens") == 0) options.tokens = std::atoi(argv[i + 1]);
-    else if (std::strcmp(argv[i], "--stop-after") == 0) stopAfter = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--sentences") == 0)
+      options.sentences = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--tokens") == 0)
+      options.tokens = std::atoi(argv[i + 1]);
+    else if (std::strcmp(argv[i], "--stop-after") == 0)
+      stopAfter = std::atof(argv[i + 1]);
   }
   QTemporaryDir dir;
   kestar::CorpusGenerator generator(options);

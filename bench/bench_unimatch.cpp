@@ -42,7 +42,10 @@ class Words {
     size_t lo = 0, hi = cumulative_.size() - 1;
     while (lo < hi) {
       const size_t mid = (lo + hi) / 2;
-      if (cumulative_[mid] < u) lo = mid + 1; else hi = mid;
+      if (cumulative_[mid] < u)
+        lo = mid + 1;
+      else
+        hi = mid;
     }
     std::string word = "r" + std::to_string(lo);
     for (uint32_t m = Below(4); m > 0; --m) word += "+s" + std::to_string(Below(20));

@@ -6,8 +6,8 @@
 // into a temporary file first); by default the shared Princeton WordNet 3.0.
 #include <array>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>

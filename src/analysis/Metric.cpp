@@ -11,8 +11,7 @@ namespace {
 
 void CheckOrder(int maxN) {
   if (maxN < 1 || maxN > kMaxOrder) {
-    throw std::invalid_argument("n-gram order " + std::to_string(maxN) + " is outside 1.." +
-                                std::to_string(kMaxOrder));
+    throw std::invalid_argument("n-gram order " + std::to_string(maxN) + " is outside 1.." + std::to_string(kMaxOrder));
   }
 }
 

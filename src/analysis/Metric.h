@@ -20,8 +20,8 @@
 namespace kestar {
 
 struct Metric {
-  std::string name;   // the score's key in outputs: "score", "meteorScore", "chrf"
-  size_t width = 0;   // statistics per sentence
+  std::string name;  // the score's key in outputs: "score", "meteorScore", "chrf"
+  size_t width = 0;  // statistics per sentence
   // The score of a summed row of `width` statistics; must be finite.
   std::function<double(std::span<const double>)> score;
 };

@@ -35,8 +35,8 @@ struct Confidence {
 };
 
 // `samples` resamples of the sentences, drawn with replacement.
-Confidence BootstrapConfidence(const Metric& metric, const StatsMatrix& system,
-                               int samples = kDefaultBootstrapSamples, uint64_t seed = kDefaultSeed);
+Confidence BootstrapConfidence(const Metric& metric, const StatsMatrix& system, int samples = kDefaultBootstrapSamples,
+                               uint64_t seed = kDefaultSeed);
 
 struct PairedBootstrapResult {
   // Two-sided p-value of "no better or worse than the baseline" (Koehn, 2004):

@@ -8,10 +8,14 @@ namespace kestar {
 
 std::string_view SmoothingName(SentenceSmoothing smoothing) {
   switch (smoothing) {
-    case SentenceSmoothing::kExp: return "exp";
-    case SentenceSmoothing::kFloor: return "floor";
-    case SentenceSmoothing::kAddK: return "add-k";
-    case SentenceSmoothing::kNone: return "none";
+    case SentenceSmoothing::kExp:
+      return "exp";
+    case SentenceSmoothing::kFloor:
+      return "floor";
+    case SentenceSmoothing::kAddK:
+      return "add-k";
+    case SentenceSmoothing::kNone:
+      return "none";
   }
   return "exp";
 }
@@ -26,8 +30,7 @@ std::optional<SentenceSmoothing> ParseSentenceSmoothing(std::string_view name) {
 
 SentenceBleuResult SentenceBleuDetails(const SentenceStats& stats, int maxN, SentenceSmoothing smoothing) {
   if (maxN < 1 || maxN > kMaxOrder) {
-    throw std::invalid_argument("n-gram order " + std::to_string(maxN) + " is outside 1.." +
-                                std::to_string(kMaxOrder));
+    throw std::invalid_argument("n-gram order " + std::to_string(maxN) + " is outside 1.." + std::to_string(kMaxOrder));
   }
   SentenceBleuResult result;
   if (stats.candidateLength <= 0) return result;
@@ -54,9 +57,13 @@ SentenceBleuResult SentenceBleuDetails(const SentenceStats& stats, int maxN, Sen
           expDivisor *= 2;
           precision = 1 / (expDivisor * total);
           break;
-        case SentenceSmoothing::kFloor: precision = kFloorEpsilon / total; break;
+        case SentenceSmoothing::kFloor:
+          precision = kFloorEpsilon / total;
+          break;
         case SentenceSmoothing::kAddK:
-        case SentenceSmoothing::kNone: precision = 0; break;
+        case SentenceSmoothing::kNone:
+          precision = 0;
+          break;
       }
     }
     result.precisions[n] = precision;
@@ -66,7 +73,8 @@ SentenceBleuResult SentenceBleuDetails(const SentenceStats& stats, int maxN, Sen
       zero = true;
     }
   }
-  result.score = zero || result.effectiveOrder == 0 ? 0 : result.brevityPenalty * std::exp(logSum / result.effectiveOrder);
+  result.score =
+      zero || result.effectiveOrder == 0 ? 0 : result.brevityPenalty * std::exp(logSum / result.effectiveOrder);
   return result;
 }
 

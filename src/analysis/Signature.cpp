@@ -11,9 +11,12 @@ namespace {
 
 std::string_view SchemeName(unsigned char matchType) {
   switch (matchType) {
-    case kFineGrainedMatch: return "fine";
-    case kOnlyRootMatch: return "root";
-    default: return "surface";
+    case kFineGrainedMatch:
+      return "fine";
+    case kOnlyRootMatch:
+      return "root";
+    default:
+      return "surface";
   }
 }
 

@@ -35,16 +35,16 @@ namespace kestar {
 // Facts of a run beyond ScorerParams.
 struct SignatureFacts {
   int referenceCount = 1;
-  std::string tokenize = "none";       // none|13a|intl|char
+  std::string tokenize = "none";  // none|13a|intl|char
   bool lowercase = false;
   std::string lengthTies = "earlier";  // earlier|shorter
   bool chrf = false;                   // chrF computed
   double chrfBeta = 2;
   int chrfCharOrder = 6;
-  int chrfWordOrder = 0;               // 0: chrF, 2: chrF++
+  int chrfWordOrder = 0;                               // 0: chrF, 2: chrF++
   std::optional<SentenceSmoothing> sentenceSmoothing;  // set when sentence scores are written
-  std::string lexicalDatabaseHash;     // ShortHash of the database's canonical text; empty: none loaded
-  int confidenceSamples = 0;           // 0 when not asked
+  std::string lexicalDatabaseHash;                     // ShortHash of the database's canonical text; empty: none loaded
+  int confidenceSamples = 0;                           // 0 when not asked
   int pairedBootstrapSamples = 0;
   int randomizationTrials = 0;
   uint64_t seed = kDefaultSeed;

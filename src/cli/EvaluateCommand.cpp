@@ -10,14 +10,14 @@
 
 #include <unistd.h>
 
+#include "analysis/Metric.h"
+#include "analysis/SentenceBleu.h"
+#include "analysis/Signature.h"
 #include "cli/Commands.h"
+#include "cli/Evaluation.h"
 #include "cli/JsonWriter.h"
 #include "cli/ProfileSetup.h"
 #include "cli/ScorerOptions.h"
-#include "cli/Evaluation.h"
-#include "analysis/SentenceBleu.h"
-#include "analysis/Metric.h"
-#include "analysis/Signature.h"
 #include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
 
@@ -38,8 +38,8 @@ std::optional<double> Precision(const RunResult& run, int maxN, int n) {
 
 std::optional<double> BrevityPenalty(const RunResult& run) {
   if (run.candidateLength == 0) return std::nullopt;
-  return std::exp(std::min(0.0, 1 - static_cast<double>(run.referenceLength) /
-                                        static_cast<double>(run.candidateLength)));
+  return std::exp(
+      std::min(0.0, 1 - static_cast<double>(run.referenceLength) / static_cast<double>(run.candidateLength)));
 }
 
 std::vector<int64_t> Orders(const PerOrder<int64_t>& counters) {
@@ -58,7 +58,8 @@ void WriteSettings(JsonWriter& json, const ScorerParams& p, const EvaluationOpti
   json.Integer("activePairs", static_cast<int64_t>(p.feasiblePairs.size()));
   json.Text("pairsHash", PairsHash(p.feasiblePairs));
   json.Boolean("synonyms", p.useSynonyms);
-  json.Numbers("relationPenalties", std::vector<std::optional<double>>(p.relationPenalty.begin(), p.relationPenalty.end()));
+  json.Numbers("relationPenalties",
+               std::vector<std::optional<double>>(p.relationPenalty.begin(), p.relationPenalty.end()));
   json.Number("rootPenalty", p.onlyRootMatchPenalty);
   json.Boolean("repair", p.replaceWithReferences);
   json.Integer("threshold", p.distanceThreshold);
@@ -85,21 +86,24 @@ void WriteFigures(JsonWriter& json, const SystemResult& system) {
       }
     });
   };
-  each("confidence", [](const ScoreFigures& f) { return f.confidence.has_value(); },
-       [](JsonWriter& j, const ScoreFigures& f) {
-         j.Number("mean", f.confidence->mean);
-         j.Number("halfWidth", f.confidence->halfWidth);
-         j.Number("low", f.confidence->low);
-         j.Number("high", f.confidence->high);
-       });
-  each("pairedBootstrap", [](const ScoreFigures& f) { return f.pairedBootstrap.has_value(); },
-       [](JsonWriter& j, const ScoreFigures& f) {
-         j.Number("pValue", f.pairedBootstrap->pValue);
-         j.Number("mean", f.pairedBootstrap->confidence.mean);
-         j.Number("halfWidth", f.pairedBootstrap->confidence.halfWidth);
-       });
-  each("pairedRandomization", [](const ScoreFigures& f) { return f.randomizationPValue.has_value(); },
-       [](JsonWriter& j, const ScoreFigures& f) { j.Number("pValue", *f.randomizationPValue); });
+  each(
+      "confidence", [](const ScoreFigures& f) { return f.confidence.has_value(); },
+      [](JsonWriter& j, const ScoreFigures& f) {
+        j.Number("mean", f.confidence->mean);
+        j.Number("halfWidth", f.confidence->halfWidth);
+        j.Number("low", f.confidence->low);
+        j.Number("high", f.confidence->high);
+      });
+  each(
+      "pairedBootstrap", [](const ScoreFigures& f) { return f.pairedBootstrap.has_value(); },
+      [](JsonWriter& j, const ScoreFigures& f) {
+        j.Number("pValue", f.pairedBootstrap->pValue);
+        j.Number("mean", f.pairedBootstrap->confidence.mean);
+        j.Number("halfWidth", f.pairedBootstrap->confidence.halfWidth);
+      });
+  each(
+      "pairedRandomization", [](const ScoreFigures& f) { return f.randomizationPValue.has_value(); },
+      [](JsonWriter& j, const ScoreFigures& f) { j.Number("pValue", *f.randomizationPValue); });
 }
 
 // The one place that writes a system's results as JSON.
@@ -290,7 +294,9 @@ void WriteTable(std::ostream& out, const Evaluation& evaluation, const Evaluatio
       out << "p-values against " << evaluation.systems.front().name << "; * p < 0.05\n";
     }
   }
-  out << (format == "latex" ? "% signature: " : format == "tsv" ? "# signature: " : "signature: ")
+  out << (format == "latex" ? "% signature: "
+          : format == "tsv" ? "# signature: "
+                            : "signature: ")
       << evaluation.signature << '\n';
 }
 
@@ -320,11 +326,11 @@ void WriteSentences(std::ostream& out, const Evaluation& evaluation, const Evalu
       json.Integer("referenceLength", stats.referenceLength);
       if (params.calcMeteor) {
         json.Number("meteorScore", MeteorFromSums(std::vector<double>{static_cast<double>(stats.meteorMatches),
-                                                                       static_cast<double>(stats.meteorReferenceMatches),
-                                                                       static_cast<double>(stats.meteorCandidateWords),
-                                                                       static_cast<double>(stats.meteorReferenceWords),
-                                                                       static_cast<double>(stats.meteorChunks)},
-                                                   params.meteorAlpha, params.meteorBeta, params.meteorGamma));
+                                                                      static_cast<double>(stats.meteorReferenceMatches),
+                                                                      static_cast<double>(stats.meteorCandidateWords),
+                                                                      static_cast<double>(stats.meteorReferenceWords),
+                                                                      static_cast<double>(stats.meteorChunks)},
+                                                  params.meteorAlpha, params.meteorBeta, params.meteorGamma));
       }
       if (options.chrf) json.Number("chrf", ChrfScore(system.chrfSentences[i], options.chrfWordOrder));
       json.Text("signature", evaluation.signature);
@@ -337,10 +343,12 @@ int RunEvaluate(EvaluateOptions& options) {
   if (options.json) options.format = "json";
   if (!o.sentencesFile.empty() && o.sentencesFile != "-") {
     for (const std::string& input : o.systems) {
-      if (SameFile(input, o.sentencesFile)) throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
+      if (SameFile(input, o.sentencesFile))
+        throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
     }
     for (const std::string& input : o.references) {
-      if (SameFile(input, o.sentencesFile)) throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
+      if (SameFile(input, o.sentencesFile))
+        throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
     }
   }
   const Evaluation evaluation = RunEvaluation(options.evaluation);

@@ -60,11 +60,12 @@ TextLines ReadLines(const std::string& file, LineTokenizer* tokenizer) {
 
 [[noreturn]] void Usage(const std::string& message) { throw std::invalid_argument(message); }
 
-
 }  // namespace
 
 void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
-  command.add_option("-c,--candidate", options.systems, "Candidate translations files, one per system ('-': standard input)")
+  command
+      .add_option("-c,--candidate", options.systems,
+                  "Candidate translations files, one per system ('-': standard input)")
       ->required();
   command.add_option("-r,--references", options.references, "Reference translations files")->required();
   AddScorerOptions(command, options.scorer);
@@ -79,7 +80,8 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->check(CLI::IsMember({0, 2}).description(""))
       ->type_name("0|2")
       ->capture_default_str();
-  command.add_option("--sentences", options.sentencesFile, "Write sentence scores as JSON Lines ('-': standard output)");
+  command.add_option("--sentences", options.sentencesFile,
+                     "Write sentence scores as JSON Lines ('-': standard output)");
   command.add_option("--sentence-smoothing", options.smoothing, "Smoothing of sentence BLEU (Chen and Cherry, 2014)")
       ->check(CLI::IsMember({"exp", "floor", "add-k", "none"}).description(""))
       ->type_name("exp|floor|add-k|none")
@@ -111,11 +113,13 @@ std::vector<MetricStats> ComputedMetrics(const Evaluation& evaluation) {
   std::vector<MetricStats> metrics;
   const ScorerParams& p = evaluation.params;
   MetricStats bleu{BleuMetric(p.maxN), {}};
-  for (const SystemResult& system : evaluation.systems) bleu.systems.push_back(BleuStatistics(system.run.sentences, p.maxN));
+  for (const SystemResult& system : evaluation.systems)
+    bleu.systems.push_back(BleuStatistics(system.run.sentences, p.maxN));
   metrics.push_back(std::move(bleu));
   if (p.calcMeteor) {
     MetricStats meteor{MeteorMetric(p.meteorAlpha, p.meteorBeta, p.meteorGamma), {}};
-    for (const SystemResult& system : evaluation.systems) meteor.systems.push_back(MeteorStatistics(system.run.sentences));
+    for (const SystemResult& system : evaluation.systems)
+      meteor.systems.push_back(MeteorStatistics(system.run.sentences));
     metrics.push_back(std::move(meteor));
   }
   return metrics;
@@ -132,8 +136,7 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
                           : "System file \"" + system + "\" is given more than once");
     }
   }
-  if (std::count(options.references.begin(), options.references.end(), "-") +
-          static_cast<long>(seen.count("-")) > 1) {
+  if (std::count(options.references.begin(), options.references.end(), "-") + static_cast<long>(seen.count("-")) > 1) {
     Usage("Standard input (-) is given more than once");
   }
   if ((options.pairedBootstrap || options.pairedRandomization) && options.systems.size() < 2) {
@@ -167,7 +170,8 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   evaluation.params = setup.params;
   evaluation.smoothing = *smoothing;
   std::optional<LineTokenizer> tokenizer;
-  if (*tokenizerKind != InputTokenizer::kNone || options.lowercase) tokenizer.emplace(*tokenizerKind, options.lowercase);
+  if (*tokenizerKind != InputTokenizer::kNone || options.lowercase)
+    tokenizer.emplace(*tokenizerKind, options.lowercase);
 
   std::vector<TextLines> references;
   for (const std::string& file : options.references) {
@@ -223,7 +227,8 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
     system.run = scorer.Evaluate(corpus);
     if (showProgress && system.run.sentenceCount >= 1000) std::cerr << "\r\033[K" << std::flush;
     if (options.chrf && system.run.HasScore()) {
-      const TextLines ownCandidate = chrfOwnLines ? ReadLines(system.name, chrfCase ? &*chrfCase : nullptr) : TextLines();
+      const TextLines ownCandidate =
+          chrfOwnLines ? ReadLines(system.name, chrfCase ? &*chrfCase : nullptr) : TextLines();
       const TextLines& chrfCandidate = chrfOwnLines ? ownCandidate : candidate;
       const std::vector<TextLines>& chrfRefs = chrfOwnLines ? chrfReferences : references;
       ChrfStats total;
@@ -250,7 +255,8 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   facts.chrf = options.chrf;
   facts.chrfWordOrder = options.chrfWordOrder;
   if (!options.sentencesFile.empty()) facts.sentenceSmoothing = *smoothing;
-  if (setup.database && !setup.databaseFile.empty()) facts.lexicalDatabaseHash = ShortHash(ReadFileBytes(setup.databaseFile));
+  if (setup.database && !setup.databaseFile.empty())
+    facts.lexicalDatabaseHash = ShortHash(ReadFileBytes(setup.databaseFile));
   facts.confidenceSamples = options.confidence.value_or(0);
   facts.pairedBootstrapSamples = options.pairedBootstrap.value_or(0);
   facts.randomizationTrials = options.pairedRandomization.value_or(0);
@@ -263,7 +269,8 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   std::vector<MetricStats> metrics = ComputedMetrics(evaluation);
   if (options.chrf) {
     const int wordOrder = options.chrfWordOrder;
-    MetricStats chrf{Metric{"chrf", 3 * kChrfSlots, [wordOrder](std::span<const double> sums) {
+    MetricStats chrf{Metric{"chrf", 3 * kChrfSlots,
+                            [wordOrder](std::span<const double> sums) {
                               ChrfStats stats;
                               for (size_t k = 0; k < kChrfSlots; ++k) {
                                 stats.hypothesisNgrams[k] = static_cast<int64_t>(sums[k]);
@@ -301,7 +308,8 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
       for (size_t k = 1; k < results.size(); ++k) evaluation.systems[k].figures[name].pairedBootstrap = results[k];
     }
     if (options.pairedRandomization) {
-      const auto pValues = PairedApproximateRandomization(m.metric, m.systems, *options.pairedRandomization, options.seed);
+      const auto pValues =
+          PairedApproximateRandomization(m.metric, m.systems, *options.pairedRandomization, options.seed);
       for (size_t k = 1; k < pValues.size(); ++k) evaluation.systems[k].figures[name].randomizationPValue = pValues[k];
     }
   }

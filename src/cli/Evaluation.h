@@ -8,9 +8,9 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <string_view>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "analysis/Metric.h"
@@ -34,16 +34,16 @@ struct EvaluationOptions {
   std::vector<std::string> references;  // -r
   ScorerOptions scorer;
   ProfileRunOptions profileRun;
-  std::string logFile;                  // XML log of the (single) system
-  int jobs = 0;                         // scoring threads; 0: every core
+  std::string logFile;  // XML log of the (single) system
+  int jobs = 0;         // scoring threads; 0: every core
   std::string tokenize = "none";
   bool lowercase = false;
   bool chrf = false;
   int chrfWordOrder = 0;
-  std::string sentencesFile;            // JSON Lines of sentence scores; "-" standard output
+  std::string sentencesFile;  // JSON Lines of sentence scores; "-" standard output
   std::string smoothing = "exp";
-  std::optional<int> confidence;        // bootstrap samples
-  std::optional<int> pairedBootstrap;   // samples
+  std::optional<int> confidence;           // bootstrap samples
+  std::optional<int> pairedBootstrap;      // samples
   std::optional<int> pairedRandomization;  // trials
   uint64_t seed = kDefaultSeed;
 };

@@ -87,9 +87,8 @@ void AddLookupCommand(CLI::App& app, int& exitCode) {
     sub->fallthrough();
     sub->add_option("ROOT1", options->root1, "Root")->required();
     if (twoRoots) sub->add_option("ROOT2", options->root2, "Second root")->required();
-    sub->callback([options, question, &exitCode] {
-      exitCode = RunGuarded([&] { return RunLookup(*options, question); });
-    });
+    sub->callback(
+        [options, question, &exitCode] { exitCode = RunGuarded([&] { return RunLookup(*options, question); }); });
   };
   add("synonym", "Are the two roots synonyms?", Question::kSynonym, true);
   add("hypernym", "Hypernym level (1..3) between the two roots", Question::kHypernym, true);

@@ -66,8 +66,8 @@ void WriteProfile(std::ostream& out, const std::string& name, const std::string&
   }
   out << "[Feasible Pairs]\n";
   Row(out, "Data File", loaded.dataFile.empty() ? "(none)" : loaded.dataFile);
-  const auto active = std::count_if(p.feasiblePairs.begin(), p.feasiblePairs.end(),
-                                    [](const FeasiblePairRow& row) { return row.use; });
+  const auto active =
+      std::count_if(p.feasiblePairs.begin(), p.feasiblePairs.end(), [](const FeasiblePairRow& row) { return row.use; });
   out << "Active pairs: " << active << " of " << p.feasiblePairs.size() << "\n";
   char line[256];
   if (active > 0) {
@@ -145,8 +145,9 @@ void AddProfileCommand(CLI::App& app, int& exitCode) {
   CLI::App* list = command->add_subcommand("list", "Names of the saved profiles");
   CLI::App* show = command->add_subcommand("show", "Every value of a profile and its active pairs");
   CLI::App* save = command->add_subcommand(
-      "save", "Save a profile: its stored values (or the defaults for a new one), changed by the options "
-              "given (exceptional synonyms saved before are kept)");
+      "save",
+      "Save a profile: its stored values (or the defaults for a new one), changed by the options "
+      "given (exceptional synonyms saved before are kept)");
   CLI::App* remove = command->add_subcommand("delete", "Delete a profile and its pairs data file");
   for (CLI::App* sub : {list, show, save, remove}) sub->fallthrough();
   for (CLI::App* sub : {show, save, remove}) sub->add_option("NAME", options->name, "Profile name")->required();

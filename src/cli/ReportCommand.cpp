@@ -54,7 +54,9 @@ ReportScore ScoreOf(const SystemResult& system, const std::string& name, double 
   const auto found = system.figures.find(name);
   if (found == system.figures.end()) return score;
   const ScoreFigures& f = found->second;
-  if (f.confidence) score.confidence = ScoreConfidence{f.confidence->mean, f.confidence->halfWidth, f.confidence->low, f.confidence->high};
+  if (f.confidence)
+    score.confidence =
+        ScoreConfidence{f.confidence->mean, f.confidence->halfWidth, f.confidence->low, f.confidence->high};
   if (f.pairedBootstrap) {
     const Confidence& c = f.pairedBootstrap->confidence;
     score.paired = PairedFigures{f.pairedBootstrap->pValue, c.mean, c.halfWidth};
@@ -106,7 +108,8 @@ ReportData MakeReport(EvaluationOptions& options) {
     header.files.push_back(ReportFileOf("candidate", evaluation.systems[k].name, evaluation.systemLines[k].size()));
   }
   for (size_t j = 0; j < evaluation.referenceNames.size(); ++j) {
-    header.files.push_back(ReportFileOf("reference", evaluation.referenceNames[j], evaluation.referenceLines[j].size()));
+    header.files.push_back(
+        ReportFileOf("reference", evaluation.referenceNames[j], evaluation.referenceLines[j].size()));
   }
   header.settings = Settings(evaluation.params, options);
 
@@ -117,10 +120,10 @@ ReportData MakeReport(EvaluationOptions& options) {
   }
   for (size_t k = 0; k < evaluation.systems.size(); ++k) {
     const SystemResult& result = evaluation.systems[k];
-    ReportSystem& system = data.systems.emplace_back(
-        ReportSystemOf(result.name, result.run, evaluation.params.maxN, evaluation.smoothing,
-                       std::vector<std::string>(evaluation.systemLines[k].lines.begin(), evaluation.systemLines[k].lines.end()),
-                       k < collectors.size() ? collectors[k]->Take() : SystemCredits()));
+    ReportSystem& system = data.systems.emplace_back(ReportSystemOf(
+        result.name, result.run, evaluation.params.maxN, evaluation.smoothing,
+        std::vector<std::string>(evaluation.systemLines[k].lines.begin(), evaluation.systemLines[k].lines.end()),
+        k < collectors.size() ? collectors[k]->Take() : SystemCredits()));
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
     if (options.chrf) system.scores.push_back(ScoreOf(result, "chrf", result.chrf));

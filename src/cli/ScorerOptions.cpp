@@ -68,7 +68,8 @@ void AddNumber(CLI::App& command, ScorerOptions& options, const std::string& nam
       ->default_str(Shown(kDefaults.*field));
 }
 
-const std::map<std::string, int> kSchemes{{"surface", kSurfaceMatch}, {"root", kOnlyRootMatch}, {"fine", kFineGrainedMatch}};
+const std::map<std::string, int> kSchemes{
+    {"surface", kSurfaceMatch}, {"root", kOnlyRootMatch}, {"fine", kFineGrainedMatch}};
 
 }  // namespace
 
@@ -123,9 +124,8 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
           "--hypernym-penalties",
           [&options](const std::vector<double>& v) {
             const std::array<double, 3> levels{v[0], v[1], v[2]};
-            options.edits.push_back([levels](ScorerParams& p) {
-              std::copy(levels.begin(), levels.end(), p.relationPenalty.begin() + 1);
-            });
+            options.edits.push_back(
+                [levels](ScorerParams& p) { std::copy(levels.begin(), levels.end(), p.relationPenalty.begin() + 1); });
             options.given.push_back("--hypernym-penalties");
           },
           "Credits of hypernym levels 1, 2 and 3 (each 0..1)")

@@ -21,8 +21,8 @@ namespace kestar {
 struct ScorerOptions {
   // Edits of the options given, in command-line order.
   std::vector<std::function<void(ScorerParams&)>> edits;
-  std::vector<std::string> given;  // long names of the options given ("--repair", ...)
-  std::string pairsFile;           // --pairs FILE; empty: not given
+  std::vector<std::string> given;         // long names of the options given ("--repair", ...)
+  std::string pairsFile;                  // --pairs FILE; empty: not given
   std::vector<FeasiblePairRow> pairRows;  // rows read from pairsFile by Load(), inactive ones included
 
   // Reads the files the options name; throws FileError.

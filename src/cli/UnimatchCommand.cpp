@@ -89,12 +89,12 @@ int RunUnimatch(const UnimatchOptions& options) {
 
 void AddUnimatchCommand(CLI::App& app, int& exitCode) {
   auto options = std::make_shared<UnimatchOptions>();
-  CLI::App* command =
-      app.add_subcommand("unimatch", "Replace decoded words by reference words of the same root");
+  CLI::App* command = app.add_subcommand("unimatch", "Replace decoded words by reference words of the same root");
   command->add_option("-d,--decoded", options->decoded, "Decoded file (translation output); - reads standard input")
       ->required();
-  command->add_option("-r,--reference", options->reference,
-                      "Reference file, one line per decoded line; - reads standard input")
+  command
+      ->add_option("-r,--reference", options->reference,
+                   "Reference file, one line per decoded line; - reads standard input")
       ->required();
   command->add_option("-o,--output", options->output, "Output file to write")->required();
   command->add_option("--threshold", options->threshold, "Highest suffix distance that replaces (0..10)")

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <limits>
-#include <stdexcept>
-#include <condition_variable>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 #include "platform/TextFile.h"
@@ -617,8 +617,8 @@ double TBLEU::ComputeScore() {
     }
   }
   if (zero) return 0;
-  const double lengthTerm = std::min(
-      0.0, 1 - static_cast<double>(result_.referenceLength) / static_cast<double>(result_.candidateLength));
+  const double lengthTerm =
+      std::min(0.0, 1 - static_cast<double>(result_.referenceLength) / static_cast<double>(result_.candidateLength));
   return std::exp(logSum + lengthTerm);
 }
 

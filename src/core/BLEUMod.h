@@ -24,7 +24,6 @@
 
 namespace kestar {
 
-
 constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix0 .. prefix10
 
 // Distinct n-grams in order of first appearance, with a hash index. Clearing
@@ -119,8 +118,8 @@ void BuildNgramKey(const StringList& tokens, int start, int n, std::string& key)
 // for each; `key` is scratch space. Each table meets its keys in the order of
 // their first appearance.
 template <typename Count>
-void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables,
-                   std::string& key, Count&& count) {
+void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables, std::string& key,
+                   Count&& count) {
   const int tokenCount = static_cast<int>(tokens.size());
   for (int start = 0; start < tokenCount; ++start) {
     key.clear();
@@ -135,10 +134,10 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
 
 // The reference n-gram tables of one sentence: the union over its references.
 struct ReferenceTables {
-  PerOrder<int> count{};                     // distinct n-grams per order
-  PerOrder<NgramTable> ngrams;               // in order of first appearance, reference by reference
-  PerOrder<std::vector<double>> maxCounts;   // largest count of each n-gram in any single reference
-  std::vector<int> lengths;                  // token count of each reference line
+  PerOrder<int> count{};                    // distinct n-grams per order
+  PerOrder<NgramTable> ngrams;              // in order of first appearance, reference by reference
+  PerOrder<std::vector<double>> maxCounts;  // largest count of each n-gram in any single reference
+  std::vector<int> lengths;                 // token count of each reference line
 };
 
 // The lines of a run, read once: a candidate and its references, with the
@@ -183,7 +182,7 @@ class TBLEU {
     // What each sentence added to the counters beyond its stats, and last
     // what the failing sentence added before it threw.
     std::vector<RunResult> counters;
-    bool failed = false;               // the sentence begin + stats.size() threw `error`
+    bool failed = false;  // the sentence begin + stats.size() threw `error`
     std::string error;
     std::unique_ptr<BlockPayload> payload;
   };
@@ -233,8 +232,8 @@ class TBLEU {
   // Seams to the user interface. The caller resets stopRequested before a
   // run; a Stop set before the run starts ends it before its first sentence.
   std::atomic<bool> stopRequested{false};
-  std::atomic<int> progressSentence{0};  // the sentence being scored, 1-based
-  std::atomic<int> progressTotal{0};     // sentences of the current run
+  std::atomic<int> progressSentence{0};             // the sentence being scored, 1-based
+  std::atomic<int> progressTotal{0};                // sentences of the current run
   std::function<void()> onYield;                    // once per sentence, on the running thread
   std::function<void(const std::string&)> onError;  // once per failed run; default: standard error
 
@@ -277,8 +276,8 @@ class TBLEU {
   int currentSentence() const { return result_.currentSentence; }
 
   ScorerParams params_;
-  RunResult result_;       // totals of the current run; the last result after it
-  SentenceStats stats_;    // figures of the current sentence
+  RunResult result_;     // totals of the current run; the last result after it
+  SentenceStats stats_;  // figures of the current sentence
   std::string_view candidateLine_;
   std::vector<std::string_view> referenceLines_;
   ReferenceTables refs_;
@@ -300,8 +299,8 @@ class TBLEU {
   // The key of tokens[start .. start+n-1] and its hash.
   // Orders go up one by one from a key whose ids are all kNone; the result
   // is `key` or, where trimming changes the pieces, a scratch key.
-  const NgramKey& MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling,
-                          uint64_t& hash, bool add);
+  const NgramKey& MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling, uint64_t& hash,
+                          bool add);
   // add: tokens new to the vocabulary get ids (the candidate); else kAbsent.
   void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add);
 

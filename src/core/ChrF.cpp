@@ -94,8 +94,8 @@ class NgramCounts {
 // The n-grams of one line. Keys view `chars` and the line itself, so the
 // line must outlive the counts; clearing keeps the storage for the next line.
 struct LineNgrams {
-  std::string chars;            // the line without blanks
-  std::vector<size_t> bounds;   // start of each character in chars, then chars.size()
+  std::string chars;           // the line without blanks
+  std::vector<size_t> bounds;  // start of each character in chars, then chars.size()
   std::vector<std::string_view> words;
   std::array<NgramCounts, kChrfSlots> counts;
   std::array<int64_t, kChrfSlots> totals{};
@@ -219,8 +219,8 @@ ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::
   return SentenceStats(hypothesis, references, wordOrder, beta, smoothing);
 }
 
-ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references,
-                            int wordOrder, double beta, ChrfSmoothing smoothing) {
+ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references, int wordOrder,
+                            double beta, ChrfSmoothing smoothing) {
   return SentenceStats(hypothesis, references, wordOrder, beta, smoothing);
 }
 

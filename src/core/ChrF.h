@@ -52,12 +52,10 @@ struct ChrfStats {
 // Statistics of one hypothesis against the best of its references (all zero
 // without a reference). wordOrder is 0 (chrF) .. 2 (chrF++); word slots above
 // it stay zero. Throws std::invalid_argument for another word order.
-ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string>& references,
-                            int wordOrder, double beta = kChrfBeta,
-                            ChrfSmoothing smoothing = ChrfSmoothing::kEffectiveOrder);
-ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references,
-                            int wordOrder, double beta = kChrfBeta,
-                            ChrfSmoothing smoothing = ChrfSmoothing::kEffectiveOrder);
+ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string>& references, int wordOrder,
+                            double beta = kChrfBeta, ChrfSmoothing smoothing = ChrfSmoothing::kEffectiveOrder);
+ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references, int wordOrder,
+                            double beta = kChrfBeta, ChrfSmoothing smoothing = ChrfSmoothing::kEffectiveOrder);
 
 // The score of (summed) statistics, 0..1.
 double ChrfScore(const ChrfStats& stats, int wordOrder, double beta = kChrfBeta,

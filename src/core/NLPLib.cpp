@@ -4,17 +4,25 @@ namespace kestar {
 
 bool IsPunctuationChar(char c) {
   switch (c) {
-    case ',': case '.': case ':': case ';': case '!': case '?':
-    case '-': case '"': case '$': case '%': case '&': case '\'':
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '!':
+    case '?':
+    case '-':
+    case '"':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
       return true;
     default:
       return false;
   }
 }
 
-bool IsPunctuationToken(std::string_view token) {
-  return !token.empty() && IsPunctuationChar(token.front());
-}
+bool IsPunctuationToken(std::string_view token) { return !token.empty() && IsPunctuationChar(token.front()); }
 
 std::string_view TrimControls(std::string_view text) {
   size_t begin = 0;
@@ -29,8 +37,8 @@ std::string_view RootOf(std::string_view token) {
   return plus == std::string_view::npos ? token : token.substr(0, plus);
 }
 
-void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation,
-                      int& punctuationCount, int& wordCount) {
+void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation, int& punctuationCount,
+                      int& wordCount) {
   // Existing entries are overwritten rather than rebuilt, so that a list
   // reused line after line keeps its storage.
   size_t used = 0;

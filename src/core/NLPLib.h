@@ -34,8 +34,8 @@ void Tokenize(std::string_view text, StringList& list, bool dropPunctuation);
 
 // As Tokenize; also counts punctuation and word tokens of the text. Both
 // counts are the same whatever dropPunctuation says; only the list differs.
-void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation,
-                      int& punctuationCount, int& wordCount);
+void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuation, int& punctuationCount,
+                      int& wordCount);
 
 // As TokenizeAndCount, into views of `text` (valid while text lives): the
 // scorer's hot path copies no token.

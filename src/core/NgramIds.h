@@ -29,7 +29,7 @@ namespace kestar {
 // the fastest cache; Clear is constant time.
 class TokenVocabulary {
  public:
-  static constexpr uint32_t kNone = UINT32_MAX;    // no token: unused places of a key
+  static constexpr uint32_t kNone = UINT32_MAX;        // no token: unused places of a key
   static constexpr uint32_t kAbsent = UINT32_MAX - 1;  // a token the candidate lacks
 
   // The id of `text`, adding it when new; the text must stay valid until Clear.

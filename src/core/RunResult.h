@@ -26,10 +26,10 @@ using PerOrder = std::array<T, kMaxOrder + 1>;
 
 // The figures one sentence adds to the corpus totals.
 struct SentenceStats {
-  PerOrder<double> matches{};          // credit per order: full, partial and repaired
-  PerOrder<int32_t> candidateNgrams{}; // candidate n-grams per order
-  int32_t candidateLength = 0;         // c of the sentence
-  int32_t referenceLength = 0;         // closest reference length
+  PerOrder<double> matches{};           // credit per order: full, partial and repaired
+  PerOrder<int32_t> candidateNgrams{};  // candidate n-grams per order
+  int32_t candidateLength = 0;          // c of the sentence
+  int32_t referenceLength = 0;          // closest reference length
   // METEOR of the best reference (all zero when METEOR is off).
   int32_t meteorMatches = 0;           // aligned candidate words
   int32_t meteorReferenceMatches = 0;  // aligned reference words
@@ -42,24 +42,24 @@ struct SentenceStats {
 struct RunResult {
   static constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-  double score = kNaN;              // BLEU or Kestar score, 0..1; NaN without a score
-  PerOrder<double> precisions{};    // matches / candidateNgrams of orders with a match
+  double score = kNaN;            // BLEU or Kestar score, 0..1; NaN without a score
+  PerOrder<double> precisions{};  // matches / candidateNgrams of orders with a match
   PerOrder<double> matches{};
   PerOrder<int64_t> candidateNgrams{};
   PerOrder<int64_t> fullMatches{};      // n-grams credited by an identical reference n-gram
   PerOrder<int64_t> partialMatches{};   // n-grams credited by related roots or suffix pairs
   PerOrder<int64_t> repairedMatches{};  // n-grams repaired from the closest reference n-gram
-  int64_t candidateLength = 0;      // c
-  int64_t referenceLength = 0;      // r
+  int64_t candidateLength = 0;          // c
+  int64_t referenceLength = 0;          // r
   int referenceCount = 0;
-  int sentenceCount = 0;            // lines of the candidate file
-  int currentSentence = 0;          // the last sentence the run reached (1-based)
+  int sentenceCount = 0;    // lines of the candidate file
+  int currentSentence = 0;  // the last sentence the run reached (1-based)
   int64_t candidateWords = 0;
   int64_t candidatePunctuation = 0;
   int64_t referenceWords = 0;
   int64_t referencePunctuation = 0;
 
-  double meteorScore = kNaN;        // NaN when METEOR is off or the run has no score
+  double meteorScore = kNaN;  // NaN when METEOR is off or the run has no score
   int64_t meteorMatches = 0;
   int64_t meteorReferenceMatches = 0;
   int64_t meteorCandidateWords = 0;

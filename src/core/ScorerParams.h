@@ -30,21 +30,21 @@ struct FeasiblePair {
 };
 
 struct ScorerParams {
-  bool usePunctuation = false;        // punctuation tokens take part in matching and lengths; default off
-  int maxN = 4;                       // highest n-gram order, 1..5; default 4
+  bool usePunctuation = false;              // punctuation tokens take part in matching and lengths; default off
+  int maxN = 4;                             // highest n-gram order, 1..5; default 4
   unsigned char matchType = kSurfaceMatch;  // scheme code (MatchScheme); default surface form
-  double onlyRootMatchPenalty = 1;    // kept with a profile; the scoring does not use it; 0..1, default 1
-  bool useSynonyms = false;           // roots may match as synonyms or hypernyms; default off
+  double onlyRootMatchPenalty = 1;          // kept with a profile; the scoring does not use it; 0..1, default 1
+  bool useSynonyms = false;                 // roots may match as synonyms or hypernyms; default off
   // Credit of a synonym root [0] and of a hypernym of level 1..3 [1..3]; each 0..1, default 1.
   std::array<double, 4> relationPenalty{1, 1, 1, 1};
-  std::vector<FeasiblePair> feasiblePairs;  // active feasible suffix pairs in table order; default none
-  bool replaceWithReferences = false; // oracle repair of near-miss n-grams; default off
-  int distanceThreshold = 4;          // morpheme edits allowed per word for repair, 1..5; default 4
-  bool logClosestRefNgrams = false;   // log the closest reference n-gram of a mismatch; default off
-  bool calcMeteor = true;             // compute METEOR; default on
-  double meteorAlpha = 0.82;          // METEOR recall weight, 0..1; default 0.82
-  double meteorBeta = 1.0;            // METEOR fragmentation exponent, 0..100; default 1
-  double meteorGamma = 0.21;          // METEOR fragmentation weight, 0..1; default 0.21
+  std::vector<FeasiblePair> feasiblePairs;       // active feasible suffix pairs in table order; default none
+  bool replaceWithReferences = false;            // oracle repair of near-miss n-grams; default off
+  int distanceThreshold = 4;                     // morpheme edits allowed per word for repair, 1..5; default 4
+  bool logClosestRefNgrams = false;              // log the closest reference n-gram of a mismatch; default off
+  bool calcMeteor = true;                        // compute METEOR; default on
+  double meteorAlpha = 0.82;                     // METEOR recall weight, 0..1; default 0.82
+  double meteorBeta = 1.0;                       // METEOR fragmentation exponent, 0..100; default 1
+  double meteorGamma = 0.21;                     // METEOR fragmentation weight, 0..1; default 0.21
   LengthTies lengthTies = LengthTies::kEarlier;  // closest-length tie: earlier reference, or the shorter one
 
   bool operator==(const ScorerParams&) const = default;

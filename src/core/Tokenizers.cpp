@@ -83,8 +83,8 @@ bool IsPeriodOrComma(char c) { return c == '.' || c == ','; }
 // [\{-\~\[-\` -\&\(-\+\:-\@\/] of mteval-v13a: ASCII punctuation and symbols
 // but for the apostrophe, comma, dash and period, and the space.
 bool Is13aSplitChar(char c) {
-  return (c >= '{' && c <= '~') || (c >= '[' && c <= '`') || (c >= ' ' && c <= '&') ||
-         (c >= '(' && c <= '+') || (c >= ':' && c <= '@') || c == '/';
+  return (c >= '{' && c <= '~') || (c >= '[' && c <= '`') || (c >= ' ' && c <= '&') || (c >= '(' && c <= '+') ||
+         (c >= ':' && c <= '@') || c == '/';
 }
 
 void ThrowIfInvalidUtf8(std::string_view text) {
@@ -104,10 +104,14 @@ std::optional<InputTokenizer> ParseTokenizerName(std::string_view name) {
 
 const char* TokenizerName(InputTokenizer tokenizer) {
   switch (tokenizer) {
-    case InputTokenizer::kNone: return "none";
-    case InputTokenizer::k13a: return "13a";
-    case InputTokenizer::kIntl: return "intl";
-    case InputTokenizer::kChar: return "char";
+    case InputTokenizer::kNone:
+      return "none";
+    case InputTokenizer::k13a:
+      return "13a";
+    case InputTokenizer::kIntl:
+      return "intl";
+    case InputTokenizer::kChar:
+      return "char";
   }
   return "none";
 }
@@ -140,8 +144,8 @@ size_t FindInvalidUtf8(std::string_view text) {
 bool IsUnicodeBlank(char32_t c) {
   if (c <= 0x20) return c == 0x20 || (c >= 0x09 && c <= 0x0D) || (c >= 0x1C && c <= 0x1F);
   if (c < 0x85) return false;
-  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 ||
-         c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& words) {
@@ -169,8 +173,8 @@ std::string LowerCaseUtf8(std::string_view text) {
   icu::StringByteSink<std::string> sink(&lowered);
   UErrorCode status = U_ZERO_ERROR;
   // "" is the root locale: no language's special rules.
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
-                            nullptr, status);
+  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
+                            status);
   if (U_FAILURE(status)) throw std::runtime_error(std::string("lower case failed: ") + u_errorName(status));
   return lowered;
 }
@@ -181,8 +185,7 @@ struct LineTokenizer::IntlPatterns {
   Regex symbol{"(\\p{S})", RegexMode::kUnicode};
 };
 
-LineTokenizer::LineTokenizer(InputTokenizer tokenizer, bool lowercase)
-    : tokenizer_(tokenizer), lowercase_(lowercase) {
+LineTokenizer::LineTokenizer(InputTokenizer tokenizer, bool lowercase) : tokenizer_(tokenizer), lowercase_(lowercase) {
   if (tokenizer == InputTokenizer::kIntl) intl_ = std::make_unique<IntlPatterns>();
 }
 

@@ -15,8 +15,7 @@ class Tdistance {
   int substitutionCost = 0;  // every owner sets it before use
 
   int Distance(std::string_view s1, std::string_view s2) const {
-    return DistanceOf(std::span<const char>(s1.data(), s1.size()),
-                      std::span<const char>(s2.data(), s2.size()));
+    return DistanceOf(std::span<const char>(s1.data(), s1.size()), std::span<const char>(s2.data(), s2.size()));
   }
   int Distance(std::span<const int> s1, std::span<const int> s2) const { return DistanceOf(s1, s2); }
 

@@ -75,8 +75,7 @@ void TBLEUMod2::AbortRun() { logFile_.reset(); }
 void TBLEUMod2::EndRun() {
   if (params_.calcMeteor) {
     result_.meteorScore = MeteorScore(result_.meteorMatches, result_.meteorReferenceMatches,
-                                      result_.meteorCandidateWords, result_.meteorReferenceWords,
-                                      result_.meteorChunks);
+                                      result_.meteorCandidateWords, result_.meteorReferenceWords, result_.meteorChunks);
   }
   if (!keepLog) return;
   evallog::DocumentValues values;
@@ -230,8 +229,8 @@ void TBLEUMod2::ScoreSentence() {
   stats_.referenceLength = ClosestReferenceLength(tokenCount);
 
   // Distinct candidate n-grams of every order, in order of first appearance.
-  const bool needWords = p.matchType == kFineGrainedMatch || p.matchType == kOnlyRootMatch ||
-                         p.replaceWithReferences || p.logClosestRefNgrams;
+  const bool needWords = p.matchType == kFineGrainedMatch || p.matchType == kOnlyRootMatch || p.replaceWithReferences ||
+                         p.logClosestRefNgrams;
   CollectNgrams(s.candidateTokens, maxN, s.candidateNgrams, key_, [&](int n, int slot, bool added, int start) {
     if (!added) {
       s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
@@ -544,7 +543,8 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   for (const size_t id : {a, b}) {
     Sentence::Word& word = s.words[id];
     if (word.morphemesFound) continue;
-    morphemeMatcher_.ForEachMatch(word.text, [&](std::string_view m) { word.morphemes.push_back(s.InternMorpheme(m)); });
+    morphemeMatcher_.ForEachMatch(word.text,
+                                  [&](std::string_view m) { word.morphemes.push_back(s.InternMorpheme(m)); });
     word.morphemesFound = true;
   }
   // Codes shared by the whole sentence give the same distance as codes

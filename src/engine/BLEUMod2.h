@@ -51,14 +51,13 @@ class TBLEUMod2 : public TBLEU {
   // METEOR: alignment of two sentences, returns the number of chunks.
   // matchCount counts aligned candidate words, referenceMatchCount aligned
   // reference words (several candidate words may point to one reference word).
-  int MeteorAlign(std::string_view candidateSentence, std::string_view referenceSentence,
-                  std::string& candidateMarkup, std::string& referenceMarkup, int& matchCount,
-                  int& candidateWordCount, int& referenceWordCount, int* referenceMatchCount = nullptr) const;
+  int MeteorAlign(std::string_view candidateSentence, std::string_view referenceSentence, std::string& candidateMarkup,
+                  std::string& referenceMarkup, int& matchCount, int& candidateWordCount, int& referenceWordCount,
+                  int* referenceMatchCount = nullptr) const;
   // Precision from candidate-side matches, recall from reference-side matches.
   double MeteorScore(int64_t matchCount, int64_t referenceMatchCount, int64_t candidateWordCount,
                      int64_t referenceWordCount, int64_t chunks) const;
-  double MeteorScore(int64_t matchCount, int64_t candidateWordCount, int64_t referenceWordCount,
-                     int64_t chunks) const {
+  double MeteorScore(int64_t matchCount, int64_t candidateWordCount, int64_t referenceWordCount, int64_t chunks) const {
     return MeteorScore(matchCount, matchCount, candidateWordCount, referenceWordCount, chunks);
   }
 
@@ -92,8 +91,8 @@ class TBLEUMod2 : public TBLEU {
   // How the log writes what depends on the user's locale; taken from the
   // locale at construction, replaceable so that tests get fixed forms.
   std::function<std::string()> timestamp;  // local date and time
-  std::string decimalSeparator;             // of every number in the log
-  std::string codeSet;                      // character set the input text is in
+  std::string decimalSeparator;            // of every number in the log
+  std::string codeSet;                     // character set the input text is in
 
   // Lexical lookups; empty means unassigned. Always called with roots, the
   // candidate word's root first.
@@ -143,8 +142,8 @@ class TBLEUMod2 : public TBLEU {
     for (CreditObserver* observer : activeObservers_) observer->Credit(event);
   }
 
-  Regex wordMatcher_;       // words of an n-gram
-  Regex morphemeMatcher_;   // morphemes of a word
+  Regex wordMatcher_;           // words of an n-gram
+  Regex morphemeMatcher_;       // morphemes of a word
   std::string rulesSeparator_;  // "«»" in the locale's character set
   mutable Tdistance distanceCalculator_;
   std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
@@ -154,10 +153,10 @@ class TBLEUMod2 : public TBLEU {
   std::vector<CreditObserver*> observers_;
   std::vector<CreditObserver*> activeObservers_;  // of the current run, the log's included
   std::unique_ptr<XmlLogObserver> log_;
-  std::unique_ptr<LogFileWriter> logFile_;  // the log being written, during a run
-  std::string savedLog_;                    // the file the last run's log went to
-  std::unique_ptr<EventRecorder> recorder_; // a worker's record of events for the observers
-  bool convertLog_ = false;                 // a worker hands over its log as the file's bytes
+  std::unique_ptr<LogFileWriter> logFile_;   // the log being written, during a run
+  std::string savedLog_;                     // the file the last run's log went to
+  std::unique_ptr<EventRecorder> recorder_;  // a worker's record of events for the observers
+  bool convertLog_ = false;                  // a worker hands over its log as the file's bytes
   size_t lastBlockBytes_ = 0;
 };
 

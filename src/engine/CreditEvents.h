@@ -20,13 +20,13 @@ enum class CreditKind {
 };
 
 struct CreditEvent {
-  int order = 0;                   // n
+  int order = 0;  // n
   CreditKind kind = CreditKind::kNoMatch;
-  double credit = 0;               // what the n-gram adds to the order's matches
-  std::string_view candidate;      // the candidate n-gram
-  std::string_view reference;      // matched, repaired-from or closest reference n-gram; empty when none
-  std::string_view rules;          // partial: "/rule/rule/" per word ("-" no rule), pairs as "(+dA«»+yA)"
-  int distance = -1;               // repaired or closest: morpheme distance; -1 when not computed
+  double credit = 0;           // what the n-gram adds to the order's matches
+  std::string_view candidate;  // the candidate n-gram
+  std::string_view reference;  // matched, repaired-from or closest reference n-gram; empty when none
+  std::string_view rules;      // partial: "/rule/rule/" per word ("-" no rule), pairs as "(+dA«»+yA)"
+  int distance = -1;           // repaired or closest: morpheme distance; -1 when not computed
 };
 
 // The METEOR alignment of a sentence's candidate with its first reference.

@@ -60,10 +60,17 @@ std::string XmlText(std::string_view text) {
   result.reserve(text.size());
   for (const char c : text) {
     switch (c) {
-      case '&': result += "&amp;"; break;
-      case '<': result += "&lt;"; break;
-      case '>': result += "&gt;"; break;
-      default: result += c;
+      case '&':
+        result += "&amp;";
+        break;
+      case '<':
+        result += "&lt;";
+        break;
+      case '>':
+        result += "&gt;";
+        break;
+      default:
+        result += c;
     }
   }
   return result;
@@ -71,9 +78,12 @@ std::string XmlText(std::string_view text) {
 
 const char* SchemeName(int matchType) {
   switch (matchType) {
-    case kFineGrainedMatch: return "Kestar (Fine Grained Match)";
-    case kOnlyRootMatch: return "Kestar (Only Root Match)";
-    default: return "Standard BLEU";
+    case kFineGrainedMatch:
+      return "Kestar (Fine Grained Match)";
+    case kOnlyRootMatch:
+      return "Kestar (Only Root Match)";
+    default:
+      return "Standard BLEU";
   }
 }
 
@@ -87,8 +97,8 @@ std::string DocumentTag(const DocumentValues& values, std::string_view separator
   if (values.withMeteor) tag += "METEOR=\"" + FormatFixed(values.meteorScore, 4, separator) + "\"";
   tag += " N=\"" + std::to_string(values.maxN) + "\" PROFILE=\"" + profile + "\" REFERENCES=\"" +
          std::to_string(values.references) + "\" SENTENCES=\"" + std::to_string(values.sentences) +
-         "\" PUNCTUATION=\"" + (values.punctuation ? "YES" : "NO") + "\" SCHEME=\"" +
-         SchemeName(values.matchType) + "\" TIMESTAMP=\"" + XmlText(values.timestamp) + "\">";
+         "\" PUNCTUATION=\"" + (values.punctuation ? "YES" : "NO") + "\" SCHEME=\"" + SchemeName(values.matchType) +
+         "\" TIMESTAMP=\"" + XmlText(values.timestamp) + "\">";
   return tag;
 }
 
@@ -103,9 +113,7 @@ std::string Fragmentation(int chunks, int matches, std::string_view separator) {
 
 std::string Candidate(std::string_view markup) { return "  <CANDIDATE> " + XmlText(markup) + " </CANDIDATE>"; }
 
-std::string Reference1(std::string_view markup) {
-  return "  <REFERENCE1> " + XmlText(markup) + " </REFERENCE1>";
-}
+std::string Reference1(std::string_view markup) { return "  <REFERENCE1> " + XmlText(markup) + " </REFERENCE1>"; }
 
 std::string OrderOpen(int n) { return "  <N n=\"" + std::to_string(n) + "\">"; }
 
@@ -115,9 +123,9 @@ std::string FullMatch(double count, std::string_view ngram, std::string_view sep
 
 std::string PartialMatch(double weight, std::string_view rules, std::string_view ngram, std::string_view match,
                          std::string_view separator) {
-  return "    <PARTIALMATCH w=\"" + FormatFixed(weight, 2, separator) + "\" rules=\"" +
-         XmlText(EscapeQuotes(rules)) + "\">\r\n      <CANDIDATE> " + XmlText(ngram) +
-         " </CANDIDATE>\r\n      <MATCHWITH> " + XmlText(match) + " </MATCHWITH>\r\n   </PARTIALMATCH>";
+  return "    <PARTIALMATCH w=\"" + FormatFixed(weight, 2, separator) + "\" rules=\"" + XmlText(EscapeQuotes(rules)) +
+         "\">\r\n      <CANDIDATE> " + XmlText(ngram) + " </CANDIDATE>\r\n      <MATCHWITH> " + XmlText(match) +
+         " </MATCHWITH>\r\n   </PARTIALMATCH>";
 }
 
 std::string RepairedMatch(int distance, std::string_view ngram, std::string_view closest) {
@@ -126,8 +134,8 @@ std::string RepairedMatch(int distance, std::string_view ngram, std::string_view
 }
 
 std::string NoMatch(int distance, std::string_view closest, std::string_view ngram) {
-  return "    <NOMATCH d=\"" + std::to_string(distance) + "\" mismatch=\"" + XmlText(EscapeQuotes(closest)) +
-         "\"> " + XmlText(EscapeQuotes(ngram)) + " </NOMATCH>";
+  return "    <NOMATCH d=\"" + std::to_string(distance) + "\" mismatch=\"" + XmlText(EscapeQuotes(closest)) + "\"> " +
+         XmlText(EscapeQuotes(ngram)) + " </NOMATCH>";
 }
 
 std::string NoMatch(std::string_view ngram) { return "    <NOMATCH> " + XmlText(ngram) + " </NOMATCH>"; }
@@ -196,8 +204,7 @@ void XmlLogObserver::Credit(const CreditEvent& event) {
       lines_.push_back(evallog::FullMatch(event.credit, event.candidate, separator_));
       break;
     case CreditKind::kPartial:
-      lines_.push_back(
-          evallog::PartialMatch(event.credit, event.rules, event.candidate, event.reference, separator_));
+      lines_.push_back(evallog::PartialMatch(event.credit, event.rules, event.candidate, event.reference, separator_));
       break;
     case CreditKind::kRepaired:
       lines_.push_back(evallog::RepairedMatch(event.distance, event.candidate, event.reference));
@@ -283,8 +290,10 @@ void LogFileWriter::Commit(std::string_view documentTag, const LogLines& closing
     std::rewind(spool_);
     std::string chunk(kLogBuffer, '\0');
     size_t n = 0;
-    while ((n = std::fread(chunk.data(), 1, chunk.size(), spool_)) > 0) file_->Write(std::string_view(chunk).substr(0, n));
-    if (std::ferror(spool_)) throw FileError("Cannot write file \"" + file_->path() + "\": the log's temporary file cannot be read");
+    while ((n = std::fread(chunk.data(), 1, chunk.size(), spool_)) > 0)
+      file_->Write(std::string_view(chunk).substr(0, n));
+    if (std::ferror(spool_))
+      throw FileError("Cannot write file \"" + file_->path() + "\": the log's temporary file cannot be read");
   } else {
     file_->Replace(tagOffset_, tagLength_, tag);
   }

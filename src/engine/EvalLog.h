@@ -7,9 +7,9 @@
 #include <cstdio>
 #include <memory>
 #include <ostream>
-#include <utility>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/CreditEvents.h"

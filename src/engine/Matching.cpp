@@ -116,8 +116,7 @@ double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view r
   return 0;
 }
 
-double TBLEUMod2::WordScore(std::string_view candidateWord, std::string_view referenceWord,
-                            std::string& rules) const {
+double TBLEUMod2::WordScore(std::string_view candidateWord, std::string_view referenceWord, std::string& rules) const {
   if (candidateWord == referenceWord) return 1;
   if (params_.matchType != kFineGrainedMatch && params_.matchType != kOnlyRootMatch) return 0;
   const double rootCredit = RootScore(candidateWord, referenceWord);

@@ -130,9 +130,8 @@ void FinishAlignment(const StringList& candidate, const StringList& reference, s
 // other than 0. Each word points to the nearest word it matches, the
 // earlier one of two equally near.
 template <typename Matching>
-void Align(const StringList& candidate, const StringList& reference, Matching&& matching, bool withMarkup,
-           int& chunks, int& matches, int& referenceMatches, std::string& candidateMarkup,
-           std::string& referenceMarkup) {
+void Align(const StringList& candidate, const StringList& reference, Matching&& matching, bool withMarkup, int& chunks,
+           int& matches, int& referenceMatches, std::string& candidateMarkup, std::string& referenceMarkup) {
   std::vector<int64_t> candidateAlignment(candidate.size(), kNone);
   std::vector<int64_t> referenceAlignment(reference.size(), kNone);
   for (int64_t i = 0; i < static_cast<int64_t>(candidate.size()); ++i) {
@@ -185,9 +184,8 @@ int TBLEUMod2::MeteorAlign(std::string_view candidateSentence, std::string_view 
   int chunks = 0;
   int referenceMatches = 0;
   Align(
-      candidate, reference,
-      [&](size_t i, size_t j) { return WordScore(candidate[i], reference[j], rules) != 0; }, true, chunks,
-      matchCount, referenceMatches, candidateMarkup, referenceMarkup);
+      candidate, reference, [&](size_t i, size_t j) { return WordScore(candidate[i], reference[j], rules) != 0; }, true,
+      chunks, matchCount, referenceMatches, candidateMarkup, referenceMarkup);
   candidateWordCount = static_cast<int>(candidate.size());
   referenceWordCount = static_cast<int>(reference.size());
   if (referenceMatchCount) *referenceMatchCount = referenceMatches;
@@ -252,8 +250,7 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
     PointToNearest(referencePositions.at(b), candidatePositions.at(a), referenceAlignment);
   }
   FinishAlignment(s.candidateTokens, reference, candidateAlignment, referenceAlignment, withMarkup, alignment.chunks,
-                  alignment.matches, alignment.referenceMatches, alignment.candidateMarkup,
-                  alignment.referenceMarkup);
+                  alignment.matches, alignment.referenceMatches, alignment.candidateMarkup, alignment.referenceMarkup);
   return alignment;
 }
 

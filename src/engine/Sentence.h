@@ -56,9 +56,7 @@ class WordPairMemo {
   }
 
  private:
-  bool Dense(int a, int b) const {
-    return static_cast<size_t>(a) < dimension_ && static_cast<size_t>(b) < dimension_;
-  }
+  bool Dense(int a, int b) const { return static_cast<size_t>(a) < dimension_ && static_cast<size_t>(b) < dimension_; }
   static Value Unknown() {
     if constexpr (std::is_floating_point_v<Value>) {
       return std::numeric_limits<Value>::quiet_NaN();
@@ -117,7 +115,7 @@ struct TBLEUMod2::Sentence {
   struct Word {
     std::string_view text;
     std::string_view root;
-    int rootId = 0;  // index into roots
+    int rootId = 0;              // index into roots
     std::vector<int> morphemes;  // sentence-wide morpheme codes, in order
     bool morphemesFound = false;
   };
@@ -199,7 +197,7 @@ struct TBLEUMod2::Sentence {
   WordPairMemo<double> credits;  // WordScore of (candidate word, reference word)
   WordPairMemo<int> distances;   // MorphemeDistance of (candidate word, reference word)
   // Rules text of a credited word pair, kept only while observers listen.
-  PairCache<int> ruleTexts;      // index into rules
+  PairCache<int> ruleTexts;  // index into rules
   std::vector<std::string> rules;
 
   // The candidate sentence and its distinct n-grams of every order.

@@ -31,13 +31,13 @@
 #include "gui/ui/About.h"
 #include "gui/ui/BLEU.h"
 #include "gui/ui/BLEUStat.h"
+#include "gui/unimatch/UniMatchForm.h"
+#include "gui/unimatch/UniMatchStat.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
 #include "settings/WordNet.h"
-#include "gui/unimatch/UniMatchForm.h"
-#include "gui/unimatch/UniMatchStat.h"
 
 namespace {
 

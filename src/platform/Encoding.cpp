@@ -1,10 +1,10 @@
 #include "platform/Encoding.h"
 
-#include <cerrno>
-#include <clocale>
+#include <iconv.h>
 #include <langinfo.h>
 #include <locale.h>
-#include <iconv.h>
+#include <cerrno>
+#include <clocale>
 
 namespace kestar {
 
@@ -127,8 +127,8 @@ std::string ToXmlSafeUtf8(std::string_view utf8) {
       valid = (next & 0xC0) == 0x80;
       code = (code << 6) | (next & 0x3F);
     }
-    valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) &&
-            code != 0xFFFE && code != 0xFFFF;
+    valid = valid && code >= minimum && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF) && code != 0xFFFE &&
+            code != 0xFFFF;
     if (valid) {
       result.append(utf8.substr(i, length));
       i += length;

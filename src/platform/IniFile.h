@@ -55,7 +55,7 @@ class IniFile {
     std::string value;  // its value
   };
   struct Section {
-    std::string name;   // empty for lines before the first section header
+    std::string name;         // empty for lines before the first section header
     std::vector<Line> lines;  // the header line excluded
   };
   std::string path_;

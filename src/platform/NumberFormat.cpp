@@ -57,8 +57,8 @@ void RoundedDigits(double value, int decimals, std::string& integer, std::string
   const size_t point = text.find('.');
   integer = std::string(text.substr(0, point));
   fraction = point == std::string_view::npos ? std::string() : std::string(text.substr(point + 1));
-  const bool roundUp = fraction.size() > static_cast<size_t>(decimals) &&
-                       fraction[static_cast<size_t>(decimals)] >= '5';
+  const bool roundUp =
+      fraction.size() > static_cast<size_t>(decimals) && fraction[static_cast<size_t>(decimals)] >= '5';
   fraction.resize(static_cast<size_t>(decimals), '0');
   if (!roundUp) return;
   std::string digits = integer + fraction;
@@ -95,8 +95,8 @@ std::string FormatFloat(std::string_view patternText, double value, const Number
   if (static_cast<int>(integer.size()) < pattern.minIntegerDigits) {
     integer.insert(0, static_cast<size_t>(pattern.minIntegerDigits) - integer.size(), '0');
   }
-  const bool nonZero = integer.find_first_not_of('0') != std::string::npos ||
-                       fraction.find_first_not_of('0') != std::string::npos;
+  const bool nonZero =
+      integer.find_first_not_of('0') != std::string::npos || fraction.find_first_not_of('0') != std::string::npos;
 
   std::string out;
   if (value < 0 && nonZero) out += '-';

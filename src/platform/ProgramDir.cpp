@@ -30,8 +30,8 @@ void CreateKestarHome(const std::string& home) {
   std::filesystem::create_directories(home, ec);
   std::error_code checkError;
   if (!std::filesystem::is_directory(home, checkError)) {
-    throw FileError("Cannot create the Kestar home \"" + home + "\": " +
-                    (ec ? ec.message() : std::string("a file of that name is in the way")));
+    throw FileError("Cannot create the Kestar home \"" + home +
+                    "\": " + (ec ? ec.message() : std::string("a file of that name is in the way")));
   }
 }
 

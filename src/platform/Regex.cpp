@@ -30,8 +30,8 @@ Regex::Regex(std::string_view pattern, RegexMode mode)
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   const uint32_t options = mode == RegexMode::kUnicode ? PCRE2_UTF | PCRE2_UCP : 0;
-  impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options,
-                              &errorCode, &errorOffset, nullptr);
+  impl_->code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &errorCode,
+                              &errorOffset, nullptr);
   if (impl_->code == nullptr) {
     throw std::invalid_argument("Invalid regular expression \"" + pattern_ + "\" at offset " +
                                 std::to_string(errorOffset) + ": " + ErrorText(errorCode));
@@ -78,10 +78,10 @@ void Regex::ReplaceAll(std::string_view subject, std::string_view replacement, s
   out.resize(std::max(out.capacity(), subject.size() * 2 + 16));
   for (;;) {
     PCRE2_SIZE length = out.size();
-    const int rc = pcre2_substitute(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0,
-                                    options, impl_->matchData, nullptr,
-                                    reinterpret_cast<PCRE2_SPTR>(replacement.data()), replacement.size(),
-                                    reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
+    const int rc =
+        pcre2_substitute(impl_->code, reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
+                         impl_->matchData, nullptr, reinterpret_cast<PCRE2_SPTR>(replacement.data()),
+                         replacement.size(), reinterpret_cast<PCRE2_UCHAR*>(out.data()), &length);
     if (rc >= 0) {
       out.resize(length);
       return;

@@ -321,7 +321,8 @@ bool SameFile(const std::string& a, const std::string& b) {
   const auto look = [](const std::string& path, struct stat& info) {
     return path == kStandardInputPath ? ::fstat(STDIN_FILENO, &info) == 0 : ::stat(path.c_str(), &info) == 0;
   };
-  struct stat first {}, second {};
+  struct stat first {
+  }, second{};
   return look(a, first) && look(b, second) && first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 

@@ -27,11 +27,20 @@ bool SplitRow(std::string_view line, TsvRow& fields) {
     } else {
       if (++i == line.size()) return false;
       switch (line[i]) {
-        case 't': fields.back() += '\t'; break;
-        case 'n': fields.back() += '\n'; break;
-        case 'r': fields.back() += '\r'; break;
-        case '\\': fields.back() += '\\'; break;
-        default: return false;
+        case 't':
+          fields.back() += '\t';
+          break;
+        case 'n':
+          fields.back() += '\n';
+          break;
+        case 'r':
+          fields.back() += '\r';
+          break;
+        case '\\':
+          fields.back() += '\\';
+          break;
+        default:
+          return false;
       }
     }
   }
@@ -49,11 +58,20 @@ std::string EscapeTsvField(std::string_view field) {
   escaped.reserve(field.size());
   for (const char c : field) {
     switch (c) {
-      case '\t': escaped += "\\t"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\\': escaped += "\\\\"; break;
-      default: escaped += c;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\\':
+        escaped += "\\\\";
+        break;
+      default:
+        escaped += c;
     }
   }
   return escaped;
@@ -95,8 +113,7 @@ std::string TsvTableText(const std::vector<std::string>& header, const std::vect
   return text;
 }
 
-void WriteTsvTable(const std::string& path, const std::vector<std::string>& header,
-                   const std::vector<TsvRow>& rows) {
+void WriteTsvTable(const std::string& path, const std::vector<std::string>& header, const std::vector<TsvRow>& rows) {
   WriteFileAtomically(path, TsvTableText(header, rows));
 }
 

@@ -32,8 +32,7 @@ std::string TsvTableText(const std::vector<std::string>& header, const std::vect
 // its cells joined by tabs; every line ends with CR LF.
 std::string ExportRowsText(const std::vector<std::string>& captions, const std::vector<TsvRow>& rows);
 // Writes header and rows through a temporary file; throws FileError.
-void WriteTsvTable(const std::string& path, const std::vector<std::string>& header,
-                   const std::vector<TsvRow>& rows);
+void WriteTsvTable(const std::string& path, const std::vector<std::string>& header, const std::vector<TsvRow>& rows);
 
 // "FILE, line N: message", the form of every error about a line of a file.
 std::string LineError(const std::string& path, size_t lineNumber, std::string_view message);

@@ -203,7 +203,8 @@ void ReportCollector::Credit(const CreditEvent& event) {
     credit.rules = Intern(event.rules);
     const std::string& candidate = record_.strings[static_cast<size_t>(credit.candidate)];
     static const std::string kNone;
-    const std::string& reference = credit.reference < 0 ? kNone : record_.strings[static_cast<size_t>(credit.reference)];
+    const std::string& reference =
+        credit.reference < 0 ? kNone : record_.strings[static_cast<size_t>(credit.reference)];
     const std::string& rules = record_.strings[static_cast<size_t>(credit.rules)];
     // The strings are only read here; interning the words may add to them afterwards.
     std::string words = WordCredits(candidate, reference, rules, event.credit, params_);

@@ -20,8 +20,8 @@
 namespace kestar {
 
 struct ReportFile {
-  std::string role;          // "candidate", "reference", "profile"...
-  std::string name;          // as the user gave it
+  std::string role;  // "candidate", "reference", "profile"...
+  std::string name;  // as the user gave it
   int64_t lines = 0;
   std::string sha256Prefix;  // first hex digits of the file's SHA-256 (Sha256Prefix)
 };
@@ -30,8 +30,8 @@ struct ReportHeader {
   std::string signature;  // the reproducibility signature of the run
   std::vector<ReportFile> files;
   std::vector<std::pair<std::string, std::string>> settings;  // every setting, key and value, in display order
-  std::string date;       // ISO 8601, e.g. "2026-12-22T09:33:55+00:00" (IsoDate)
-  std::string version;    // Kestar's version
+  std::string date;                                           // ISO 8601, e.g. "2026-12-22T09:33:55+00:00" (IsoDate)
+  std::string version;                                        // Kestar's version
 };
 
 // A 95% interval of a score (bootstrap).
@@ -58,38 +58,38 @@ struct ReportScore {
   std::string name;  // "score", "meteorScore", "chrf"
   double value = RunResult::kNaN;
   std::optional<ScoreConfidence> confidence;
-  std::optional<PairedFigures> paired;             // never on the baseline
+  std::optional<PairedFigures> paired;                // never on the baseline
   std::optional<RandomisationFigures> randomisation;  // never on the baseline
 };
 
 // One n-gram order's figures of a run (the statistics window's row).
 struct OrderFigures {
-  double matches = 0;           // weighted credit: full, partial and repaired
+  double matches = 0;  // weighted credit: full, partial and repaired
   int64_t fullMatches = 0;
   int64_t partialMatches = 0;
   int64_t repairedMatches = 0;
-  int64_t unmatched = 0;        // candidate n-grams without credit
+  int64_t unmatched = 0;  // candidate n-grams without credit
   int64_t candidateNgrams = 0;
 };
 
 struct ReportSystem {
   std::string name;
-  std::vector<ReportScore> scores;         // in display order
-  std::vector<OrderFigures> orders;        // orders 1..maxN at [0..maxN-1]
-  std::vector<double> sentenceScores;      // per sentence
-  std::vector<int32_t> candidateLengths;   // per sentence, tokens as scored
-  std::vector<int32_t> referenceLengths;   // per sentence, closest reference length
-  std::vector<std::string> candidates;     // per sentence, the text as scored
-  SystemCredits credits;                   // from ReportCollector::Take; may be empty
+  std::vector<ReportScore> scores;        // in display order
+  std::vector<OrderFigures> orders;       // orders 1..maxN at [0..maxN-1]
+  std::vector<double> sentenceScores;     // per sentence
+  std::vector<int32_t> candidateLengths;  // per sentence, tokens as scored
+  std::vector<int32_t> referenceLengths;  // per sentence, closest reference length
+  std::vector<std::string> candidates;    // per sentence, the text as scored
+  SystemCredits credits;                  // from ReportCollector::Take; may be empty
 };
 
 struct ReportData {
   ReportHeader header;
   std::string sentenceScoreName = "score";  // what ReportSystem::sentenceScores hold
   int maxN = 4;
-  bool usePunctuation = false;                    // punctuation tokens were scored
+  bool usePunctuation = false;                       // punctuation tokens were scored
   std::vector<std::vector<std::string>> references;  // per sentence, the reference texts in reference order
-  std::vector<ReportSystem> systems;              // the first is the baseline
+  std::vector<ReportSystem> systems;                 // the first is the baseline
 };
 
 // The order figures of a run, orders 1..maxN.

@@ -56,11 +56,26 @@ void AppendJsonString(std::string& out, std::string_view text) {
       continue;
     }
     switch (codePoint) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '<': case '>': case '&': case 0x7F: case 0x2028: case 0x2029: AppendEscape(out, codePoint); break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '<':
+      case '>':
+      case '&':
+      case 0x7F:
+      case 0x2028:
+      case 0x2029:
+        AppendEscape(out, codePoint);
+        break;
       default:
         if (codePoint < 0x20) {
           AppendEscape(out, codePoint);

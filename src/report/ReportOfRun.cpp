@@ -26,9 +26,12 @@ std::string Number(double value) {
 
 const char* SchemeName(int matchType) {
   switch (matchType) {
-    case kFineGrainedMatch: return "fine";
-    case kOnlyRootMatch: return "root";
-    default: return "surface";
+    case kFineGrainedMatch:
+      return "fine";
+    case kOnlyRootMatch:
+      return "root";
+    default:
+      return "surface";
   }
 }
 
@@ -66,8 +69,8 @@ std::vector<std::pair<std::string, std::string>> ReportSettingsOf(const ScorerPa
           {"active feasible pairs", std::to_string(p.feasiblePairs.size())},
           {"repair", p.replaceWithReferences ? "yes, threshold " + std::to_string(p.distanceThreshold) : "no"},
           {"log closest", YesNo(p.logClosestRefNgrams)},
-          {"METEOR", p.calcMeteor ? Number(p.meteorAlpha) + ", " + Number(p.meteorBeta) + ", " + Number(p.meteorGamma)
-                                  : "no"},
+          {"METEOR",
+           p.calcMeteor ? Number(p.meteorAlpha) + ", " + Number(p.meteorBeta) + ", " + Number(p.meteorGamma) : "no"},
           {"length ties", p.lengthTies == LengthTies::kShorter ? "shorter" : "earlier"}};
 }
 
@@ -99,9 +102,8 @@ ReportData ReportOfRun(const RunResult& run, const ScorerParams& params, const s
   for (size_t i = 0; i < sentences; ++i) {
     for (const auto& reference : references) data.references[i].push_back(i < reference.size() ? reference[i] : "");
   }
-  ReportSystem& system = data.systems.emplace_back(ReportSystemOf(candidateFile, run, params.maxN,
-                                                                  kDefaultSentenceSmoothing, std::move(candidate),
-                                                                  std::move(credits)));
+  ReportSystem& system = data.systems.emplace_back(ReportSystemOf(
+      candidateFile, run, params.maxN, kDefaultSentenceSmoothing, std::move(candidate), std::move(credits)));
   ReportScore score;
   score.name = "score";
   score.value = run.score;

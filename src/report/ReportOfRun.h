@@ -25,7 +25,7 @@ ReportFile ReportFileOf(const std::string& role, const std::string& path, size_t
 
 // The scorer's settings as the page lists them.
 std::vector<std::pair<std::string, std::string>> ReportSettingsOf(const ScorerParams& params,
-                                                                 const std::string& profile);
+                                                                  const std::string& profile);
 
 // The page of one run as the desktop program made it: the candidate and
 // references are read again for their texts (they must not have changed),

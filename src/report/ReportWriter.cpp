@@ -78,11 +78,27 @@ std::string MarkupOf(const Tokens& words, std::string_view states) {
   const size_t count = words.size();
   for (size_t i = 0; i + 1 < count; ++i) {
     switch (states[i]) {
-      case 'm': out += ' '; out.append(words[i]); break;
-      case 'e': out += ' '; out.append(words[i]); out += ") "; break;
-      case 'b': out += '('; out.append(words[i]); break;
-      case 's': out += '('; out.append(words[i]); out += ") "; break;
-      default: out.append(words[i]); out += ' ';
+      case 'm':
+        out += ' ';
+        out.append(words[i]);
+        break;
+      case 'e':
+        out += ' ';
+        out.append(words[i]);
+        out += ") ";
+        break;
+      case 'b':
+        out += '(';
+        out.append(words[i]);
+        break;
+      case 's':
+        out += '(';
+        out.append(words[i]);
+        out += ") ";
+        break;
+      default:
+        out.append(words[i]);
+        out += ' ';
     }
   }
   if (count > 0) {
@@ -334,8 +350,8 @@ class JsonBuilder {
     }
   }
 
-  void AppendSentence(const ReportSystem& system, size_t i, std::string& candidateStates,
-                      std::string& referenceStates, std::string& out) {
+  void AppendSentence(const ReportSystem& system, size_t i, std::string& candidateStates, std::string& referenceStates,
+                      std::string& out) {
     const CollectedSentence& sentence = system.credits.sentences[i];
     if (!sentence.seen) {
       candidateStates += "\"\"";
@@ -446,7 +462,9 @@ class JsonBuilder {
   std::vector<Tokens> referenceTokens_;
 };
 
-void WritePart(std::ostream& out, std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); }
+void WritePart(std::ostream& out, std::string_view text) {
+  out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
 
 }  // namespace
 

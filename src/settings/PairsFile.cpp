@@ -49,8 +49,8 @@ std::vector<FeasiblePairRow> ReadPairsFile(const std::string& path) {
       throw FileError(LineError(path, line, "a morpheme is longer than " + std::to_string(kPairWidth) + " characters"));
     }
     if (row.appliesToPOS.size() > kPosListWidth) {
-      throw FileError(LineError(path, line, "POS constraints are longer than " + std::to_string(kPosListWidth) +
-                                                " characters"));
+      throw FileError(
+          LineError(path, line, "POS constraints are longer than " + std::to_string(kPosListWidth) + " characters"));
     }
     rows.push_back(std::move(row));
   }

@@ -12,12 +12,12 @@
 namespace kestar {
 
 struct FeasiblePairRow {
-  int RecId = 0;              // row number kept by the table; not stored
-  bool use = true;            // the pair takes part in scoring
-  std::string pair1;          // at most kPairWidth characters
-  std::string pair2;          // at most kPairWidth characters
+  int RecId = 0;      // row number kept by the table; not stored
+  bool use = true;    // the pair takes part in scoring
+  std::string pair1;  // at most kPairWidth characters
+  std::string pair2;  // at most kPairWidth characters
   double penalty = 1;
-  std::string appliesToPOS;   // at most kPosListWidth characters
+  std::string appliesToPOS;  // at most kPosListWidth characters
   bool operator==(const FeasiblePairRow&) const = default;
 };
 

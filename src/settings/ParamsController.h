@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "settings/ProfilePicker.h"
 #include "settings/Profile.h"
+#include "settings/ProfilePicker.h"
 
 namespace kestar {
 

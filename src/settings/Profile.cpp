@@ -7,9 +7,9 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
-#include <type_traits>
 #include <stdexcept>
 #include <system_error>
+#include <type_traits>
 
 #include "engine/BLEUMod2.h"
 #include "platform/IniFile.h"
@@ -22,8 +22,7 @@
 
 namespace kestar {
 
-const char* const kSchemeNames[3] = {"Surface Form Match", "Kestar (Only Root Match)",
-                                     "Kestar (Fine Grained Match)"};
+const char* const kSchemeNames[3] = {"Surface Form Match", "Kestar (Only Root Match)", "Kestar (Fine Grained Match)"};
 
 namespace {
 
@@ -52,10 +51,10 @@ struct ProfileKey {
   const char* section;
   const char* key;
   KeyKind kind;
-  double (*get)(const Profile&);           // numeric kinds
-  void (*set)(Profile&, double);           // numeric kinds; the value is in range
-  double low, high;                        // readable values; outside: reported, current kept
-  std::string Profile::*text = nullptr;    // kText
+  double (*get)(const Profile&);         // numeric kinds
+  void (*set)(Profile&, double);         // numeric kinds; the value is in range
+  double low, high;                      // readable values; outside: reported, current kept
+  std::string Profile::*text = nullptr;  // kText
   // Written only when the value is not 0 or the file already has the key,
   // so that profiles that do not use a newer parameter keep their bytes.
   bool optional = false;
@@ -63,17 +62,19 @@ struct ProfileKey {
 
 constexpr double kAny = std::numeric_limits<double>::max();
 
-#define KESTAR_FIELD(expr) [](const Profile& p) { return static_cast<double>(p.expr); }, \
-                           [](Profile& p, double v) { p.expr = static_cast<decltype(p.expr)>(v); }
+#define KESTAR_FIELD(expr)                                      \
+  [](const Profile& p) { return static_cast<double>(p.expr); }, \
+      [](Profile& p, double v) { p.expr = static_cast<decltype(p.expr)>(v); }
 
 const ProfileKey kProfileKeys[] = {
     {kGeneral, "Use Punctuation", KeyKind::kBool, KESTAR_FIELD(params.usePunctuation), -kAny, kAny},
-    {kGeneral, "Max N", KeyKind::kReal,
-     [](const Profile& p) { return static_cast<double>(p.params.maxN); },
+    {kGeneral, "Max N", KeyKind::kReal, [](const Profile& p) { return static_cast<double>(p.params.maxN); },
      [](Profile& p, double v) { p.params.maxN = static_cast<int>(std::lround(Clamped(v, kMaxNRange))); }, -kAny, kAny},
     {kGeneral, "Match Type", KeyKind::kInteger,
      [](const Profile& p) { return static_cast<double>(IndexOfMatchType(p.params.matchType)); },
-     [](Profile& p, double v) { p.params.matchType = static_cast<unsigned char>(MatchTypeOfIndex(static_cast<int>(v))); },
+     [](Profile& p, double v) {
+       p.params.matchType = static_cast<unsigned char>(MatchTypeOfIndex(static_cast<int>(v)));
+     },
      0, 2},
     {kGeneral, "Log Closest Reference N-Grams", KeyKind::kBool, KESTAR_FIELD(params.logClosestRefNgrams), -kAny, kAny},
     {kGeneral, "Levenshtein Distance Threshold", KeyKind::kInteger,
@@ -103,7 +104,6 @@ const ProfileKey kProfileKeys[] = {
 };
 
 #undef KESTAR_FIELD
-
 
 void Cut(std::string& text, size_t width) {
   if (text.size() > width) text.resize(width);
@@ -202,10 +202,18 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   for (const ProfileKey& row : kProfileKeys) {
     if (row.optional && row.get(profile) == 0 && !ini.HasKey(row.section, row.key)) continue;
     switch (row.kind) {
-      case KeyKind::kBool: ini.WriteBool(row.section, row.key, row.get(profile) != 0); break;
-      case KeyKind::kInteger: ini.WriteInteger(row.section, row.key, std::llround(row.get(profile))); break;
-      case KeyKind::kReal: ini.WriteFloat(row.section, row.key, row.get(profile), sep); break;
-      case KeyKind::kText: ini.WriteString(row.section, row.key, profile.*row.text); break;
+      case KeyKind::kBool:
+        ini.WriteBool(row.section, row.key, row.get(profile) != 0);
+        break;
+      case KeyKind::kInteger:
+        ini.WriteInteger(row.section, row.key, std::llround(row.get(profile)));
+        break;
+      case KeyKind::kReal:
+        ini.WriteFloat(row.section, row.key, row.get(profile), sep);
+        break;
+      case KeyKind::kText:
+        ini.WriteString(row.section, row.key, profile.*row.text);
+        break;
     }
   }
   ini.WriteString(kFeasiblePairs, "Data File", dataFile);
@@ -225,8 +233,8 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   for (StagedFile* file : {&profFile, &dataOut, &exsFile}) file->Commit();
 }
 
-LoadResult LoadProfile(Profile& profile, const std::string& path, const std::string& programDir,
-                       WordNet* database, char decimalSeparator) {
+LoadResult LoadProfile(Profile& profile, const std::string& path, const std::string& programDir, WordNet* database,
+                       char decimalSeparator) {
   const char sep = decimalSeparator;
   const IniFile ini(path);
   LoadResult result;
@@ -364,10 +372,12 @@ std::vector<ExceptSynRow> ReadExceptSynFile(const std::string& path) {
   std::vector<ExceptSynRow> rows;
   for (const auto& [line, fields] : ReadTsvTable(path, kExceptSynHeader)) {
     if (fields[0].size() > kExceptWordWidth || fields[1].size() > kExceptWordWidth) {
-      throw FileError(LineError(path, line, "a word is longer than " + std::to_string(kExceptWordWidth) + " characters"));
+      throw FileError(
+          LineError(path, line, "a word is longer than " + std::to_string(kExceptWordWidth) + " characters"));
     }
     if (fields[2].size() > kExceptPosWidth) {
-      throw FileError(LineError(path, line, "the POS is longer than " + std::to_string(kExceptPosWidth) + " characters"));
+      throw FileError(
+          LineError(path, line, "the POS is longer than " + std::to_string(kExceptPosWidth) + " characters"));
     }
     rows.push_back({static_cast<int>(rows.size()) + 1, fields[0], fields[1], fields[2]});
   }

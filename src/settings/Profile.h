@@ -80,10 +80,10 @@ int IndexOfMatchType(int matchType);
 
 // What a load found besides the values.
 struct LoadResult {
-  std::string dataFile;        // the "Data File" value
-  bool pairsLoaded = false;    // "Data File" named a file and its rows replaced feasiblePairs
-  bool wordnetLoaded = false;  // the lexical database was reloaded
-  bool wordnetMissing = false; // "WordNET File" is set but names no file ("WordNET file can not be found!")
+  std::string dataFile;               // the "Data File" value
+  bool pairsLoaded = false;           // "Data File" named a file and its rows replaced feasiblePairs
+  bool wordnetLoaded = false;         // the lexical database was reloaded
+  bool wordnetMissing = false;        // "WordNET File" is set but names no file ("WordNET file can not be found!")
   std::vector<std::string> warnings;  // values that could not be read (file, section, key); the current value stays
 };
 
@@ -103,8 +103,8 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
 // replaces exceptSyn from the .exs file (emptied when there is none).
 // Throws FileError naming the file; an unreadable pairs file stops the load
 // after the values are read.
-LoadResult LoadProfile(Profile& profile, const std::string& path, const std::string& programDir,
-                       WordNet* database, char decimalSeparator = '.');
+LoadResult LoadProfile(Profile& profile, const std::string& path, const std::string& programDir, WordNet* database,
+                       char decimalSeparator = '.');
 
 // The path the "WordNET File" value names: relative paths are taken from
 // the program's directory.

@@ -26,9 +26,15 @@ uint32_t TSZHash::HashIndex(std::string_view key) {
   for (const char c : key) {
     const uint32_t b = static_cast<unsigned char>(c);
     switch (hashKind) {
-      case 1: h = (h * 43u) ^ b; break;
-      case 2: h = ((h << 5) ^ (h >> 27)) ^ b; break;
-      case 3: h = (h * 31u) ^ b; break;
+      case 1:
+        h = (h * 43u) ^ b;
+        break;
+      case 2:
+        h = ((h << 5) ^ (h >> 27)) ^ b;
+        break;
+      case 3:
+        h = (h * 31u) ^ b;
+        break;
       default: {
         h = (h << 4) + b;
         const uint32_t g = h & 0xF0000000u;

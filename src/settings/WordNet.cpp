@@ -31,15 +31,24 @@ int FieldOfColumn(std::string_view name) {
 
 void Store(WordNetRow& row, int field, std::string_view value) {
   // Words are kept whole: a cut word would never match and long words would collide.
-  static constexpr std::array<size_t, 5> kWidths{std::string_view::npos, kSenseNoWidth, kSynsetIdWidth,
-                                                 kPosWidth, kSynsetIdWidth};
+  static constexpr std::array<size_t, 5> kWidths{std::string_view::npos, kSenseNoWidth, kSynsetIdWidth, kPosWidth,
+                                                 kSynsetIdWidth};
   value = value.substr(0, kWidths[static_cast<size_t>(field)]);
   switch (field) {
-    case 0: row.word = value; break;
-    case 1: row.senseNo = value; break;
-    case 2: row.synsetID = value; break;
-    case 3: row.pos = value; break;
-    default: row.hypernymID = value;
+    case 0:
+      row.word = value;
+      break;
+    case 1:
+      row.senseNo = value;
+      break;
+    case 2:
+      row.synsetID = value;
+      break;
+    case 3:
+      row.pos = value;
+      break;
+    default:
+      row.hypernymID = value;
   }
 }
 
@@ -96,8 +105,9 @@ void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
     ++lineNumber;
     if (lineNumber == 1) {
       const auto refuse = [&] {
-        throw FileError(LineError(source, 1, "expected the header \"" + std::string(kHeaderText) +
-                                                 "\" (in any order), found \"" + std::string(line) + "\""));
+        throw FileError(LineError(source, 1,
+                                  "expected the header \"" + std::string(kHeaderText) + "\" (in any order), found \"" +
+                                      std::string(line) + "\""));
       };
       std::array<bool, 5> named{};
       ForEachValue(line, 0, [&](size_t, std::string_view name) {
@@ -115,9 +125,9 @@ void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
       if (k < columns.size()) Store(row, columns[k], value);
     });
     if (values != columns.size()) {
-      throw FileError(LineError(source, lineNumber,
-                                "expected " + std::to_string(columns.size()) + " \";\"-separated fields, found " +
-                                    std::to_string(values)));
+      throw FileError(LineError(
+          source, lineNumber,
+          "expected " + std::to_string(columns.size()) + " \";\"-separated fields, found " + std::to_string(values)));
     }
     // Rows without a word or a synset would make every such row a synonym of every other.
     if (row.word.empty()) throw FileError(LineError(source, lineNumber, "the word is empty"));
@@ -127,8 +137,7 @@ void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
 
   std::vector<size_t> order(fileRows.size());
   std::iota(order.begin(), order.end(), size_t{0});
-  std::stable_sort(order.begin(), order.end(),
-                   [&](size_t a, size_t b) { return fileRows[a].word < fileRows[b].word; });
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fileRows[a].word < fileRows[b].word; });
   synsetIndex_.clear();
   rows_.clear();
   rows_.reserve(fileRows.size());
@@ -232,9 +241,7 @@ int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
 void InstallLexicalLookups(WordNet& database, TBLEUMod2& scorer) {
   scorer.OnGetPOS = [&database](std::string_view root) { return database.GetPOS(root); };
   scorer.OnIsSynonym = [&database](std::string_view a, std::string_view b) { return database.IsSynonym(a, b); };
-  scorer.OnHypernymLevel = [&database](std::string_view a, std::string_view b) {
-    return database.HypernymLevel(a, b);
-  };
+  scorer.OnHypernymLevel = [&database](std::string_view a, std::string_view b) { return database.HypernymLevel(a, b); };
 }
 
 }  // namespace kestar

@@ -24,9 +24,9 @@
 #pragma once
 
 #include <cstddef>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
-#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 

@@ -28,7 +28,7 @@ std::string Percent(int count, int total, const NumberSeparators& separators) {
 void TWord::AddCandidate(std::string_view r, int j, int d, int thresholdValue) {
   if (d <= thresholdValue) {
     if (withinCount() >= kMaxWithinMatches) return;  // dropped, an exact match included
-    if (d == 0) withinMatches.clear();                // the exact match takes the first place
+    if (d == 0) withinMatches.clear();               // the exact match takes the first place
     withinMatches.push_back(TCandidate{std::string(r), j, d});
   } else {
     aboveMatches.push_back(TCandidate{std::string(r), j, d});
@@ -41,9 +41,9 @@ TWord& TSent::AddWord(std::string_view decodedToken) {
 }
 
 const std::vector<std::string>& StatDataCaptions() {
-  static const std::vector<std::string> captions{
-      "Sentence", "Status", "Decoded (Original)", "Replaced By (Reference Corresponding)", "Distance",
-      "Above Threshold Match"};
+  static const std::vector<std::string> captions{"Sentence",           "Status",
+                                                 "Decoded (Original)", "Replaced By (Reference Corresponding)",
+                                                 "Distance",           "Above Threshold Match"};
   return captions;
 }
 
@@ -58,8 +58,7 @@ int TUniMatch::SuffixDistance(std::string_view a, std::string_view b) const {
   const auto encode = [this](std::string_view token, std::vector<int>& code) {
     code.clear();
     morphemePattern_.ForEachMatch(token, [&](std::string_view morpheme) {
-      const auto [entry, added] =
-          morphemeTable_.try_emplace(morpheme, static_cast<int>(morphemeTable_.size()) + 1);
+      const auto [entry, added] = morphemeTable_.try_emplace(morpheme, static_cast<int>(morphemeTable_.size()) + 1);
       code.push_back(entry->second);
     });
   };
@@ -151,7 +150,8 @@ class CodeTrie {
           value = k;
         } else {
           if (j - 1 >= previousFirst && j - 1 <= previousLast) {
-            value = std::min(value, cell(k - 1, j - 1) + (word[static_cast<size_t>(j - 1)] == c ? 0 : substitutionCost));
+            value =
+                std::min(value, cell(k - 1, j - 1) + (word[static_cast<size_t>(j - 1)] == c ? 0 : substitutionCost));
           }
           if (j >= previousFirst && j <= previousLast) value = std::min(value, cell(k - 1, j) + 1);
           if (j - 1 >= first) value = std::min(value, cell(k, j - 1) + 1);
@@ -267,7 +267,8 @@ std::string TUniMatch::ProcessSentence(const std::string& decodedLine, const std
       }
     }
     if (withinTexts.empty()) {
-      const int d = toolDistance.Distance(std::span<const int>(decodedCode), std::span<const int>(texts[firstAbove].code));
+      const int d =
+          toolDistance.Distance(std::span<const int>(decodedCode), std::span<const int>(texts[firstAbove].code));
       return Outcome{Outcome::kAbove, texts[firstAbove].word, d};
     }
     walk = {};
@@ -327,8 +328,8 @@ void TUniMatch::ResetStatistics() {
 void TUniMatch::AddRow(std::string_view decoded, const char* status, std::string_view replacedBy,
                        std::optional<int> distance, std::string_view above) {
   statData.push_back(TStatRow{currentSentenceNo, Cut(decoded, TStatRow::kDecodedWidth),
-                              Cut(replacedBy, TStatRow::kReplacedWidth), distance,
-                              Cut(status, TStatRow::kStatusWidth), Cut(above, TStatRow::kAboveWidth)});
+                              Cut(replacedBy, TStatRow::kReplacedWidth), distance, Cut(status, TStatRow::kStatusWidth),
+                              Cut(above, TStatRow::kAboveWidth)});
 }
 
 void TUniMatch::AddFullMatch(std::string_view decoded) {
@@ -355,8 +356,7 @@ void TUniMatch::AddNoRootMatch(std::string_view decoded) {
 }
 
 ProcessOutcome TUniMatch::ProcessLines(const std::vector<std::string>& decoded,
-                                       const std::vector<std::string>& reference,
-                                       std::vector<std::string>& output) {
+                                       const std::vector<std::string>& reference, std::vector<std::string>& output) {
   ResetStatistics();
   output.clear();
   if (decoded.size() != reference.size()) return ProcessOutcome::SizeMismatch;
@@ -389,8 +389,7 @@ TStatTexts FormatStatistics(const TUniMatch& tool, const NumberSeparators& separ
   texts.unreplaced = std::to_string(tool.unreplacedCount);
   texts.noRootMatch = std::to_string(tool.noRootMatchCount);
   texts.avgDist = tool.replacedCount > 0
-                      ? FormatFloat(",0.000", static_cast<double>(tool.histogram[0]) / tool.replacedCount,
-                                    separators)
+                      ? FormatFloat(",0.000", static_cast<double>(tool.histogram[0]) / tool.replacedCount, separators)
                       : "0";
   texts.fullMatchPercent = Percent(tool.fullMatchCount, total, separators);
   texts.replacedPercent = Percent(tool.replacedCount, total, separators);

@@ -23,14 +23,14 @@
 #include <vector>
 
 #include "core/levenshteinDist.h"
-#include "platform/Regex.h"
 #include "platform/NumberFormat.h"
+#include "platform/Regex.h"
 
 namespace kestar {
 
-constexpr int kNoDistance = 9999;        // roots differ: no distance at all
-constexpr int kMaxThreshold = 10;        // highest threshold the tool accepts
-constexpr int kMaxWithinMatches = 9;     // within-threshold entries filed per word
+constexpr int kNoDistance = 9999;     // roots differ: no distance at all
+constexpr int kMaxThreshold = 10;     // highest threshold the tool accepts
+constexpr int kMaxWithinMatches = 9;  // within-threshold entries filed per word
 
 struct TCandidate {
   std::string refWord;  // the reference token
@@ -72,10 +72,10 @@ struct TStatRow {
 
   int sentenceNo = 0;
   std::string decodedOriginal;
-  std::string replacedBy;            // "Replaced Match" only
-  std::optional<int> distanceF;      // "Replaced Match" and "Unreplaced Match"
+  std::string replacedBy;        // "Replaced Match" only
+  std::optional<int> distanceF;  // "Replaced Match" and "Unreplaced Match"
   std::string status;
-  std::string aboveThreshold;        // "Unreplaced Match" only
+  std::string aboveThreshold;  // "Unreplaced Match" only
 };
 
 // Column captions of `statData`, in the order the grid and the text export show them.
@@ -123,14 +123,14 @@ class TUniMatch {
   ProcessOutcome Process(const std::string& decodedFile, const std::string& referenceFile,
                          const std::string& outputFile);
   // The same on lines in memory; fills `output` unless the counts differ.
-  ProcessOutcome ProcessLines(const std::vector<std::string>& decoded,
-                              const std::vector<std::string>& reference, std::vector<std::string>& output);
+  ProcessOutcome ProcessLines(const std::vector<std::string>& decoded, const std::vector<std::string>& reference,
+                              std::vector<std::string>& output);
 
   int TotalWords() const { return fullMatchCount + replacedCount + unreplacedCount + noRootMatchCount; }
 
  private:
-  void AddRow(std::string_view decoded, const char* status, std::string_view replacedBy,
-              std::optional<int> distance, std::string_view above);
+  void AddRow(std::string_view decoded, const char* status, std::string_view replacedBy, std::optional<int> distance,
+              std::string_view above);
 
   Regex morphemePattern_;
   // Scratch of SuffixDistance, kept between calls to spare allocations.

@@ -39,15 +39,15 @@ TEST(Signature, FineSchemeWithPairsSynonymsRepairAndEveryOption) {
   f.confidenceSamples = 1000;
   f.randomizationTrials = 10000;
   EXPECT_EQ(Signature(p, f), V() + "|nrefs:2|ties:shorter|tok:13a|case:lc|n:5|punct:yes|scheme:fine|pairs:" +
-                                 PairsHash(p.feasiblePairs) + "|syn:yes|rel:1,0.8,0.6,0.25|lex:" +
-                                 f.lexicalDatabaseHash +
+                                 PairsHash(p.feasiblePairs) +
+                                 "|syn:yes|rel:1,0.8,0.6,0.25|lex:" + f.lexicalDatabaseHash +
                                  "|repair:2|meteor:0.9,1,0.21|chrf:2,6,2|smooth:floor|conf:1000|par:10000|seed:12345");
 }
 
 TEST(Signature, ShowsOnlyWhatTheSchemeUses) {
   ScorerParams p;
-  p.useSynonyms = true;                                 // surface matching never asks for synonyms
-  p.feasiblePairs = {{"+lAr", "+lEr", 1, "Noun"}};      // pairs only take part in the fine scheme
+  p.useSynonyms = true;                             // surface matching never asks for synonyms
+  p.feasiblePairs = {{"+lAr", "+lEr", 1, "Noun"}};  // pairs only take part in the fine scheme
   p.calcMeteor = false;
   const std::string surface = Signature(p, SignatureFacts());
   EXPECT_NE(surface.find("|scheme:surface|syn:no|repair:no|meteor:no"), std::string::npos) << surface;

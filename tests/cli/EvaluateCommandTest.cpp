@@ -47,8 +47,8 @@ TEST(EvaluateCommand, SoundScores) {
                            Quoted(dir.Write("re", "a b\nc\n")));
   EXPECT_EQ(empty.exitCode, 0) << empty.err;
   EXPECT_NE(empty.out.find("\"referenceLength\": 3,"), std::string::npos) << empty.out;
-  Result noLines = RunKestar("evaluate --json -c " + Quoted(dir.Write("none", "")) + " -r " +
-                             Quoted(dir.Write("rn", "")));
+  Result noLines =
+      RunKestar("evaluate --json -c " + Quoted(dir.Write("none", "")) + " -r " + Quoted(dir.Write("rn", "")));
   EXPECT_EQ(noLines.exitCode, 1);
   EXPECT_NE((noLines.out + noLines.err).find("no lines"), std::string::npos) << noLines.out << noLines.err;
 }
@@ -104,7 +104,8 @@ TEST_P(Wmt17SharedFigures, ScoreAndCountsEqualTheSharedFiles) {
   EXPECT_NE(result.out.find(std::string("\"score\": ") + GetParam().score + ","), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("\"candidateLength\": " + std::to_string(GetParam().c) + ","), std::string::npos);
   EXPECT_NE(result.out.find("\"referenceLength\": " + std::to_string(GetParam().r) + ","), std::string::npos);
-  if (std::string(GetParam().candidate).find("hnmt") != std::string::npos && std::string(GetParam().references) == "AB") {
+  if (std::string(GetParam().candidate).find("hnmt") != std::string::npos &&
+      std::string(GetParam().references) == "AB") {
     EXPECT_NE(result.out.find("\"matches\": [17151, 7735, 3670, 1779, 0]"), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("\"candidateNgrams\": [37322, 34320, 31319, 28343, 0]"), std::string::npos);
   }
@@ -156,12 +157,13 @@ TEST(EvaluateCommand, BadScorerOptions) {
   Result pairs = RunKestar("evaluate --json --scheme fine --pairs " + Quoted(badPairs) + " " + kExampleRun);
   EXPECT_EQ(pairs.exitCode, 1);
   EXPECT_NE(pairs.err.find("bad.data, line 2"), std::string::npos) << pairs.err;
-  for (const char* options : {"--scheme odd", "--scheme 0", "--scheme Fine", "--scheme fine-grained",
-                              "--threshold 0", "--synonym-penalty 2", "--hypernym-penalties 1,2", "--alpha -1",
-                              "--beta nan", "--gamma inf"}) {
+  for (const char* options :
+       {"--scheme odd", "--scheme 0", "--scheme Fine", "--scheme fine-grained", "--threshold 0", "--synonym-penalty 2",
+        "--hypernym-penalties 1,2", "--alpha -1", "--beta nan", "--gamma inf"}) {
     EXPECT_EQ(RunKestar(std::string("evaluate ") + options + " " + kExampleRun).exitCode, 2) << options;
   }
-  Result unwritableLog = RunKestar("evaluate --json --log " + Quoted(dir.File("no/such/dir/log.xml")) + " " + kExampleRun);
+  Result unwritableLog =
+      RunKestar("evaluate --json --log " + Quoted(dir.File("no/such/dir/log.xml")) + " " + kExampleRun);
   EXPECT_EQ(unwritableLog.exitCode, 1);
   EXPECT_NE(unwritableLog.out.find("log.xml"), std::string::npos) << unwritableLog.out;
 }
@@ -174,7 +176,7 @@ TEST(EvaluateCommand, ARunNeedingTheLexicalDatabaseWithoutOneIsAnError) {
       Quoted(dir.Write("pos.data", "use\tpair1\tpair2\tpenalty\tappliesToPOS\n1\t+dA\t+yA\t0.8\tv\n"));
   const std::string wordnet = Quoted(kExamples + "home/wordnet.csv");
   for (const std::string& options : std::vector<std::string>{"--scheme root --synonyms", "--scheme fine --synonyms",
-                                    "--scheme fine --pairs " + posPairs}) {
+                                                             "--scheme fine --pairs " + posPairs}) {
     const Result without = RunKestar("evaluate --json " + options + " " + kExampleRun);
     EXPECT_EQ(without.exitCode, 1) << options;
     EXPECT_NE(without.err.find("lexical database"), std::string::npos) << options << "\n" << without.err;

@@ -72,7 +72,9 @@ std::string JsonField(const std::string& json, const std::string& name) {
 TEST_F(ProfileCommand, RunWithAProfileEqualsTheSameValuesAsOptions) {
   const std::string corpus = LexicalCorpus(dir_);
   ASSERT_EQ(RunKestar("profile save lex --home " + home_ + " --max-n 2" + kProfileValues + " --pairs " + pairs_ +
-                      " --wordnet " + wordnet_).exitCode, 0);
+                      " --wordnet " + wordnet_)
+                .exitCode,
+            0);
   const std::string options =
       " --max-n 2" + kProfileValues + kInitialValues + " --pairs " + pairs_ + " --wordnet " + wordnet_;
   const Result byProfile = RunKestar("evaluate --json" + corpus + " --profile lex --home " + home_);
@@ -90,7 +92,8 @@ TEST_F(ProfileCommand, RunWithTheExampleCorpus) {
   const Result saved = RunKestar("profile save p --home " + home_ + " --max-n 3" + kProfileValues + " --pairs " +
                                  pairs_ + " --wordnet " + wordnet_);
   ASSERT_EQ(saved.exitCode, 0) << saved.out;
-  for (const char* file : {"p.prof", "p.data", "p.exs"}) EXPECT_TRUE(std::filesystem::exists(dir_.File("home/") + file));
+  for (const char* file : {"p.prof", "p.data", "p.exs"})
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("home/") + file));
 
   const std::string options = kProfileValues + kInitialValues + " --pairs " + pairs_ + " --wordnet " + wordnet_;
   const Result byProfile = RunKestar("evaluate --json" + kCorpus + " --profile p --home " + home_);
@@ -116,8 +119,8 @@ TEST_F(ProfileCommand, BundledExampleProfileResolvesItsDatabaseFromTheHome) {
   const Result byOptions = RunKestar("evaluate --json" + kCorpus +
                                      " --max-n 4 --scheme fine --synonyms --synonym-penalty 0.9"
                                      " --hypernym-penalties 0.8,0.6,0.4 --root-penalty 0.5 --meteor --alpha 0.82"
-                                     " --beta 1 --gamma 0.21" + kInitialValues + " --pairs " + pairs_ +
-                                     " --wordnet " + wordnet_);
+                                     " --beta 1 --gamma 0.21" +
+                                     kInitialValues + " --pairs " + pairs_ + " --wordnet " + wordnet_);
   ASSERT_EQ(byProfile.exitCode, 0) << byProfile.out;
   EXPECT_EQ(byProfile.out, byOptions.out);
 }
@@ -133,9 +136,10 @@ TEST_F(ProfileCommand, ListShowDelete) {
 
   const Result shown = RunKestar("profile show b --home " + home_);
   EXPECT_EQ(shown.exitCode, 0);
-  for (const char* text : {"Max N                            4\n", "Match Type                       surface (Surface Form Match)\n",
-                           "Active pairs: 3 of 4\n", "  3    +lAr$            $                0.9      v\n",
-                           "Data File                        b.data\n"}) {
+  for (const char* text :
+       {"Max N                            4\n", "Match Type                       surface (Surface Form Match)\n",
+        "Active pairs: 3 of 4\n", "  3    +lAr$            $                0.9      v\n",
+        "Data File                        b.data\n"}) {
     EXPECT_NE(shown.out.find(text), std::string::npos) << text << "\n" << shown.out;
   }
   EXPECT_EQ(shown.out.find("+DH$"), std::string::npos) << "inactive pairs are not listed";
@@ -211,8 +215,9 @@ INSTANTIATE_TEST_SUITE_P(
                       SameValuesCase{"FineWithPairsNoMeteor",
                                      " --scheme fine --pairs PAIRS --wordnet WORDNET --no-meteor --punctuation"},
                       SameValuesCase{"MeteorValues", " --max-n 3 --alpha 0.5 --beta 3 --gamma 0.4"},
-                      SameValuesCase{"Lexical", " --scheme fine --synonyms --synonym-penalty 0.9"
-                                                " --hypernym-penalties 0.8,0.6,0.4 --pairs PAIRS --wordnet WORDNET"},
+                      SameValuesCase{"Lexical",
+                                     " --scheme fine --synonyms --synonym-penalty 0.9"
+                                     " --hypernym-penalties 0.8,0.6,0.4 --pairs PAIRS --wordnet WORDNET"},
                       SameValuesCase{"LengthTies", " --length-ties shorter"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -240,14 +245,14 @@ TEST_P(BadProfileName, ExitsWithTwo) {
   EXPECT_TRUE(!std::filesystem::exists(dir_.File("home")) || ListProfilesIn(dir_.File("home")).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Commands, BadProfileName,
-    ::testing::Values(BadNameCase{"EvaluateProfile", "evaluate --json CORPUS --profile NAME --home HOME"},
-                      BadNameCase{"ProfileShow", "profile show NAME --home HOME"},
-                      BadNameCase{"ProfileSave", "profile save NAME --home HOME --max-n 2"},
-                      BadNameCase{"ProfileDelete", "profile delete NAME --home HOME"},
-                      BadNameCase{"LookupProfile", "lookup --profile NAME --home HOME pos ev"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Commands, BadProfileName,
+                         ::testing::Values(BadNameCase{"EvaluateProfile",
+                                                       "evaluate --json CORPUS --profile NAME --home HOME"},
+                                           BadNameCase{"ProfileShow", "profile show NAME --home HOME"},
+                                           BadNameCase{"ProfileSave", "profile save NAME --home HOME --max-n 2"},
+                                           BadNameCase{"ProfileDelete", "profile delete NAME --home HOME"},
+                                           BadNameCase{"LookupProfile", "lookup --profile NAME --home HOME pos ev"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct LookupCase {
   const char* name;

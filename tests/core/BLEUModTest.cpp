@@ -58,8 +58,8 @@ TEST_F(BleuRun, AnOrderWithoutMatchesMakesTheScoreZero) {
   params.maxN = 2;
   EXPECT_EQ(Run("a x b y\n", {"a q b r s\n"}), 0);
   EXPECT_NEAR(Run("a b\n", {"a b c d\n"}), std::exp(1 - 4.0 / 2), 1e-15);
-  EXPECT_NEAR(Run("a b x b\n", {"a b q b r\n"}), std::exp(0.5 * std::log(0.75) + 0.5 * std::log(1.0 / 3) + (1 - 5.0 / 4)),
-              1e-15);
+  EXPECT_NEAR(Run("a b x b\n", {"a b q b r\n"}),
+              std::exp(0.5 * std::log(0.75) + 0.5 * std::log(1.0 / 3) + (1 - 5.0 / 4)), 1e-15);
   EXPECT_DOUBLE_EQ(result.precisions[2], 1.0 / 3);
   EXPECT_EQ(result.precisions[3], 0);
 }
@@ -247,7 +247,10 @@ TEST(TBLEU, ReferenceTablesKeepFirstAppearanceAndMaximumCounts) {
 
 TEST(TBLEU, NgramKeysTrimControlCharactersAtTheirEdges) {
   std::string key;
-  const StringList tokens{"\x01" "a", "b", "c\x02", "\x03"};
+  const StringList tokens{
+      "\x01"
+      "a",
+      "b", "c\x02", "\x03"};
   BuildNgramKey(tokens, 0, 2, key);
   EXPECT_EQ(key, "a b");
   BuildNgramKey(tokens, 1, 2, key);

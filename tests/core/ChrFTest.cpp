@@ -16,7 +16,10 @@ TEST(ChrfStats, CountsCharacterNgramsWithBlanksRemoved) {
   EXPECT_EQ(stats.hypothesisNgrams, (Counts{2, 1, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(stats.referenceNgrams, (Counts{3, 2, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(stats.matches, (Counts{2, 1, 0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(ChrfSentenceStats("a\xC2\xA0" "b", Refs{"abc"}, 0), ChrfSentenceStats("ab", Refs{"abc"}, 0));
+  EXPECT_EQ(ChrfSentenceStats("a\xC2\xA0"
+                              "b",
+                              Refs{"abc"}, 0),
+            ChrfSentenceStats("ab", Refs{"abc"}, 0));
 }
 
 TEST(ChrfStats, MatchesAreClippedByTheReferenceCount) {
@@ -62,15 +65,21 @@ TEST_P(ChrfWordsTest, SplitsOnePunctuationCharacterOffAWord) {
   EXPECT_EQ(words, GetParam().words);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ChrfWordsTest,
-    ::testing::Values(WordsCase{"Hello, world!", {"Hello", ",", "world", "!"}},
-                      // The last character first; only one per word.
-                      WordsCase{"(hi) (hi ...", {"(hi", ")", "(", "hi", "..", "."}},
-                      WordsCase{", 'tis", {",", "'", "tis"}},
-                      // Only ASCII punctuation; a one-character word stays whole.
-                      WordsCase{"\xC2\xAB" "a\xC2\xBB \xC3\xA4, \xE2\x82\xAC", {"\xC2\xAB" "a\xC2\xBB", "\xC3\xA4", ",", "\xE2\x82\xAC"}},
-                      WordsCase{"a\xC2\xA0" "b\t c ", {"a", "b", "c"}}, WordsCase{"", {}}));
+INSTANTIATE_TEST_SUITE_P(Cases, ChrfWordsTest,
+                         ::testing::Values(WordsCase{"Hello, world!", {"Hello", ",", "world", "!"}},
+                                           // The last character first; only one per word.
+                                           WordsCase{"(hi) (hi ...", {"(hi", ")", "(", "hi", "..", "."}},
+                                           WordsCase{", 'tis", {",", "'", "tis"}},
+                                           // Only ASCII punctuation; a one-character word stays whole.
+                                           WordsCase{"\xC2\xAB"
+                                                     "a\xC2\xBB \xC3\xA4, \xE2\x82\xAC",
+                                                     {"\xC2\xAB"
+                                                      "a\xC2\xBB",
+                                                      "\xC3\xA4", ",", "\xE2\x82\xAC"}},
+                                           WordsCase{"a\xC2\xA0"
+                                                     "b\t c ",
+                                                     {"a", "b", "c"}},
+                                           WordsCase{"", {}}));
 
 TEST(ChrfScore, IdenticalScoresOneAndDisjointZero) {
   for (const int wordOrder : {0, 1, 2}) {

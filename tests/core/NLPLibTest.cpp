@@ -38,18 +38,25 @@ TEST_P(TokenizeTest, ListAndCounts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TokenizeTest,
-    ::testing::Values(
-        TokenizeCase{"ben , bu gece eve gittim . ", true, {"ben", "bu", "gece", "eve", "gittim"}, 2, 5},
-        TokenizeCase{"ben , bu gece eve gittim . ", false, {"ben", ",", "bu", "gece", "eve", "gittim", "."}, 2, 5},
-        TokenizeCase{" \t  a \t\t  b  \t", false, {"a", "b"}, 0, 2},
-        TokenizeCase{"", false, {}, 0, 0},
-        TokenizeCase{" \t \x01 ", true, {}, 0, 0},
-        TokenizeCase{"-ki 'm ...  a-b x", true, {"a-b", "x"}, 3, 2},
-        TokenizeCase{"-ki 'm ...  a-b x", false, {"-ki", "'m", "...", "a-b", "x"}, 3, 2},
-        TokenizeCase{"$5 %3 &x \"q\" ;", true, {}, 5, 0},
-        // Control characters inside a line are part of tokens; only the line is trimmed.
-        TokenizeCase{"\x02" "a b\x01" "c\x03", false, {"a", "b\x01" "c"}, 0, 2},
-        TokenizeCase{"a \x01 b", false, {"a", "\x01", "b"}, 0, 3}));
+    ::testing::Values(TokenizeCase{"ben , bu gece eve gittim . ", true, {"ben", "bu", "gece", "eve", "gittim"}, 2, 5},
+                      TokenizeCase{
+                          "ben , bu gece eve gittim . ", false, {"ben", ",", "bu", "gece", "eve", "gittim", "."}, 2, 5},
+                      TokenizeCase{" \t  a \t\t  b  \t", false, {"a", "b"}, 0, 2}, TokenizeCase{"", false, {}, 0, 0},
+                      TokenizeCase{" \t \x01 ", true, {}, 0, 0},
+                      TokenizeCase{"-ki 'm ...  a-b x", true, {"a-b", "x"}, 3, 2},
+                      TokenizeCase{"-ki 'm ...  a-b x", false, {"-ki", "'m", "...", "a-b", "x"}, 3, 2},
+                      TokenizeCase{"$5 %3 &x \"q\" ;", true, {}, 5, 0},
+                      // Control characters inside a line are part of tokens; only the line is trimmed.
+                      TokenizeCase{"\x02"
+                                   "a b\x01"
+                                   "c\x03",
+                                   false,
+                                   {"a",
+                                    "b\x01"
+                                    "c"},
+                                   0,
+                                   2},
+                      TokenizeCase{"a \x01 b", false, {"a", "\x01", "b"}, 0, 3}));
 
 TEST(EscapeQuotes, ReplacesEveryDoubleQuoteByTwoApostrophes) {
   EXPECT_EQ(EscapeQuotes("a\"b\"c"), "a''b''c");
@@ -64,8 +71,12 @@ TEST(TCumle, SplitsWithoutTrimmingWords) {
   EXPECT_EQ(two.text, "ev+lAr  gel+dH ");
 
   // Pieces of control characters only are dropped; edges of words are kept.
-  TCumle control("\x01 \x02" "a\x03\tb");
-  EXPECT_EQ(control.words, (StringList{"\x02" "a\x03", "b"}));
+  TCumle control(
+      "\x01 \x02"
+      "a\x03\tb");
+  EXPECT_EQ(control.words, (StringList{"\x02"
+                                       "a\x03",
+                                       "b"}));
 
   TCumle empty("");
   EXPECT_EQ(empty.wordCount, 0);

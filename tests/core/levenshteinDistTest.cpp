@@ -27,10 +27,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DistanceTest,
                          ::testing::Values(DistanceCase{"", "abc", 1, 3}, DistanceCase{"", "abc", 2, 3},
                                            DistanceCase{"", "", 1, 0}, DistanceCase{"abc", "axc", 1, 1},
                                            DistanceCase{"abc", "axc", 2, 2}, DistanceCase{"a", "A", 1, 1},
-                                           DistanceCase{"abc", "abcd", 1, 1},
-                                           DistanceCase{"kitten", "sitting", 1, 3},
-                                           DistanceCase{"kitten", "sitting", 2, 5},
-                                           DistanceCase{"abc", "abc", 0, 0},
+                                           DistanceCase{"abc", "abcd", 1, 1}, DistanceCase{"kitten", "sitting", 1, 3},
+                                           DistanceCase{"kitten", "sitting", 2, 5}, DistanceCase{"abc", "abc", 0, 0},
                                            DistanceCase{"ab", "ba", 0, 0}));
 
 TEST(Tdistance, WorksOnIntegerCodes) {

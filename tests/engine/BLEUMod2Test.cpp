@@ -216,7 +216,9 @@ TEST_F(ScoreSentenceRun, ControlCharactersAtTokenEdgesFollowTheTrimmedKeys) {
   // The unigram key of "\x01ev+dA" is "ev+dA", which matches "ev+yA" by its
   // root; inside the bigram key, and for METEOR, which compares tokens, the
   // control character stays and the roots differ.
-  Run("git \x01" "ev+dA\n", {"git ev+yA\n"});
+  Run("git \x01"
+      "ev+dA\n",
+      {"git ev+yA\n"});
   EXPECT_EQ(result.partialMatches[1], 1);
   EXPECT_EQ(result.matches[1], 2);
   EXPECT_EQ(result.partialMatches[2], 0);

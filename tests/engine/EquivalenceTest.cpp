@@ -108,7 +108,15 @@ void ScorePlainly(TBLEUMod2& s, const std::string& candidate, const StringList& 
 }
 
 std::string RandomSentence(std::mt19937& random, int maxTokens) {
-  static const char* const roots[] = {"ev", "git", "sev", "beğen", "okul", "kitap", "\x01" "ev", "a\x02"};
+  static const char* const roots[] = {"ev",
+                                      "git",
+                                      "sev",
+                                      "beğen",
+                                      "okul",
+                                      "kitap",
+                                      "\x01"
+                                      "ev",
+                                      "a\x02"};
   static const char* const morphemes[] = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+sH"};
   std::string sentence;
   const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(maxTokens));
@@ -218,12 +226,11 @@ void PrintTo(MatchScheme scheme, std::ostream* out) {
 }
 namespace {
 
-INSTANTIATE_TEST_SUITE_P(Schemes, Equivalence,
-                         ::testing::Values(kSurfaceMatch, kFineGrainedMatch, kOnlyRootMatch),
+INSTANTIATE_TEST_SUITE_P(Schemes, Equivalence, ::testing::Values(kSurfaceMatch, kFineGrainedMatch, kOnlyRootMatch),
                          [](const auto& info) {
-                           return std::string(info.param == kSurfaceMatch     ? "Surface"
+                           return std::string(info.param == kSurfaceMatch    ? "Surface"
                                               : info.param == kOnlyRootMatch ? "OnlyRoot"
-                                                                              : "FineGrained");
+                                                                             : "FineGrained");
                          });
 
 }  // namespace

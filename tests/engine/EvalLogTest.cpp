@@ -85,8 +85,7 @@ class Iso8859Log : public ::testing::Test {
     const std::string locales = dir.File("locales");
     std::filesystem::create_directories(locales);
     const std::string command = "localedef -i tr_TR -f ISO-8859-9 '" + locales + "/tr_TR.ISO-8859-9' >/dev/null 2>&1";
-    if (std::system(command.c_str()) == -1 ||
-        !std::filesystem::exists(locales + "/tr_TR.ISO-8859-9/LC_CTYPE")) {
+    if (std::system(command.c_str()) == -1 || !std::filesystem::exists(locales + "/tr_TR.ISO-8859-9/LC_CTYPE")) {
       GTEST_SKIP() << "localedef cannot make tr_TR.ISO-8859-9 here";
     }
     Save("LOCPATH");
@@ -132,15 +131,21 @@ TEST_F(Iso8859Log, ConvertsToUtf8) {
   scorer.onError = [&](const std::string& message) { errors.push_back(message); };
   scorer.logFileName = dir.File("log.xml");
   // "ağaç+dA şu" against "ağaç+yA şu", in ISO-8859-9.
-  const RunResult result = scorer.Evaluate(dir.Write("cand", "a\xF0" "a\xE7+dA \xFEu\n"),
-                                           std::vector<std::string>{dir.Write("ref", "a\xF0" "a\xE7+yA \xFEu\n")});
+  const RunResult result = scorer.Evaluate(dir.Write("cand",
+                                                     "a\xF0"
+                                                     "a\xE7+dA \xFEu\n"),
+                                           std::vector<std::string>{dir.Write("ref",
+                                                                              "a\xF0"
+                                                                              "a\xE7+yA \xFEu\n")});
   ASSERT_TRUE(errors.empty()) << errors.front();
   EXPECT_DOUBLE_EQ(result.matches[1], 1.8);
   const std::string log = test::ReadAll(scorer.logFileName);
-  for (const std::string line :
-       {"    <PARTIALMATCH w=\"0,80\" rules=\"/(+dA\xC2\xAB\xC2\xBB+yA)/\">\r\n",
-        "      <CANDIDATE> a\xC4\x9F" "a\xC3\xA7+dA </CANDIDATE>\r\n", "      <MATCHWITH> a\xC4\x9F" "a\xC3\xA7+yA </MATCHWITH>\r\n",
-        "    <FULLMATCH c=\"1\"> \xC5\x9Fu </FULLMATCH>\r\n"}) {
+  for (const std::string line : {"    <PARTIALMATCH w=\"0,80\" rules=\"/(+dA\xC2\xAB\xC2\xBB+yA)/\">\r\n",
+                                 "      <CANDIDATE> a\xC4\x9F"
+                                 "a\xC3\xA7+dA </CANDIDATE>\r\n",
+                                 "      <MATCHWITH> a\xC4\x9F"
+                                 "a\xC3\xA7+yA </MATCHWITH>\r\n",
+                                 "    <FULLMATCH c=\"1\"> \xC5\x9Fu </FULLMATCH>\r\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
   }
   EXPECT_NE(log.find("KESTAR=\"0,9000\""), std::string::npos) << log;
@@ -148,8 +153,8 @@ TEST_F(Iso8859Log, ConvertsToUtf8) {
 }
 
 TEST(EvalLogLines, EscapingAndNumberForms) {
-  EXPECT_EQ(evallog::PartialMatch(2.0 / 3, "/-/(\"x" + std::string(TBLEUMod2::kRulesSeparatorUtf8) + "+yA)/",
-                                  "a \"b\"", "a <c>", ","),
+  EXPECT_EQ(evallog::PartialMatch(2.0 / 3, "/-/(\"x" + std::string(TBLEUMod2::kRulesSeparatorUtf8) + "+yA)/", "a \"b\"",
+                                  "a <c>", ","),
             "    <PARTIALMATCH w=\"0,67\" rules=\"/-/(''x\xC2\xAB\xC2\xBB+yA)/\">\r\n"
             "      <CANDIDATE> a \"b\" </CANDIDATE>\r\n"
             "      <MATCHWITH> a &lt;c&gt; </MATCHWITH>\r\n"

@@ -86,10 +86,14 @@ TEST_F(LogXsl, ShowsRunFiguresAndCreditDetails) {
   for (const char* expected : {
            "Kestar score</th> <td class=\"number\">0.4823",
            "METEOR</th> <td class=\"number\">0.6715",
-           "turkish-fine", "Kestar (Fine Grained Match)", "22.12.2026 03:10:38",
-           "Punctuation</th> <td>YES", "Sentences</th> <td class=\"number\">3",
+           "turkish-fine",
+           "Kestar (Fine Grained Match)",
+           "22.12.2026 03:10:38",
+           "Punctuation</th> <td>YES",
+           "Sentences</th> <td class=\"number\">3",
            "References</th> <td class=\"number\">2",
-           "2 / 7 = 0.29", "0 / 0 = ???",
+           "2 / 7 = 0.29",
+           "0 / 0 = ???",
            "full match, count 2",
            "partial match 0.89 with <span class=\"ngram\">ve okul+yA</span>, rules "
            "<span class=\"rules\">/-/(+dA«»+yA)/</span>",
@@ -108,7 +112,7 @@ TEST_F(LogXsl, ShowsRunFiguresAndCreditDetails) {
 struct CreditKind {
   const char* element;  // opening tag in the log
   const char* cssClass;
-  const char* colour;   // border colour of the class
+  const char* colour;  // border colour of the class
 };
 
 class LogXslCredit : public LogXsl, public ::testing::WithParamInterface<CreditKind> {};
@@ -171,30 +175,30 @@ TEST_F(LogXsl, SummaryCountsOccurrencesAndTheLegendExplainsRules) {
 
 TEST_F(LogXsl, NamesRootRelationsAndLeavesOutAnEmptyProfile) {
   const ScratchDir dir;
-  const std::string log = dir.Write(
-      "synonym.xml",
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
-      "<DOCUMENT KESTAR=\"0.5000\"  N=\"2\" PROFILE=\"\" REFERENCES=\"1\" SENTENCES=\"1\" PUNCTUATION=\"NO\" "
-      "SCHEME=\"Kestar (Fine Grained Match)\" TIMESTAMP=\"22.12.26 10:00\">\r\n"
-      "<SENTENCE id=\"1\">\r\n"
-      "  <FRAGMENTATION> 1 / 2 = 0.50  </FRAGMENTATION>\r\n"
-      "  <CANDIDATE> (büyük ev+dA) </CANDIDATE>\r\n"
-      "  <REFERENCE1> (kocaman ev+yA) </REFERENCE1>\r\n"
-      "  <N n=\"1\">\r\n"
-      "    <PARTIALMATCH w=\"0.90\" rules=\"/-/\">\r\n"
-      "      <CANDIDATE> büyük </CANDIDATE>\r\n"
-      "      <MATCHWITH> kocaman </MATCHWITH>\r\n"
-      "   </PARTIALMATCH>\r\n"
-      "  </N>\r\n"
-      "  <N n=\"2\">\r\n"
-      "    <PARTIALMATCH w=\"0.84\" rules=\"/-/(+dA«»+yA)/\">\r\n"
-      "      <CANDIDATE> büyük ev+dA </CANDIDATE>\r\n"
-      "      <MATCHWITH> kocaman ev+yA </MATCHWITH>\r\n"
-      "   </PARTIALMATCH>\r\n"
-      "  </N>\r\n"
-      "</SENTENCE>\r\n"
-      "\r\n"
-      "</DOCUMENT>\r\n");
+  const std::string log =
+      dir.Write("synonym.xml",
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+                "<DOCUMENT KESTAR=\"0.5000\"  N=\"2\" PROFILE=\"\" REFERENCES=\"1\" SENTENCES=\"1\" PUNCTUATION=\"NO\" "
+                "SCHEME=\"Kestar (Fine Grained Match)\" TIMESTAMP=\"22.12.26 10:00\">\r\n"
+                "<SENTENCE id=\"1\">\r\n"
+                "  <FRAGMENTATION> 1 / 2 = 0.50  </FRAGMENTATION>\r\n"
+                "  <CANDIDATE> (büyük ev+dA) </CANDIDATE>\r\n"
+                "  <REFERENCE1> (kocaman ev+yA) </REFERENCE1>\r\n"
+                "  <N n=\"1\">\r\n"
+                "    <PARTIALMATCH w=\"0.90\" rules=\"/-/\">\r\n"
+                "      <CANDIDATE> büyük </CANDIDATE>\r\n"
+                "      <MATCHWITH> kocaman </MATCHWITH>\r\n"
+                "   </PARTIALMATCH>\r\n"
+                "  </N>\r\n"
+                "  <N n=\"2\">\r\n"
+                "    <PARTIALMATCH w=\"0.84\" rules=\"/-/(+dA«»+yA)/\">\r\n"
+                "      <CANDIDATE> büyük ev+dA </CANDIDATE>\r\n"
+                "      <MATCHWITH> kocaman ev+yA </MATCHWITH>\r\n"
+                "   </PARTIALMATCH>\r\n"
+                "  </N>\r\n"
+                "</SENTENCE>\r\n"
+                "\r\n"
+                "</DOCUMENT>\r\n");
   std::string page;
   ASSERT_TRUE(RendersWithLogXsl(log, &page)) << page;
   page = Collapse(page);
@@ -210,8 +214,8 @@ TEST(XmlCheck, ReportsWhatIsWrongWithALog) {
   const ScratchDir dir;
   std::string message;
   // A token with a bare "&", as a log that escapes nothing would hold it.
-  EXPECT_FALSE(IsWellFormedXml(dir.Write("bad.xml", "<DOCUMENT>\r\n<NOMATCH> AT&T </NOMATCH>\r\n</DOCUMENT>\r\n"),
-                               &message));
+  EXPECT_FALSE(
+      IsWellFormedXml(dir.Write("bad.xml", "<DOCUMENT>\r\n<NOMATCH> AT&T </NOMATCH>\r\n</DOCUMENT>\r\n"), &message));
   EXPECT_NE(message.find("bad.xml"), std::string::npos) << message;
   EXPECT_FALSE(IsWellFormedXml(dir.File("missing.xml"), &message));
   EXPECT_FALSE(message.empty());

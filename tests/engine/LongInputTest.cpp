@@ -15,7 +15,17 @@ namespace kestar {
 namespace {
 
 std::string LongSentence(std::mt19937& random, int tokens) {
-  static const char* const roots[] = {"ev", "git", "sev", "okul", "kitap", "\x01" "ev", "ev\x02", "a", "b", ","};
+  static const char* const roots[] = {"ev",
+                                      "git",
+                                      "sev",
+                                      "okul",
+                                      "kitap",
+                                      "\x01"
+                                      "ev",
+                                      "ev\x02",
+                                      "a",
+                                      "b",
+                                      ","};
   static const char* const morphemes[] = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz"};
   std::string sentence;
   for (int t = 0; t < tokens; ++t) {
@@ -61,7 +71,8 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
   for (int i = 0; i < 12; ++i) {
     const int length = 40 + static_cast<int>(random() % 120);
     candidate += LongSentence(random, length) + "\n";
-    for (std::string& reference : references) reference += LongSentence(random, length + static_cast<int>(random() % 20)) + "\n";
+    for (std::string& reference : references)
+      reference += LongSentence(random, length + static_cast<int>(random() % 20)) + "\n";
   }
   const std::string candidateFile = dir.Write("cand", candidate);
   const std::vector<std::string> referenceFiles = {dir.Write("ref0", references[0]), dir.Write("ref1", references[1])};

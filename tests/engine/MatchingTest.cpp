@@ -43,21 +43,51 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"SameRootUnderSurface", kSurfaceMatch, {}, "ev+dA", "ev+yA", 0, ""},
         WordCase{"OnlyRootIgnoresSuffixes", kOnlyRootMatch, {}, "ev+lAr+HmHz+dA", "ev+HmHz+yA", 1, ""},
         WordCase{"OnlyRootUnrelatedRoots", kOnlyRootMatch, {}, "ev+dA", "okul+dA", 0, ""},
-        WordCase{"FinePair", kFineGrainedMatch, {Pair("+dA", "+yA", 0.8)}, "ev+HmHz+dA", "ev+HmHz+yA", 0.8,
+        WordCase{"FinePair",
+                 kFineGrainedMatch,
+                 {Pair("+dA", "+yA", 0.8)},
+                 "ev+HmHz+dA",
+                 "ev+HmHz+yA",
+                 0.8,
                  "(+dA" + kSeparator + "+yA)"},
-        WordCase{"FinePairReverse", kFineGrainedMatch, {Pair("+yA", "+dA", 0.8)}, "ev+HmHz+dA", "ev+HmHz+yA", 0.8,
+        WordCase{"FinePairReverse",
+                 kFineGrainedMatch,
+                 {Pair("+yA", "+dA", 0.8)},
+                 "ev+HmHz+dA",
+                 "ev+HmHz+yA",
+                 0.8,
                  "(+yA" + kSeparator + "+dA)"},
-        WordCase{"FineEndMark", kFineGrainedMatch, {Pair("+dA$", "$", 0.9)}, "ev+lAr+HmHz+dA", "ev+lAr+HmHz", 0.9,
+        WordCase{"FineEndMark",
+                 kFineGrainedMatch,
+                 {Pair("+dA$", "$", 0.9)},
+                 "ev+lAr+HmHz+dA",
+                 "ev+lAr+HmHz",
+                 0.9,
                  "(+dA$" + kSeparator + "$)"},
-        WordCase{"FineEndMarkOtherWay", kFineGrainedMatch, {Pair("+dA$", "$", 0.9)}, "ev+lAr+HmHz", "ev+lAr+HmHz+dA",
-                 0.9, "(+dA$" + kSeparator + "$)"},
+        WordCase{"FineEndMarkOtherWay",
+                 kFineGrainedMatch,
+                 {Pair("+dA$", "$", 0.9)},
+                 "ev+lAr+HmHz",
+                 "ev+lAr+HmHz+dA",
+                 0.9,
+                 "(+dA$" + kSeparator + "$)"},
         // Pairs combine; the product of their penalties is the credit.
-        WordCase{"FinePairsCombine", kFineGrainedMatch, {Pair("+dA", "+yA", 0.5), Pair("+lAr$", "$", 0.5)},
-                 "ev+dA+lAr", "ev+yA", 0.25, "(+dA" + kSeparator + "+yA)(+lAr$" + kSeparator + "$)"},
-        WordCase{"FineSuffixesNotReconciled", kFineGrainedMatch, {Pair("+dA", "+yA", 0.8)}, "ev+HmHz+dA", "ev+HmHz",
-                 0, ""},
+        WordCase{"FinePairsCombine",
+                 kFineGrainedMatch,
+                 {Pair("+dA", "+yA", 0.5), Pair("+lAr$", "$", 0.5)},
+                 "ev+dA+lAr",
+                 "ev+yA",
+                 0.25,
+                 "(+dA" + kSeparator + "+yA)(+lAr$" + kSeparator + "$)"},
+        WordCase{
+            "FineSuffixesNotReconciled", kFineGrainedMatch, {Pair("+dA", "+yA", 0.8)}, "ev+HmHz+dA", "ev+HmHz", 0, ""},
         WordCase{"FineUnrelatedRoots", kFineGrainedMatch, {Pair("+dA", "+yA", 0.8)}, "ev+dA", "okul+yA", 0, ""},
-        WordCase{"FinePairRemovesEveryOccurrence", kFineGrainedMatch, {Pair("+dA", "+yA", 0.5)}, "ev+dA+dA", "ev+yA+yA", 0.5,
+        WordCase{"FinePairRemovesEveryOccurrence",
+                 kFineGrainedMatch,
+                 {Pair("+dA", "+yA", 0.5)},
+                 "ev+dA+dA",
+                 "ev+yA+yA",
+                 0.5,
                  "(+dA" + kSeparator + "+yA)"},
         WordCase{"FineEmptyPairNeverOccurs", kFineGrainedMatch, {Pair("", "+yA", 0.5)}, "ev", "ev+yA", 0, ""}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -80,8 +110,8 @@ TEST(PosAllowed, SubstringSemantics) {
     bool allowed;
   };
   for (const Case& c : {Case{"", "v", true}, Case{"n", "", true}, Case{"n", "n", true}, Case{"n/v", "v", true},
-                        Case{"n/v", "a/n", true}, Case{"av", "v", true}, Case{"n", "v", false},
-                        Case{"n/v", "a", false}, Case{"adv", "/", false}, Case{"va", "v", false}}) {
+                        Case{"n/v", "a/n", true}, Case{"av", "v", true}, Case{"n", "v", false}, Case{"n/v", "a", false},
+                        Case{"adv", "/", false}, Case{"va", "v", false}}) {
     EXPECT_EQ(TBLEUMod2::PosAllowed(c.pos, c.constraints), c.allowed) << c.pos << " | " << c.constraints;
   }
 }
@@ -146,7 +176,9 @@ TEST(RootScore, DefaultPenaltiesGiveRelatedRootsFullCredit) {
     p.useSynonyms = true;
   }));
   scorer.OnIsSynonym = [](std::string_view c, std::string_view r) { return c == "sev" && r == "beğen"; };
-  scorer.OnHypernymLevel = [](std::string_view c, std::string_view r) { return c == "köpek" && r == "hayvan" ? 3 : -1; };
+  scorer.OnHypernymLevel = [](std::string_view c, std::string_view r) {
+    return c == "köpek" && r == "hayvan" ? 3 : -1;
+  };
   EXPECT_EQ(scorer.RootScore("sev+DH", "beğen+DH"), 1);
   EXPECT_EQ(scorer.RootScore("köpek", "hayvan+lAr"), 1);
   EXPECT_EQ(scorer.RootScore("kedi", "hayvan"), 0);

@@ -50,19 +50,20 @@ TEST_P(MeteorAlignTest, MarkupAndFigures) {
   EXPECT_EQ(again, matches);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MeteorAlignTest,
-    ::testing::Values(
-        AlignCase{"Identical", "w0 w1 w2 w3", "w0 w1 w2 w3", "(w0 w1 w2 w3)", "(w0 w1 w2 w3)", 4, 4, 1, 0.9475},
-        AlignCase{"Reversed", "a b c d", "d c b a", "(a) (b) (c)  (d)", "(d) (c) (b)  (a)", 4, 4, 4, 0.79},
-        AlignCase{"LeadingMiss", "x y z", "y z", "x (y z)", "(y z)", 2, 2, 1,
-                  (2.0 / 3 * 1 / (0.82 * 2.0 / 3 + 0.18)) * (1 - 0.21 * 0.5)},
-        // Two candidate words align with one reference word: recall counts it once.
-        AlignCase{"RepeatedWord", "w w", "w", "(w)  (w)", " (w)", 2, 1, 2, 1 - 0.21 * 1},
-        AlignCase{"NothingMatches", "q", "w", " q", " w", 0, 0, 0, 0},
-        AlignCase{"MiddleGap", "a x b c", "a b c", "(a) x (b c)", "(a) (b c)", 3, 3, 2,
-                  (0.75 * 1 / (0.82 * 0.75 + 0.18)) * (1 - 0.21 * 2.0 / 3)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, MeteorAlignTest,
+                         ::testing::Values(AlignCase{"Identical", "w0 w1 w2 w3", "w0 w1 w2 w3", "(w0 w1 w2 w3)",
+                                                     "(w0 w1 w2 w3)", 4, 4, 1, 0.9475},
+                                           AlignCase{"Reversed", "a b c d", "d c b a", "(a) (b) (c)  (d)",
+                                                     "(d) (c) (b)  (a)", 4, 4, 4, 0.79},
+                                           AlignCase{"LeadingMiss", "x y z", "y z", "x (y z)", "(y z)", 2, 2, 1,
+                                                     (2.0 / 3 * 1 / (0.82 * 2.0 / 3 + 0.18)) * (1 - 0.21 * 0.5)},
+                                           // Two candidate words align with one reference word: recall counts it once.
+                                           AlignCase{"RepeatedWord", "w w", "w", "(w)  (w)", " (w)", 2, 1, 2,
+                                                     1 - 0.21 * 1},
+                                           AlignCase{"NothingMatches", "q", "w", " q", " w", 0, 0, 0, 0},
+                                           AlignCase{"MiddleGap", "a x b c", "a b c", "(a) x (b c)", "(a) (b c)", 3, 3,
+                                                     2, (0.75 * 1 / (0.82 * 0.75 + 0.18)) * (1 - 0.21 * 2.0 / 3)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MeteorAlign, UsesTheSchemesWordCredit) {
   const TBLEUMod2 scorer(test::Params([](ScorerParams& p) { p.matchType = kOnlyRootMatch; }));

@@ -16,7 +16,17 @@ namespace kestar {
 namespace {
 
 std::string RandomSentence(std::mt19937& random, int maxTokens) {
-  static const char* const roots[] = {"ev", "git", "sev", "beğen", "okul", "kitap", "\x01" "ev", "a\x02", ",", "\"q\""};
+  static const char* const roots[] = {"ev",
+                                      "git",
+                                      "sev",
+                                      "beğen",
+                                      "okul",
+                                      "kitap",
+                                      "\x01"
+                                      "ev",
+                                      "a\x02",
+                                      ",",
+                                      "\"q\""};
   static const char* const morphemes[] = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+sH"};
   std::string sentence;
   const int length = static_cast<int>(random() % static_cast<unsigned>(maxTokens + 1));  // empty lines too
@@ -184,9 +194,9 @@ INSTANTIATE_TEST_SUITE_P(Schemes, Parallel,
                                            RunSetup{kFineGrainedMatch, true, true, true, true}),
                          [](const auto& info) {
                            const RunSetup& s = info.param;
-                           std::string name = s.scheme == kSurfaceMatch     ? "Surface"
+                           std::string name = s.scheme == kSurfaceMatch    ? "Surface"
                                               : s.scheme == kOnlyRootMatch ? "Root"
-                                                                            : "Fine";
+                                                                           : "Fine";
                            if (s.repair) name += "Repair";
                            if (s.meteor) name += "Meteor";
                            if (s.log) name += "Log";

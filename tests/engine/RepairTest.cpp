@@ -13,9 +13,9 @@ TEST(MorphemeDistance, EditsOfMorphemeSequences) {
     int distance;
   };
   const TBLEUMod2 scorer;
-  for (const Case& c : {Case{"ev+lAr+HmHz+dA", "ev+HmHz+yA", 2}, Case{"ev+lAr+dA", "ev+dA+lAr", 2},
-                        Case{"ev+lAr", "ev+lAr", 0}, Case{"ev", "ev+lAr", 1}, Case{"ev+dA", "okul+dA", 9999},
-                        Case{"ev", "ev", 0}}) {
+  for (const Case& c :
+       {Case{"ev+lAr+HmHz+dA", "ev+HmHz+yA", 2}, Case{"ev+lAr+dA", "ev+dA+lAr", 2}, Case{"ev+lAr", "ev+lAr", 0},
+        Case{"ev", "ev+lAr", 1}, Case{"ev+dA", "okul+dA", 9999}, Case{"ev", "ev", 0}}) {
     EXPECT_EQ(scorer.MorphemeDistance(c.word1, c.word2), c.distance) << c.word1 << " / " << c.word2;
   }
 }

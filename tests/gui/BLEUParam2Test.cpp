@@ -202,9 +202,10 @@ class BLEUParam2Test : public QObject {
     return QJsonDocument::fromJson(json).object().value("score").toDouble(-1);
   }
   static double Score(TBLEUMod2& engine) {
-    return engine.Evaluate(ExampleFile("candidate.txt").toStdString(),
-                           std::vector<std::string>{ExampleFile("reference0.txt").toStdString(),
-                                                    ExampleFile("reference1.txt").toStdString()})
+    return engine
+        .Evaluate(ExampleFile("candidate.txt").toStdString(),
+                  std::vector<std::string>{ExampleFile("reference0.txt").toStdString(),
+                                           ExampleFile("reference1.txt").toStdString()})
         .score;
   }
 
@@ -481,8 +482,9 @@ class BLEUParam2Test : public QObject {
   }
 
   void lookupTestsShowTheirMessages() {
-    test::WriteFile(HomeFile("wn.csv"), "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;s2\nkonut;1;s1;n;s2\nyap\xc4\xb1;1;s2;n;\n"
-                                        "ev;2;s3;v;\n");
+    test::WriteFile(HomeFile("wn.csv"),
+                    "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;s2\nkonut;1;s1;n;s2\nyap\xc4\xb1;1;s2;n;\n"
+                    "ev;2;s3;v;\n");
     test::WriteFile(HomeFile("w.prof"), "[Root Match]\nWordNET File=wn.csv\nUse Synonyms=1\n[General]\nMatch Type=1\n");
     Create();
     form_->show();
@@ -492,7 +494,7 @@ class BLEUParam2Test : public QObject {
     QCOMPARE(LastBox().text, QString("Synonym!"));
     QVERIFY(dialogs_->boxes[dialogs_->boxes.size() - 3].text.startsWith("Root 1|"));
     QVERIFY(wordNet_->synonymCache.Find(PairKey("ev", "konut")) != nullptr);  // the scorer's cache
-    dialogs_->inputs = {QString("ev"), std::nullopt};  // Cancel gives the empty text
+    dialogs_->inputs = {QString("ev"), std::nullopt};                         // Cancel gives the empty text
     Click("btnTestSynonym");
     QCOMPARE(LastBox().kind, QString("error"));
     QCOMPARE(LastBox().text, QString("Not Synonym!"));
@@ -565,9 +567,9 @@ class BLEUParam2Test : public QObject {
     Click("btnSave");
     const double after = Score(*engine_);
     QVERIFY(after != before);
-    const QByteArray json = RunCli({"evaluate", "--profile", "example", "--home", Home(), "-c",
-                                    ExampleFile("candidate.txt"), "-r", ExampleFile("reference0.txt"),
-                                    ExampleFile("reference1.txt"), "--json"});
+    const QByteArray json =
+        RunCli({"evaluate", "--profile", "example", "--home", Home(), "-c", ExampleFile("candidate.txt"), "-r",
+                ExampleFile("reference0.txt"), ExampleFile("reference1.txt"), "--json"});
     QCOMPARE(JsonScore(json), after);
   }
 
@@ -590,8 +592,8 @@ class BLEUParam2Test : public QObject {
     Nav("navInsert");
     table->setCurrentIndex(table->model()->index(0, 1));
     QTest::keyClick(table, Qt::Key_Space);
-    for (const auto& [column, text] : std::vector<std::pair<int, QString>>{{2, "+dA"}, {3, "+yA"}, {4, "0.8"},
-                                                                           {5, "n"}}) {
+    for (const auto& [column, text] :
+         std::vector<std::pair<int, QString>>{{2, "+dA"}, {3, "+yA"}, {4, "0.8"}, {5, "n"}}) {
       QWidget* editor = EditCell(table, 0, column);
       TypeInto(editor, text);
       QTest::keyClick(editor, Qt::Key_Return);
@@ -602,8 +604,9 @@ class BLEUParam2Test : public QObject {
     Click("btnSave");
 
     test::WriteFile(dir_->filePath("pairs.data"), "use\tpair1\tpair2\tpenalty\tappliesToPOS\n1\t+dA\t+yA\t0.8\t\n");
-    const QStringList files{"-c", ExampleFile("candidate.txt"), "-r", ExampleFile("reference0.txt"),
-                            ExampleFile("reference1.txt"), "--json"};
+    const QStringList files{
+        "-c",    ExampleFile("candidate.txt"), "-r", ExampleFile("reference0.txt"), ExampleFile("reference1.txt"),
+        "--json"};
     const QByteArray fromProfile = RunCli(QStringList{"evaluate", "--profile", "edited", "--home", Home()} + files);
     const QByteArray fromOptions =
         RunCli(QStringList{"evaluate", "--scheme", "fine", "--max-n", "3", "--synonyms", "--wordnet",
@@ -635,7 +638,9 @@ class BLEUParam2Test : public QObject {
 
   void exceptionalSynonymsOkKeepsAndCancelDropsThePendingRow() {
     test::WriteFile(HomeFile("a.prof"), "[General]\nMax N=4\n");
-    test::WriteFile(HomeFile("a.exs"), "word1\tword2\tpos\nsev\tbe\xc4\x9f" "en\tv\n");
+    test::WriteFile(HomeFile("a.exs"),
+                    "word1\tword2\tpos\nsev\tbe\xc4\x9f"
+                    "en\tv\n");
     Create();
     form_->show();
     TExceptSynForm* form = form_->exceptSynForm();

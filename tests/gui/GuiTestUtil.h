@@ -20,7 +20,7 @@ class RecordingDialogs : public Dialogs {
     QString text;
   };
   QList<Box> boxes;
-  QStringList fileAnswers;  // taken in order by the file choosers; empty means cancel
+  QStringList fileAnswers;          // taken in order by the file choosers; empty means cancel
   QList<QStringList> filesAnswers;  // taken in order by the several-files chooser; none means cancel
   bool confirmAnswer = true;        // the answer to every Yes/No question
 

@@ -209,7 +209,8 @@ class MainFormTest : public QObject {
     MakeForm();
     WriteCorpus("a b c d\n", "a b c d\n");
     QVERIFY(Run());
-    QCOMPARE(Text("edMeteorScore"), QString::fromStdString(FormatFloat(",0.0000", form_->lastRun().result.meteorScore)));
+    QCOMPARE(Text("edMeteorScore"),
+             QString::fromStdString(FormatFloat(",0.0000", form_->lastRun().result.meteorScore)));
     QVERIFY(Text("edMeteorScore") != "N/A");
   }
 
@@ -228,8 +229,9 @@ class MainFormTest : public QObject {
 
   void sessionSurvivesGarbageAndMissingNames() {
     SaveNamedProfile("present", 3);
-    WriteSessionText(QByteArray("\x01\x02[[[\n=\n[Reference Files]\nTotal Reference Files=999999999\n"
-                                "Reference File Path 0=/gone/file\n[Parameters]\nLast Profile Name=absent\n"));
+    WriteSessionText(
+        QByteArray("\x01\x02[[[\n=\n[Reference Files]\nTotal Reference Files=999999999\n"
+                   "Reference File Path 0=/gone/file\n[Parameters]\nLast Profile Name=absent\n"));
     MakeForm();
     QCOMPARE(List()->count(), 1);
     QCOMPARE(List()->item(0)->text(), QString("/gone/file"));
@@ -506,7 +508,9 @@ class MainFormTest : public QObject {
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     const QJsonObject json = QJsonDocument::fromJson(cli.readAllStandardOutput()).object();
-    const auto show = [](const char* pattern, double value) { return QString::fromStdString(FormatFloat(pattern, value)); };
+    const auto show = [](const char* pattern, double value) {
+      return QString::fromStdString(FormatFloat(pattern, value));
+    };
     QCOMPARE(Text("edBLEU"), show(",0.0000", json["score"].toDouble()));
     QVERIFY(Text("edBLEU") != "0.0000" && Text("edBLEU") != "1.0000");
     const QJsonArray matches = json["matches"].toArray();

@@ -80,8 +80,8 @@ class StatFormTest : public QObject {
     QCOMPARE(Text(&stat, "edC"), QString("1000"));
     QCOMPARE(Text(&stat, "edSentCount"), QString("40"));
     QCOMPARE(Text(&stat, "candWords"), QString("1,000"));
-    QCOMPARE(Text(&stat, "refAvgWords"), QString("101"));  // 100.67
-    QCOMPARE(Text(&stat, "refAvgPunc"), QString("10"));    // 10.33
+    QCOMPARE(Text(&stat, "refAvgWords"), QString("101"));     // 100.67
+    QCOMPARE(Text(&stat, "refAvgPunc"), QString("10"));       // 10.33
     QCOMPARE(Text(&stat, "candUnigrams"), QString("1,000"));  // punctuation off: the word counts
     QCOMPARE(Text(&stat, "refAvgUnigrams"), QString("101"));
   }
@@ -97,7 +97,8 @@ class StatFormTest : public QObject {
       QCOMPARE(grid->DisplayedRowCount(), 5);
       QCOMPARE(grid->DisplayedRow(0),
                (QStringList{"n=1", "600", "150", "20", "750", "700.50", "250", "1,000", "% 75.00"}));
-      QCOMPARE(grid->DisplayedRow(1), (QStringList{"n=2", "100", "100", "5", "200", "160.25", "200", "400", "% 50.00"}));
+      QCOMPARE(grid->DisplayedRow(1),
+               (QStringList{"n=2", "100", "100", "5", "200", "160.25", "200", "400", "% 50.00"}));
       QCOMPARE(grid->DisplayedRow(4), (QStringList{"n=5", "0", "0", "0", "0", "0.00", "0", "0", ""}));
       QCOMPARE(grid->FooterText(StatTableModel::kFull), QString("700"));
       QCOMPARE(grid->FooterText(StatTableModel::kTokens), QString("1,400"));
@@ -141,8 +142,9 @@ class StatFormTest : public QObject {
     dialogs.fileAnswers = {dir.filePath("stat.txt")};
     QTest::mouseClick(Child<QPushButton>(&stat, "btnExportText"), Qt::LeftButton);
     const QByteArray text = test::ReadFile(dir.filePath("stat.txt"));
-    QVERIFY(text.startsWith("n\tFull Match\tPartial Match\tRepaired Match\tTotal Match\tWeighted Match\tNo Match\t"
-                            "Total Tokens\tRatio\r\n\r\nn=1\t600\t150\t20\t750\t700.50\t250\t1,000\t% 75.00\r\n"));
+    QVERIFY(
+        text.startsWith("n\tFull Match\tPartial Match\tRepaired Match\tTotal Match\tWeighted Match\tNo Match\t"
+                        "Total Tokens\tRatio\r\n\r\nn=1\t600\t150\t20\t750\t700.50\t250\t1,000\t% 75.00\r\n"));
     QCOMPARE(text.count("\r\n"), 7);  // no footer line
     dialogs.fileAnswers = {dir.filePath("missing/stat.xlsx")};
     QTest::mouseClick(Child<QPushButton>(&stat, "btnExportExcel"), Qt::LeftButton);

@@ -5,16 +5,16 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStyle>
-#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 
 #include "GuiTestUtil.h"
-#include "gui/widgets/DataGrid.h"
-#include "gui/widgets/FileEdit.h"
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/unimatch/UniMatchStat.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/FileEdit.h"
 
 namespace kestar {
 
@@ -200,8 +200,7 @@ class UniMatchFormTest : public QObject {
     TstatForm* stat = form_->statForm();
     stat->show();
     QCOMPARE(stat->grid()->DisplayedRowCount(), 1);
-    QCOMPARE(stat->grid()->DisplayedRow(0),
-             (QStringList{"1", "Unreplaced Match", "kitap+lAr", "", "2", "kitap+dA"}));
+    QCOMPARE(stat->grid()->DisplayedRow(0), (QStringList{"1", "Unreplaced Match", "kitap+lAr", "", "2", "kitap+dA"}));
     QCOMPARE(Text(stat, "totalWords"), QString("1"));
     QCOMPARE(Text(stat, "totalUnreplacedMatchPercent"), QString("%100.0"));
     stat->hide();

@@ -92,8 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Forms, IniFloatForm,
                                            FloatCase{1, "1"}, FloatCase{0, "0"}, FloatCase{-2.25, "-2.25"},
                                            FloatCase{0.1 + 0.2, "0.3"}, FloatCase{1.0 / 3, "0.333333333333333"},
                                            FloatCase{0.00001, "0.00001"}, FloatCase{0.0000015, "1.5E-6"},
-                                           FloatCase{123456789012345, "123456789012345"},
-                                           FloatCase{1e15, "1E15"}, FloatCase{100, "100"}),
+                                           FloatCase{123456789012345, "123456789012345"}, FloatCase{1e15, "1E15"},
+                                           FloatCase{100, "100"}),
                          [](const ::testing::TestParamInfo<FloatCase>& info) {
                            return test::ParamName(info.index, info.param.text);
                          });
@@ -104,7 +104,7 @@ TEST(IniFile, ValueFormsAndTheirFailures) {
   EXPECT_TRUE(ParseIniFloat("0,82", ',', value));
   EXPECT_DOUBLE_EQ(value, 0.82);
   value = 7;
-  EXPECT_FALSE(ParseIniFloat("0,82", '.', value));   // a separator of another locale
+  EXPECT_FALSE(ParseIniFloat("0,82", '.', value));  // a separator of another locale
   EXPECT_FALSE(ParseIniFloat("0.82", ',', value));
   EXPECT_FALSE(ParseIniFloat("x", '.', value));
   EXPECT_FALSE(ParseIniFloat("", '.', value));
@@ -121,9 +121,9 @@ TEST(IniFile, ValueFormsAndTheirFailures) {
 
   test::ScratchDir dir;
   const IniFile ini(dir.Write("b.ini", "[S]\nTwo=2\nZero=0\nWord=yes\n"));
-  EXPECT_TRUE(ini.ReadBool("S", "Two", false));   // any non-zero integer is true
+  EXPECT_TRUE(ini.ReadBool("S", "Two", false));  // any non-zero integer is true
   EXPECT_FALSE(ini.ReadBool("S", "Zero", true));
-  EXPECT_TRUE(ini.ReadBool("S", "Word", true));   // unreadable: the default
+  EXPECT_TRUE(ini.ReadBool("S", "Word", true));  // unreadable: the default
   EXPECT_FALSE(ini.ReadBool("S", "Word", false));
 }
 

@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WordCreditsTest,
     ::testing::Values(
         WordCase{"OnePair", "okul+dA", "okul+yA", "/(+dA" + kSep + "+yA)/", 0.8, "/,0.8/"},
-        WordCase{"PairInBigram", "ve okul+dA", "ve okul+yA", "/-/(+dA" + kSep + "+yA)/", 2 / (1 + 1 / 0.8), "/,1/,0.8/"},
-        WordCase{"TwoPairsInWord", "ev+lAr+dA", "ev+yA", "/(+dA" + kSep + "+yA)(+lAr$" + kSep + "$)/", 0.4,
-                 "/,0.4/"},
+        WordCase{"PairInBigram", "ve okul+dA", "ve okul+yA", "/-/(+dA" + kSep + "+yA)/", 2 / (1 + 1 / 0.8),
+                 "/,1/,0.8/"},
+        WordCase{"TwoPairsInWord", "ev+lAr+dA", "ev+yA", "/(+dA" + kSep + "+yA)(+lAr$" + kSep + "$)/", 0.4, "/,0.4/"},
         WordCase{"Synonym", "büyük", "kocaman", "/-/", 0.9, "/s,0.9/"},
         WordCase{"HypernymLevel2", "köpek", "hayvan", "/-/", 0.6, "/h2,0.6/"},
         WordCase{"SynonymWithPair", "büyük+dA", "kocaman+yA", "/(+dA" + kSep + "+yA)/", 0.9 * 0.8, "/s,0.72/"},
@@ -95,11 +95,21 @@ TEST(ReportCollectorTest, TakeStartsAfreshAndSkipsEventsOutsideSentences) {
 TEST(ReportCollectorTest, ConvertsFromTheRunsCharacterSet) {
   ReportCollector collector(test::FixtureParams(), "ISO-8859-9");
   test::EventFeed feed{collector};
-  feed.Sentence(1, "(\xFE" "ey)", "(\xFE" "ey)");  // ş in ISO-8859-9
-  feed.Credit(1, CreditKind::kFull, 1, "\xFE" "ey");
+  feed.Sentence(1,
+                "(\xFE"
+                "ey)",
+                "(\xFE"
+                "ey)");  // ş in ISO-8859-9
+  feed.Credit(1, CreditKind::kFull, 1,
+              "\xFE"
+              "ey");
   const SystemCredits taken = collector.Take();
-  EXPECT_EQ(taken.strings[0], "\xC5\x9F" "ey");
-  EXPECT_EQ(taken.sentences[0].candidateMarkup, "(\xC5\x9F" "ey)");
+  EXPECT_EQ(taken.strings[0],
+            "\xC5\x9F"
+            "ey");
+  EXPECT_EQ(taken.sentences[0].candidateMarkup,
+            "(\xC5\x9F"
+            "ey)");
 }
 
 }  // namespace

@@ -101,9 +101,8 @@ inline ReportData FixtureReport() {
   feed.Credit(2, CreditKind::kNoMatch, 0, "iki bir");
   feed.collector.SentenceEnd(3);
 
-  ReportSystem first = FixtureSystem("sys-a", 0.61,
-                                     {"ev+lAr+dA kal+DH+k ve okul+dA git+DH .", "büyük ev masa+lAr", "bir iki bir"},
-                                     {0.72, 0.41, 0.5});
+  ReportSystem first = FixtureSystem(
+      "sys-a", 0.61, {"ev+lAr+dA kal+DH+k ve okul+dA git+DH .", "büyük ev masa+lAr", "bir iki bir"}, {0.72, 0.41, 0.5});
   first.credits = a.Take();
   ReportSystem second = FixtureSystem("sys-b", 0.58, {"ev kal+DH+k", "kocaman ev", "bir iki"}, {0.3, 1.0, 0.5});
   second.scores[0].paired = PairedFigures{0.012, -0.03, 0.01};

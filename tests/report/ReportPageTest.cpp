@@ -90,7 +90,7 @@ TEST_F(ReportPageTest, OpenedSentenceColoursEveryNgram) {
       << order1;
   EXPECT_EQ(Count(order1, "class=\"ng k-F\" data-kind=\"F\""), 4u);
   EXPECT_NE(order1.find("<span class=\"tok k-P\" data-token=\"3\">okul+dA</span>"), std::string::npos);
-  EXPECT_NE(order1.find("<span class=\"chunk\">"), std::string::npos);  // METEOR alignment
+  EXPECT_NE(order1.find("<span class=\"chunk\">"), std::string::npos);      // METEOR alignment
   EXPECT_NE(order1.find("no credit details recorded"), std::string::npos);  // the second system
   const std::string order2 = Body(Render(test::FixtureReport(), "#s=1&o=2"));
   EXPECT_NE(order2.find("title=\"partial: +dA «» +yA, 0.89\""), std::string::npos);

@@ -63,9 +63,8 @@ std::string ReadAll(const fs::path& path) {
 class ParamsControllerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("kestar-params-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    home_ = fs::temp_directory_path() / ("kestar-params-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(home_);
     fs::create_directories(home_);
     controller_ = std::make_unique<ParamsController>(scorer_, database_, home_.string(), prompts_);
@@ -124,8 +123,8 @@ TEST_F(ParamsControllerTest, CancelledNewNameStaysOnTheNewEntryAndOkRemembersZer
   EXPECT_EQ(picker_.index, 0);
 
   controller_->ChooseEntry(0);  // cancelled
-  EXPECT_EQ(prompts_.asked, std::vector<std::string>{std::string("input: ") + kNewProfileCaption + " / " +
-                                                     kNewProfilePrompt});
+  EXPECT_EQ(prompts_.asked,
+            std::vector<std::string>{std::string("input: ") + kNewProfileCaption + " / " + kNewProfilePrompt});
   EXPECT_EQ(controller_->SelectedIndex(), 0);
   controller_->Ok();
   EXPECT_EQ(controller_->rememberedProfileIndex, 0);

@@ -16,8 +16,8 @@ void PrintTo(const Profile& profile, std::ostream* out) {
   const ScorerParams& p = profile.params;
   *out << "{punct " << p.usePunctuation << " maxN " << p.maxN << " match " << int{p.matchType} << " log "
        << p.logClosestRefNgrams << " threshold " << p.distanceThreshold << " repair " << p.replaceWithReferences
-       << " meteor " << p.calcMeteor << " " << p.meteorAlpha << " " << p.meteorBeta << " " << p.meteorGamma
-       << " root " << p.onlyRootMatchPenalty << " syn " << p.useSynonyms << " wn \"" << profile.wordnetFile << "\" rel";
+       << " meteor " << p.calcMeteor << " " << p.meteorAlpha << " " << p.meteorBeta << " " << p.meteorGamma << " root "
+       << p.onlyRootMatchPenalty << " syn " << p.useSynonyms << " wn \"" << profile.wordnetFile << "\" rel";
   for (const double r : p.relationPenalty) *out << " " << r;
   for (const auto& r : profile.feasiblePairs) {
     *out << " | " << r.RecId << " " << r.use << " " << r.pair1 << " " << r.pair2 << " " << r.penalty << " "
@@ -47,9 +47,8 @@ Profile Sample() {
   p.useSynonyms = true;
   profile.wordnetFile = "wn.csv";
   p.relationPenalty = {0.8, 0.7, 0.6, 0.55};
-  profile.SetFeasiblePairs({{0, true, "+lAr", "+lArH", 0.5, "n/v"},
-                      {0, false, "+DH", "+mHş", 0.75, ""},
-                      {0, true, "^", "+yA", 1, "n"}});
+  profile.SetFeasiblePairs(
+      {{0, true, "+lAr", "+lArH", 0.5, "n/v"}, {0, false, "+DH", "+mHş", 0.75, ""}, {0, true, "^", "+yA", 1, "n"}});
   profile.SetExceptSyn({{0, "sev", "beğen", "v"}, {0, "ev", "konut", "n"}, {0, "ev", "yuva", "n"}});
   return profile;
 }
@@ -211,7 +210,8 @@ TEST_P(ProfileScheme, IndexMapsToTheScorersCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, ProfileScheme,
-                         ::testing::Values(SchemeCase{"0", kSurfaceMatch, false}, SchemeCase{"1", kOnlyRootMatch, false},
+                         ::testing::Values(SchemeCase{"0", kSurfaceMatch, false},
+                                           SchemeCase{"1", kOnlyRootMatch, false},
                                            SchemeCase{"2", kFineGrainedMatch, false},
                                            SchemeCase{"7", kFineGrainedMatch, true},  // no such position: kept
                                            SchemeCase{"-1", kFineGrainedMatch, true},
@@ -264,8 +264,8 @@ class ProfileMaxN : public ::testing::TestWithParam<MaxNCase> {};
 
 TEST_P(ProfileMaxN, KeptInRange) {
   test::ScratchDir home;
-  home.Write("n.prof", std::string("[General]\nMax N=") + GetParam().text + "\nLevenshtein Distance Threshold=" +
-                           GetParam().text + "\n");
+  home.Write("n.prof", std::string("[General]\nMax N=") + GetParam().text +
+                           "\nLevenshtein Distance Threshold=" + GetParam().text + "\n");
   Profile p;
   p.params.maxN = 3;
   p.params.distanceThreshold = 3;
@@ -302,8 +302,8 @@ TEST(Profile, RealsOutsideTheirRangesAndOtherSeparators) {
   LoadProfile(dotted, home.File("c.prof"), home.path(), nullptr, '.');
   EXPECT_EQ(dotted.params.meteorAlpha, 0.82);
   EXPECT_EQ(dotted.params.relationPenalty[3], 1);
-  EXPECT_EQ(dotted.params.maxN, 3);            // "3" has no separator
-  EXPECT_TRUE(dotted.params.usePunctuation);   // Booleans and integers are read as ever
+  EXPECT_EQ(dotted.params.maxN, 3);           // "3" has no separator
+  EXPECT_TRUE(dotted.params.usePunctuation);  // Booleans and integers are read as ever
   Profile commaRead;
   LoadProfile(commaRead, home.File("c.prof"), home.path(), nullptr, ',');
   EXPECT_EQ(commaRead, comma);

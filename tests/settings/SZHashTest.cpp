@@ -9,7 +9,7 @@ namespace {
 
 TEST(SZHash, NearPrimeAndIsPrime) {
   const std::pair<uint32_t, uint32_t> nearPrimes[] = {{90000, 90001}, {100, 97}, {1000, 997}, {10, 7},
-                                                      {12, 13},       {4, 5},    {97, 97},     {2, 2}};
+                                                      {12, 13},       {4, 5},    {97, 97},    {2, 2}};
   for (const auto& [requested, prime] : nearPrimes) EXPECT_EQ(NearPrime(requested), prime) << requested;
   for (const uint32_t prime : {2u, 3u, 5u, 7u, 97u, 90001u, 4294967291u}) EXPECT_TRUE(IsPrime(prime)) << prime;
   for (const uint32_t composite : {0u, 1u, 4u, 9u, 25u, 35u, 49u, 121u, 90000u}) {
@@ -46,15 +46,16 @@ TEST_P(SZHashIndex, HashesUnsignedBytes) {
   EXPECT_EQ(hash.HashIndex(GetParam().key), GetParam().index);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Kinds, SZHashIndex,
-    ::testing::Values(HashCase{1, "ab", 4137}, HashCase{1, "\xff", 255}, HashCase{1, "kitap+yH oku+DH", 60831},
-                      HashCase{2, "ab", 3138}, HashCase{2, "kitap+yH oku+DH", 33423}, HashCase{3, "ab", 3037},
-                      HashCase{3, "kitap+yH oku+DH", 44040}, HashCase{4, "ab", 1650},
-                      HashCase{4, "kitap+yH oku+DH", 25053}, HashCase{1, "", 0}),
-    [](const ::testing::TestParamInfo<HashCase>& info) {
-      return test::ParamName(info.index, "Kind" + std::to_string(info.param.kind) + " " + info.param.key);
-    });
+INSTANTIATE_TEST_SUITE_P(Kinds, SZHashIndex,
+                         ::testing::Values(HashCase{1, "ab", 4137}, HashCase{1, "\xff", 255},
+                                           HashCase{1, "kitap+yH oku+DH", 60831}, HashCase{2, "ab", 3138},
+                                           HashCase{2, "kitap+yH oku+DH", 33423}, HashCase{3, "ab", 3037},
+                                           HashCase{3, "kitap+yH oku+DH", 44040}, HashCase{4, "ab", 1650},
+                                           HashCase{4, "kitap+yH oku+DH", 25053}, HashCase{1, "", 0}),
+                         [](const ::testing::TestParamInfo<HashCase>& info) {
+                           return test::ParamName(info.index,
+                                                  "Kind" + std::to_string(info.param.kind) + " " + info.param.key);
+                         });
 
 TEST(SZHash, AddKeepsTheFirstValueAndFindIsExact) {
   TSZHash hash(100, 1);

@@ -23,12 +23,14 @@ constexpr const char* kHeader = "word;senseNo;synsetID;pos;hypernymID\n";
 TEST(WordNetLoad, HeaderColumnsInAnyOrderAndCaseAndWidths) {
   WordNet database;
   const std::string root41(41, 'k');
-  database.LoadFromBytes("POS;WORD;synsetid;HypernymID;senseNo\r\n"
-                         "n;sev;s1;s2;1\r\n"
-                         "v;beğen;s1;;\n"       // empty values stay empty
-                         "n;ev;s3;;2;\r"        // ";" at the end adds nothing
-                         "\r\n"                 // a blank line holds no row
-                         "nn;" + root41 + ";123456789012345678901;s2;123\n");
+  database.LoadFromBytes(
+      "POS;WORD;synsetid;HypernymID;senseNo\r\n"
+      "n;sev;s1;s2;1\r\n"
+      "v;beğen;s1;;\n"  // empty values stay empty
+      "n;ev;s3;;2;\r"   // ";" at the end adds nothing
+      "\r\n"            // a blank line holds no row
+      "nn;" +
+      root41 + ";123456789012345678901;s2;123\n");
   ASSERT_EQ(database.size(), 4u);
   const auto& rows = database.rows();
   EXPECT_EQ(rows[0], (WordNetRow{"beğen", "", "s1", "v", ""}));
@@ -101,8 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(WordNetLoad, OrderedByWordWithEqualWordsInFileOrder) {
   WordNet database;
-  database.LoadFromBytes(std::string(kHeader) +
-                         "b;1;s;;\na;1;s;;\nb;2;s;;\n\xc3\xa7;1;s;;\na;2;s;;\nB;1;s;;\n");
+  database.LoadFromBytes(std::string(kHeader) + "b;1;s;;\na;1;s;;\nb;2;s;;\n\xc3\xa7;1;s;;\na;2;s;;\nB;1;s;;\n");
   EXPECT_EQ(Words(database), (std::vector<std::string>{"B:1", "a:1", "a:2", "b:1", "b:2", "\xc3\xa7:1"}));
 }
 
@@ -158,22 +159,23 @@ TEST(WordNetLookup, SynonymsShareASynsetAndAnswersAreCachedByPairKey) {
 
 TEST(WordNetLookup, HypernymLevelsFollowTheFirstRowOfEachSynset) {
   WordNet database;
-  database.LoadFromBytes("word;synsetID;hypernymID;senseNo;pos\n"
-                         "a;s1;s2;;\n"
-                         "b;s2;s3;;\n"
-                         "c;s3;s4;;\n"
-                         "d;s4;s5;;\n"
-                         "e;s5;;;\n"
-                         "f;s6;;;\n"      // s6's first row has no parent ...
-                         "g;s6;s1;;\n"    // ... whatever later rows say
-                         "h;s7;s2;;\n");
+  database.LoadFromBytes(
+      "word;synsetID;hypernymID;senseNo;pos\n"
+      "a;s1;s2;;\n"
+      "b;s2;s3;;\n"
+      "c;s3;s4;;\n"
+      "d;s4;s5;;\n"
+      "e;s5;;;\n"
+      "f;s6;;;\n"    // s6's first row has no parent ...
+      "g;s6;s1;;\n"  // ... whatever later rows say
+      "h;s7;s2;;\n");
   struct Case {
     const char* root1;
     const char* root2;
     int level;
   };
-  const Case cases[] = {{"a", "b", 1}, {"b", "a", 1}, {"a", "c", 2}, {"a", "d", 3}, {"d", "a", 3},
-                        {"a", "e", -1}, {"a", "a", -1}, {"a", "h", -1}, {"h", "c", 2}, {"f", "a", -1},
+  const Case cases[] = {{"a", "b", 1},  {"b", "a", 1},    {"a", "c", 2},  {"a", "d", 3}, {"d", "a", 3},
+                        {"a", "e", -1}, {"a", "a", -1},   {"a", "h", -1}, {"h", "c", 2}, {"f", "a", -1},
                         {"g", "a", -1}, {"a", "zzz", -1}, {"", "a", -1}};
   for (const Case& c : cases) {
     EXPECT_EQ(database.HypernymLevel(c.root1, c.root2), c.level) << c.root1 << " " << c.root2;
@@ -224,7 +226,7 @@ TEST(WordNetFull, PrincetonWordNet) {
   EXPECT_EQ(database.GetPOS("dog"), "n/v");
   EXPECT_TRUE(database.IsSynonym("dog", "domestic_dog"));
   EXPECT_FALSE(database.IsSynonym("dog", "canine"));
-  EXPECT_EQ(database.HypernymLevel("dog", "canine"), 1);    // 02084071-n -> 02083346-n
+  EXPECT_EQ(database.HypernymLevel("dog", "canine"), 1);  // 02084071-n -> 02083346-n
   EXPECT_EQ(database.HypernymLevel("carnivore", "dog"), 2);
 }
 

@@ -19,7 +19,8 @@ std::string Table() {
   for (int w = 0; w < 60; ++w) {
     const int synset = w % 20;
     const std::string parent = synset >= 2 ? "s" + std::to_string(synset / 2) : "";
-    table += "w" + std::to_string(w) + ";1;s" + std::to_string(synset) + ";" + (w % 3 ? "n" : "v") + ";" + parent + "\n";
+    table +=
+        "w" + std::to_string(w) + ";1;s" + std::to_string(synset) + ";" + (w % 3 ? "n" : "v") + ";" + parent + "\n";
   }
   return table;
 }

@@ -30,18 +30,18 @@ TEST_P(SuffixDistanceTest, MorphemeLevelDistance) {
   EXPECT_EQ(tool.SuffixDistance(c.a, c.b), c.single);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pairs, SuffixDistanceTest,
-    ::testing::Values(DistanceCase{"ev+lAr+HmHz+dA", "ev+HmHz+yA", 3, 2}, DistanceCase{"ev", "ev+lAr", 1, 1},
-                      DistanceCase{"ev+lAr", "okul+lAr", kNoDistance, kNoDistance},
-                      DistanceCase{"ev", "ev", 0, 0}, DistanceCase{"ev+lAr", "ev+dA", 2, 1},
-                      // "++" and a trailing "+" start no morpheme
-                      DistanceCase{"ev++lAr+", "ev+lAr", 0, 0},
-                      // morphemes are compared as wholes, not as characters
-                      DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}),
-    [](const ::testing::TestParamInfo<DistanceCase>& info) {
-      return test::ParamName(info.index, std::string(info.param.a) + " to " + info.param.b);
-    });
+INSTANTIATE_TEST_SUITE_P(Pairs, SuffixDistanceTest,
+                         ::testing::Values(DistanceCase{"ev+lAr+HmHz+dA", "ev+HmHz+yA", 3, 2},
+                                           DistanceCase{"ev", "ev+lAr", 1, 1},
+                                           DistanceCase{"ev+lAr", "okul+lAr", kNoDistance, kNoDistance},
+                                           DistanceCase{"ev", "ev", 0, 0}, DistanceCase{"ev+lAr", "ev+dA", 2, 1},
+                                           // "++" and a trailing "+" start no morpheme
+                                           DistanceCase{"ev++lAr+", "ev+lAr", 0, 0},
+                                           // morphemes are compared as wholes, not as characters
+                                           DistanceCase{"ev+lAr+dA", "ev+dA+lAr", 2, 2}),
+                         [](const ::testing::TestParamInfo<DistanceCase>& info) {
+                           return test::ParamName(info.index, std::string(info.param.a) + " to " + info.param.b);
+                         });
 
 TEST(SuffixDistance, ManyDistinctMorphemes) {
   std::string a = "kök";
@@ -106,20 +106,20 @@ TEST_P(ProcessSentenceTest, OutputAndRow) {
   EXPECT_EQ(tool.TotalWords(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ProcessSentenceTest,
-    ::testing::Values(
-        SentenceCase{"ExactReplacesEarlierCandidate", "ev+lAr", "ev+dA ev+lAr", 2, "ev+lAr", kFullMatch,
-                     std::nullopt, "", ""},
-        SentenceCase{"FirstWithinThresholdReplaces", "ev+lAr", "ev+dA ev+HmHz", 3, "ev+dA", kReplacedMatch, 2,
-                     "ev+dA", ""},
-        SentenceCase{"AboveThresholdIsKept", "ev+lAr", "ev+dA ev+HmHz", 1, "ev+lAr", kUnreplacedMatch, 2, "",
-                     "ev+dA"},
-        SentenceCase{"ThresholdZeroReplacesNothing", "ev+lAr", "ev+dA ev", 0, "ev+lAr", kUnreplacedMatch, 2, "",
-                     "ev+dA"},
-        SentenceCase{"NoRootMatch", "okul+dA", "ev+dA ev+lAr", 3, "okul+dA", kNoRootMatch, std::nullopt, "", ""},
-        SentenceCase{"WordWithoutPlus", "ve", "ama ve", 1, "ve", kFullMatch, std::nullopt, "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ProcessSentenceTest,
+                         ::testing::Values(SentenceCase{"ExactReplacesEarlierCandidate", "ev+lAr", "ev+dA ev+lAr", 2,
+                                                        "ev+lAr", kFullMatch, std::nullopt, "", ""},
+                                           SentenceCase{"FirstWithinThresholdReplaces", "ev+lAr", "ev+dA ev+HmHz", 3,
+                                                        "ev+dA", kReplacedMatch, 2, "ev+dA", ""},
+                                           SentenceCase{"AboveThresholdIsKept", "ev+lAr", "ev+dA ev+HmHz", 1, "ev+lAr",
+                                                        kUnreplacedMatch, 2, "", "ev+dA"},
+                                           SentenceCase{"ThresholdZeroReplacesNothing", "ev+lAr", "ev+dA ev", 0,
+                                                        "ev+lAr", kUnreplacedMatch, 2, "", "ev+dA"},
+                                           SentenceCase{"NoRootMatch", "okul+dA", "ev+dA ev+lAr", 3, "okul+dA",
+                                                        kNoRootMatch, std::nullopt, "", ""},
+                                           SentenceCase{"WordWithoutPlus", "ve", "ama ve", 1, "ve", kFullMatch,
+                                                        std::nullopt, "", ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ProcessSentence, CountsHistogramAndSharedReferenceWord) {
   TUniMatch tool;

@@ -20,7 +20,8 @@ TEST(UnimatchCommand, WritesOutputSummaryAndRows) {
   const auto decoded = dir.Write("d", "ev+lAr okul\nev+dA\n");
   const auto reference = dir.Write("r", "ev+yA\nev+dA\n");
   test::CliResult run = RunKestar("unimatch -d " + Q(decoded) + " -r " + Q(reference) + " -o " + Q(dir.File("out")) +
-                         " --threshold 2 --rows " + Q(dir.File("rows")), true);
+                                      " --threshold 2 --rows " + Q(dir.File("rows")),
+                                  true);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_EQ(test::ReadAll(dir.File("out")), "ev+yA okul\r\nev+dA\r\n");
   EXPECT_NE(run.out.find("Total words       3"), std::string::npos) << run.out;
@@ -34,8 +35,8 @@ TEST(UnimatchCommand, WritesOutputSummaryAndRows) {
   EXPECT_NE(rows.find("\r\n\r\n1\tReplaced Match\tev+lAr\tev+yA\t2\t\r\n"), std::string::npos) << rows;
 
   // With a single substitution cost the distance is 1, so threshold 1 replaces.
-  run = RunKestar("unimatch --single-cost -d " + Q(decoded) + " -r " + Q(reference) + " -o " +
-                  Q(dir.File("out")), true);
+  run =
+      RunKestar("unimatch --single-cost -d " + Q(decoded) + " -r " + Q(reference) + " -o " + Q(dir.File("out")), true);
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find("d=1               1 (%33.3)"), std::string::npos) << run.out;
 }
@@ -46,8 +47,7 @@ TEST(UnimatchCommand, Failures) {
   const auto four = dir.Write("4", "a\nb\nc\nd\n");
   test::CliResult run = RunKestar("unimatch -d " + Q(three) + " -r " + Q(four) + " -o " + Q(dir.File("out")), true);
   EXPECT_EQ(run.exitCode, 1);
-  EXPECT_NE(run.out.find("File size mismatch! line counts differ: " + three + " has 3 lines, " + four +
-                         " has 4 lines"),
+  EXPECT_NE(run.out.find("File size mismatch! line counts differ: " + three + " has 3 lines, " + four + " has 4 lines"),
             std::string::npos)
       << run.out;
   EXPECT_FALSE(std::filesystem::exists(dir.File("out")));
@@ -70,8 +70,8 @@ TEST(UnimatchCommand, ReadsPipesAndStandardInput) {
   const auto reference = dir.Write("r", "ev+yA\nev+dA\n");
   const std::string out = dir.File("out");
   // Through a pipe, as "-d <(cmd)" and "cat d |" give it.
-  const std::string command = "cat " + Q(decoded) + " | " + KESTAR_CLI + " unimatch -d - -r " + Q(reference) +
-                              " -o " + Q(out) + " --threshold 2 >/dev/null 2>&1";
+  const std::string command = "cat " + Q(decoded) + " | " + KESTAR_CLI + " unimatch -d - -r " + Q(reference) + " -o " +
+                              Q(out) + " --threshold 2 >/dev/null 2>&1";
   EXPECT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
   EXPECT_EQ(test::ReadAll(out), "ev+yA okul\r\nev+dA\r\n");
 
@@ -99,8 +99,9 @@ TEST(UnimatchCommand, RefusesWhatWouldReportSuccessOnNothing) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("is the input file"), std::string::npos) << run.out;
   }
-  run = RunKestar("unimatch -d " + Q(decoded) + " -r " + Q(reference) + " -o " + Q(dir.File("out")) + " --rows " +
-                  Q(reference), true);
+  run = RunKestar(
+      "unimatch -d " + Q(decoded) + " -r " + Q(reference) + " -o " + Q(dir.File("out")) + " --rows " + Q(reference),
+      true);
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(test::ReadAll(decoded), "ev+dA\n");
   EXPECT_EQ(test::ReadAll(reference), "ev+dA\n");

@@ -39,8 +39,8 @@ class TBLEUParamForm2 : public QDialog {
   Q_OBJECT
  public:
   // `home` is the Kestar home (FindKestarHome): the profiles' directory.
-  TBLEUParamForm2(TBLEUMod2& engine, WordNet& wordNet, const std::string& home, Dialogs& dialogs,
-                  Launcher& launcher, QWidget* parent = nullptr);
+  TBLEUParamForm2(TBLEUMod2& engine, WordNet& wordNet, const std::string& home, Dialogs& dialogs, Launcher& launcher,
+                  QWidget* parent = nullptr);
   ~TBLEUParamForm2() override;
 
   ParamsController& controller() { return *controller_; }

@@ -15,7 +15,10 @@
 namespace kestar {
 
 TExceptSynForm::TExceptSynForm(Profile& profile, Dialogs& dialogs, QWidget* parent)
-    : QDialog(parent), profile_(profile), model_(new ExceptSynModel(profile, this)), grid_(new DataGrid(this)),
+    : QDialog(parent),
+      profile_(profile),
+      model_(new ExceptSynModel(profile, this)),
+      grid_(new DataGrid(this)),
       navigator_(new Navigator(this)) {
   setObjectName("exceptSynForm");
   setWindowTitle("Exceptional Synonyms...");

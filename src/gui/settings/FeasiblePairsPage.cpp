@@ -44,7 +44,9 @@ FeasiblePairsPage::FeasiblePairsPage(Profile& profile, Dialogs& dialogs, QWidget
   pairsGrid->SetMaxLength(PairsModel::kMorpheme2, static_cast<int>(kPairWidth));
   pairsGrid->SetMaxLength(PairsModel::kPos, static_cast<int>(kPosListWidth));
   pairsGrid->SetSummary(PairsModel::kNo, {DataGrid::SummaryKind::Count, ",0"});
-  pairsGrid->confirmDelete = [this, &dialogs] { return dialogs.Confirm(this, "Do you really want to delete this rule?"); };
+  pairsGrid->confirmDelete = [this, &dialogs] {
+    return dialogs.Confirm(this, "Do you really want to delete this rule?");
+  };
   QTableView* table = pairsGrid->tableView();
   static constexpr int kWidths[PairsModel::kColumnCount] = {48, 52, 130, 130, 70, 120};
   for (int column = 0; column < PairsModel::kColumnCount; ++column) table->setColumnWidth(column, kWidths[column]);
@@ -85,10 +87,11 @@ FeasiblePairsPage::FeasiblePairsPage(Profile& profile, Dialogs& dialogs, QWidget
   layout->addSpacing(6);
 
   layout->addWidget(TitleBar("Suffix Matching Failures", this));
-  layout->addWidget(Explanation("While a full surface form match contribution is counted as 1, you can determine a "
-                                "different value for the cases where the root words match (full/synonym/hypernym) "
-                                "however suffix matching fails.",
-                                this));
+  layout->addWidget(
+      Explanation("While a full surface form match contribution is counted as 1, you can determine a "
+                  "different value for the cases where the root words match (full/synonym/hypernym) "
+                  "however suffix matching fails.",
+                  this));
   auto* fields = new QGridLayout;
   seOnlyRootMatchPenalty = RealField("seOnlyRootMatchPenalty", kPenaltyRange.low, kPenaltyRange.high, this);
   fields->addWidget(FieldLabel("Only Root Match Contribution", this), 0, 0);

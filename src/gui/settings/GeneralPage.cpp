@@ -18,19 +18,21 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
   auto* layout = new QVBoxLayout(this);
 
   layout->addWidget(TitleBar("Punctuation", this));
-  layout->addWidget(Explanation("Punctuation marks can be omitted or can be recognized as separate tokens just like "
-                                "any other word. By setting the check box below, punctuation marks will be treated "
-                                "as any other word.",
-                                this));
+  layout->addWidget(
+      Explanation("Punctuation marks can be omitted or can be recognized as separate tokens just like "
+                  "any other word. By setting the check box below, punctuation marks will be treated "
+                  "as any other word.",
+                  this));
   cbUsePunct = new QCheckBox("Use Punctuation", this);
   cbUsePunct->setObjectName("cbUsePunct");
   layout->addWidget(cbUsePunct);
   layout->addSpacing(6);
 
   layout->addWidget(TitleBar("Sequence Lengths", this));
-  layout->addWidget(Explanation("Original BLEU method uses up to 4-gram matches in order to evaluate longer units. "
-                                "You can change the maximum sequence length below.",
-                                this));
+  layout->addWidget(
+      Explanation("Original BLEU method uses up to 4-gram matches in order to evaluate longer units. "
+                  "You can change the maximum sequence length below.",
+                  this));
   auto* lengths = new QGridLayout;
   seBLEUMaxN = IntegerField("seBLEUMaxN", static_cast<int>(kMaxNRange.low), static_cast<int>(kMaxNRange.high), this);
   lengths->addWidget(FieldLabel("Max. N-gram", this), 0, 0);
@@ -40,9 +42,10 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
   layout->addSpacing(6);
 
   layout->addWidget(TitleBar("Matching Schemes", this));
-  layout->addWidget(Explanation("While standart BLEU implementation makes use of surface matchings, different "
-                                "matching schemes can be selected for Kestar.",
-                                this));
+  layout->addWidget(
+      Explanation("While standart BLEU implementation makes use of surface matchings, different "
+                  "matching schemes can be selected for Kestar.",
+                  this));
   auto* schemes = new QGridLayout;
   cbMatchType = new QComboBox(this);
   cbMatchType->setObjectName("cbMatchType");
@@ -54,10 +57,11 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
   layout->addSpacing(6);
 
   layout->addWidget(TitleBar("METEOR Score", this));
-  layout->addWidget(Explanation("Kestar tool can also calculate METEOR score for MT evaluation. Check this option if "
-                                "you want to get METEOR score.\nPlease note that stemming and synonym matching "
-                                "strategies of METEOR method are re-defined as Kestar root schemes.",
-                                this));
+  layout->addWidget(
+      Explanation("Kestar tool can also calculate METEOR score for MT evaluation. Check this option if "
+                  "you want to get METEOR score.\nPlease note that stemming and synonym matching "
+                  "strategies of METEOR method are re-defined as Kestar root schemes.",
+                  this));
   auto* meteor = new QHBoxLayout;
   cbCalcMeteor = new QCheckBox("Calculate METEOR Score", this);
   cbCalcMeteor->setObjectName("cbCalcMeteor");
@@ -74,7 +78,8 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
   connect(cbUsePunct, &QCheckBox::toggled, this, [this](bool on) { profile_.params.usePunctuation = on; });
   connect(seBLEUMaxN, &QSpinBox::valueChanged, this, [this](int n) { profile_.params.maxN = n; });
   connect(cbMatchType, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (const int code = MatchTypeOfIndex(index); code >= 0) profile_.params.matchType = static_cast<unsigned char>(code);
+    if (const int code = MatchTypeOfIndex(index); code >= 0)
+      profile_.params.matchType = static_cast<unsigned char>(code);
     emit schemeChanged(index);
   });
   connect(cbCalcMeteor, &QCheckBox::toggled, this, [this](bool on) { profile_.params.calcMeteor = on; });

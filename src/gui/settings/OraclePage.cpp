@@ -29,10 +29,11 @@ OraclePage::OraclePage(Profile& profile, QWidget* parent) : QWidget(parent), pro
   panelThreshold->setObjectName("panelThreshold");
   auto* panel = new QVBoxLayout(panelThreshold);
   panel->setContentsMargins(0, 6, 0, 0);
-  panel->addWidget(Explanation("By denoting a morpheme based distance threshold, you can limit the repair function "
-                               "for Oracle score calculation. This distance metric is simply morpheme based "
-                               "Levenshtein distance.",
-                               panelThreshold));
+  panel->addWidget(
+      Explanation("By denoting a morpheme based distance threshold, you can limit the repair function "
+                  "for Oracle score calculation. This distance metric is simply morpheme based "
+                  "Levenshtein distance.",
+                  panelThreshold));
   auto* fields = new QGridLayout;
   seDistT = IntegerField("seDistT", static_cast<int>(kThresholdRange.low), static_cast<int>(kThresholdRange.high),
                          panelThreshold);
@@ -40,11 +41,12 @@ OraclePage::OraclePage(Profile& profile, QWidget* parent) : QWidget(parent), pro
   fields->addWidget(seDistT, 0, 1);
   fields->setColumnStretch(2, 1);
   panel->addLayout(fields);
-  panel->addWidget(Explanation("If you define a threshold value above, repairing mechanism will not work for some "
-                               "of the candidate n-grams for which no reference n-grams have a distance below "
-                               "threshold. Kestar tool can save the closest reference n-grams for this kind of "
-                               "mismatchs.",
-                               panelThreshold));
+  panel->addWidget(
+      Explanation("If you define a threshold value above, repairing mechanism will not work for some "
+                  "of the candidate n-grams for which no reference n-grams have a distance below "
+                  "threshold. Kestar tool can save the closest reference n-grams for this kind of "
+                  "mismatchs.",
+                  panelThreshold));
   cbLogMismatch = new QCheckBox("Log for closest reference n-grams", panelThreshold);
   cbLogMismatch->setObjectName("cbLogMismatch");
   panel->addWidget(cbLogMismatch);

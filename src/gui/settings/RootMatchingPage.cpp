@@ -20,10 +20,11 @@ RootMatchingPage::RootMatchingPage(Profile& profile, Dialogs& dialogs, QWidget* 
   setObjectName("pageRootMatching");
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(TitleBar("Synonyms & Hypernyms", this));
-  layout->addWidget(Explanation("By using an external Word NET, Kestar can match different root words if they are "
-                                "synonyms or hypernyms of each other. Please set the check box below to let Kestar "
-                                "tool manage synonyms and hypernyms.",
-                                this));
+  layout->addWidget(
+      Explanation("By using an external Word NET, Kestar can match different root words if they are "
+                  "synonyms or hypernyms of each other. Please set the check box below to let Kestar "
+                  "tool manage synonyms and hypernyms.",
+                  this));
   cbUseSyn = new QCheckBox("Use Synonyms && Hypernyms", this);
   cbUseSyn->setObjectName("cbUseSyn");
   layout->addWidget(cbUseSyn);
@@ -32,9 +33,10 @@ RootMatchingPage::RootMatchingPage(Profile& profile, Dialogs& dialogs, QWidget* 
   panelSyn->setObjectName("panelSyn");
   auto* panel = new QVBoxLayout(panelSyn);
   panel->setContentsMargins(0, 6, 0, 0);
-  panel->addWidget(Explanation("Please choose a Word NET file. A detailed information for the file format is given "
-                               "in the documentation.",
-                               panelSyn));
+  panel->addWidget(
+      Explanation("Please choose a Word NET file. A detailed information for the file format is given "
+                  "in the documentation.",
+                  panelSyn));
   auto* file = new QGridLayout;
   wordnetFile = new FileEdit(FileEdit::Mode::Open, dialogs, panelSyn);
   wordnetFile->setObjectName("wordnetFile");

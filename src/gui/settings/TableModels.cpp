@@ -65,7 +65,7 @@ QVariant PairsModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant PairsModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  static const char* const kCaptions[kColumnCount] = {"No",      "Active",  "Morpheme 1",
+  static const char* const kCaptions[kColumnCount] = {"No",         "Active",  "Morpheme 1",
                                                       "Morpheme 2", "Penalty", "POS Constraints"};
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumnCount) {
     return QAbstractTableModel::headerData(section, orientation, role);

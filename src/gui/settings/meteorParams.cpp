@@ -46,7 +46,8 @@ MeteorFormulas::MeteorFormulas(QWidget* parent) : QWidget(parent) {
 
 QSize MeteorFormulas::sizeHint() const {
   const QFontMetrics metrics(font());
-  const int width = metrics.horizontalAdvance(QString::fromUtf8("Fmean = \u03b1\u00b7P + (1 \u2212 \u03b1)\u00b7R")) + 34;
+  const int width =
+      metrics.horizontalAdvance(QString::fromUtf8("Fmean = \u03b1\u00b7P + (1 \u2212 \u03b1)\u00b7R")) + 34;
   return {width, 5 * metrics.height() + 48};
 }
 
@@ -80,9 +81,10 @@ TmeteorParamsForm::TmeteorParamsForm(Profile& profile, Launcher& launcher, QWidg
   setWindowTitle("METEOR Score Parameters...");
   setModal(true);
 
-  auto* text = new QLabel("Please define the following three\nparameters used in METEOR\nscore calculation based "
-                          "on\nthe given formula.",
-                          this);
+  auto* text = new QLabel(
+      "Please define the following three\nparameters used in METEOR\nscore calculation based "
+      "on\nthe given formula.",
+      this);
   auto* fields = new QGridLayout;
   edMeteorAlpha = RealField("edMeteorAlpha", kPenaltyRange.low, kPenaltyRange.high, this);
   edMeteorBeta = RealField("edMeteorBeta", kBetaRange.low, kBetaRange.high, this);
@@ -104,9 +106,8 @@ TmeteorParamsForm::TmeteorParamsForm(Profile& profile, Launcher& launcher, QWidg
   top->addSpacing(12);
   top->addWidget(new MeteorFormulas(this), 0, Qt::AlignTop);
 
-  auto* link = new QLabel(QString("<a href=\"%1\">Click here for METEOR parameter details...</a>")
-                              .arg(kMeteorDescriptionUrl),
-                          this);
+  auto* link = new QLabel(
+      QString("<a href=\"%1\">Click here for METEOR parameter details...</a>").arg(kMeteorDescriptionUrl), this);
   link->setObjectName("meteorLink");
   link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   link->setOpenExternalLinks(false);

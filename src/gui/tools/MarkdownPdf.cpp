@@ -14,8 +14,8 @@
 #include <QTextDocument>
 #include <QTextFragment>
 #include <QTextFrame>
-#include <QTextTable>
 #include <QTextImageFormat>
+#include <QTextTable>
 #include <QUrl>
 
 #include <cstdio>
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
   writer.setResolution(kResolution);
   writer.setTitle("Kestar MT Evaluation Tool: Manual");
   writer.setCreator("Kestar");
-  writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 16, 18, 16),
-                                   QPageLayout::Millimeter));
+  writer.setPageLayout(
+      QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 16, 18, 16), QPageLayout::Millimeter));
 
   QTextDocument document;
   QFont font("DejaVu Sans");

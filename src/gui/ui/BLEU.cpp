@@ -104,8 +104,8 @@ TBLEUForm::TBLEUForm(Dialogs& dialogs, Launcher& launcher, std::string home, Par
   statForm_ = std::make_unique<TBLEUStatForm>(lastRun_, launcher_, dialogs_, home_, this);
   // The dialog connects the scorer's lexical lookups when it is created, so
   // it comes after the scorer.
-  parameters_ = (makeParameters ? makeParameters : DialogParametersFactory(launcher_))(engine_, *profiles, home_,
-                                                                                     dialogs_, this);
+  parameters_ =
+      (makeParameters ? makeParameters : DialogParametersFactory(launcher_))(engine_, *profiles, home_, dialogs_, this);
 }
 
 TBLEUForm::~TBLEUForm() {

@@ -25,10 +25,10 @@
 #include <string>
 
 #include "engine/BLEUMod2.h"
-#include "settings/ProfilePicker.h"
 #include "gui/ui/BLEUStat.h"
 #include "gui/ui/EvaluationJob.h"
 #include "gui/ui/ParametersLink.h"
+#include "settings/ProfilePicker.h"
 
 class QLabel;
 class QLineEdit;
@@ -151,7 +151,7 @@ class TBLEUForm : public QWidget {
   std::optional<int> pendingPick_;  // a profile picked during a run
   ScorerParams runParams_;          // of the run going on
   std::string runLogFileName_;
-  EvaluationRequest runRequest_;    // files and profile of the run going on
+  EvaluationRequest runRequest_;  // files and profile of the run going on
   std::unique_ptr<EvaluationJob> job_;
   QThreadPool pool_;  // destroyed first: it waits for a job still running
 };

@@ -20,9 +20,9 @@
 
 #include "gui/ui/StatTableModel.h"
 #include "gui/widgets/DataGrid.h"
-#include "gui/widgets/GridExport.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Fields.h"
+#include "gui/widgets/GridExport.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/TextFile.h"
 
@@ -118,8 +118,8 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   statGrid->SetModel(stat_);
   statGrid->SetGroupPanelVisible(false);
   statGrid->SetFilterRowVisible(false);
-  for (int column : {StatTableModel::kFull, StatTableModel::kPartial, StatTableModel::kTotal,
-                     StatTableModel::kNoMatch, StatTableModel::kTokens}) {
+  for (int column : {StatTableModel::kFull, StatTableModel::kPartial, StatTableModel::kTotal, StatTableModel::kNoMatch,
+                     StatTableModel::kTokens}) {
     statGrid->SetSummary(column, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0"});
   }
   statGrid->SetSummary(StatTableModel::kWeighted, DataGrid::Summary{DataGrid::SummaryKind::Sum, ",0.00"});
@@ -175,7 +175,9 @@ void TBLEUStatForm::showEvent(QShowEvent* event) {
 
 void TBLEUStatForm::FormShow() {
   const RunResult& r = run_.result;
-  const auto format = [this](const char* pattern, double value) { return Text(FormatFloat(pattern, value, separators_)); };
+  const auto format = [this](const char* pattern, double value) {
+    return Text(FormatFloat(pattern, value, separators_));
+  };
 
   // 1. The texts of the main window, as they stand.
   edMETEORScoreStat->setText(Text(run_.texts.meteor));
@@ -200,7 +202,8 @@ void TBLEUStatForm::FormShow() {
     row.weightedMatch = r.matches[n];
     row.repairedMatch = r.repairedMatches[n];
     row.fullMatch = static_cast<double>(r.fullMatches[n]);
-    row.noMatch = *row.totalTokens - (static_cast<long long>(*row.fullMatch) + static_cast<long long>(*row.partialMatch));
+    row.noMatch =
+        *row.totalTokens - (static_cast<long long>(*row.fullMatch) + static_cast<long long>(*row.partialMatch));
     stat_->SetRow(index, row);
   }
 
@@ -237,9 +240,9 @@ void TBLEUStatForm::btnOpenReportClick() {
     const std::string home = FindKestarHome(home_);
     CreateKestarHome(home);
     path = NextFreeFileName(home, "KestarReport", ".html");
-    WriteReport(ReportOfRun(run_.result, run_.params, run_.candidateFile, run_.referenceFiles, run_.profileName,
-                            run_.credits),
-                path);
+    WriteReport(
+        ReportOfRun(run_.result, run_.params, run_.candidateFile, run_.referenceFiles, run_.profileName, run_.credits),
+        path);
   } catch (const std::exception& failure) {
     dialogs_.Error(this, QString::fromLocal8Bit(failure.what()));
     return;

@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/RunResult.h"
-#include "report/ReportCollector.h"
 #include "core/ScorerParams.h"
 #include "gui/ui/ResultTexts.h"
 #include "platform/NumberFormat.h"
+#include "report/ReportCollector.h"
 
 class QLineEdit;
 

@@ -6,8 +6,8 @@
 #include <cctype>
 
 #include "engine/BLEUMod2.h"
-#include "settings/ProfilePicker.h"
 #include "gui/widgets/Dialogs.h"
+#include "settings/ProfilePicker.h"
 
 namespace kestar {
 
@@ -68,9 +68,8 @@ void ProfileParameters::MainPickerChanged(int index) {
 }
 
 std::string ProfileParameters::ProfileName() const {
-  return remembered_ >= 0 && static_cast<size_t>(remembered_) < names_.size()
-             ? names_[static_cast<size_t>(remembered_)]
-             : std::string();
+  return remembered_ >= 0 && static_cast<size_t>(remembered_) < names_.size() ? names_[static_cast<size_t>(remembered_)]
+                                                                              : std::string();
 }
 
 void ProfileParameters::Load(int index) {
@@ -89,7 +88,8 @@ void ProfileParameters::Exec() {
   RefreshProfiles();
   const ScorerParams& p = engine_.params();
   const int scheme = IndexOfMatchType(p.matchType);
-  QString text = QString("Profile: %1\n").arg(ProfileName().empty() ? QString("(none)") : QString::fromLocal8Bit(ProfileName()));
+  QString text =
+      QString("Profile: %1\n").arg(ProfileName().empty() ? QString("(none)") : QString::fromLocal8Bit(ProfileName()));
   text += QString("Matching scheme: %1\n").arg(scheme >= 0 ? kSchemeNames[scheme] : "?");
   text += QString("Max. N-gram: %1\nUse Punctuation: %2\nSynonyms && Hypernyms: %3\n")
               .arg(p.maxN)
@@ -102,8 +102,8 @@ void ProfileParameters::Exec() {
   dialogs_.Information(parent_, text);
 }
 
-std::unique_ptr<ParametersLink> MakeProfileParameters(TBLEUMod2& engine, ProfilePicker& picker,
-                                                      const std::string& home, Dialogs& dialogs, QWidget* parent) {
+std::unique_ptr<ParametersLink> MakeProfileParameters(TBLEUMod2& engine, ProfilePicker& picker, const std::string& home,
+                                                      Dialogs& dialogs, QWidget* parent) {
   return std::make_unique<ProfileParameters>(engine, picker, home, dialogs, parent);
 }
 

@@ -80,7 +80,7 @@ class ProfileParameters : public ParametersLink {
   int remembered_ = -1;             // index into names_
 };
 
-std::unique_ptr<ParametersLink> MakeProfileParameters(TBLEUMod2& engine, ProfilePicker& picker,
-                                                      const std::string& home, Dialogs& dialogs, QWidget* parent);
+std::unique_ptr<ParametersLink> MakeProfileParameters(TBLEUMod2& engine, ProfilePicker& picker, const std::string& home,
+                                                      Dialogs& dialogs, QWidget* parent);
 
 }  // namespace kestar

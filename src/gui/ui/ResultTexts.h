@@ -14,10 +14,10 @@
 namespace kestar {
 
 struct ResultTexts {
-  std::string bleu;                   // ",0.0000"; "NAN" without a score
+  std::string bleu;                       // ",0.0000"; "NAN" without a score
   std::array<std::string, 5> precisions;  // [1..4]: "% " and ",0.00"; " " above maxN; "-" without a value
-  std::string meteor;                 // ",0.0000"; "N/A" when METEOR is off; "NAN" without a score
-  std::string elapsed;                // "hh:mm:ss"
+  std::string meteor;                     // ",0.0000"; "N/A" when METEOR is off; "NAN" without a score
+  std::string elapsed;                    // "hh:mm:ss"
 };
 
 ResultTexts FormatResults(const RunResult& result, const ScorerParams& params, std::chrono::nanoseconds elapsed,

@@ -32,7 +32,8 @@ Session ReadSession(const std::string& path) {
   }
   for (long long k = 0; k < count; ++k) {
     const std::string key = kPathKey + std::to_string(k);
-    if (ini.HasKey(kReferenceSection, key)) session.referenceFiles.push_back(ini.ReadString(kReferenceSection, key, ""));
+    if (ini.HasKey(kReferenceSection, key))
+      session.referenceFiles.push_back(ini.ReadString(kReferenceSection, key, ""));
   }
   session.lastProfile = ini.ReadString(kParametersSection, kProfileKey, "");
   return session;

@@ -7,14 +7,15 @@ namespace kestar {
 namespace {
 
 constexpr std::array<const char*, StatTableModel::kColumnCount> kCaptions{
-    "n", "Full Match", "Partial Match", "Repaired Match", "Total Match", "Weighted Match", "No Match",
-    "Total Tokens", "Ratio"};
+    "n",        "Full Match",   "Partial Match", "Repaired Match", "Total Match", "Weighted Match",
+    "No Match", "Total Tokens", "Ratio"};
 
 }  // namespace
 
 StatCalculated statCalcFields(const StatRow& row) {
   StatCalculated calculated;
-  if (row.fullMatch || row.partialMatch) calculated.totalMatch = row.fullMatch.value_or(0) + row.partialMatch.value_or(0);
+  if (row.fullMatch || row.partialMatch)
+    calculated.totalMatch = row.fullMatch.value_or(0) + row.partialMatch.value_or(0);
   if (row.totalTokens && *row.totalTokens > 0) {
     calculated.ratio = calculated.totalMatch.value_or(0) / static_cast<double>(*row.totalTokens) * 100;
   }
@@ -61,15 +62,24 @@ QVariant StatTableModel::data(const QModelIndex& index, int role) const {
   const char* pattern = ",0";
   bool integer = false;
   switch (column) {
-    case kFull: value = row.fullMatch; break;
-    case kPartial: value = row.partialMatch; break;
+    case kFull:
+      value = row.fullMatch;
+      break;
+    case kPartial:
+      value = row.partialMatch;
+      break;
     case kRepaired:
       if (row.repairedMatch) value = static_cast<double>(*row.repairedMatch);
       integer = true;
       pattern = nullptr;  // a plain integer
       break;
-    case kTotal: value = calculated.totalMatch; break;
-    case kWeighted: value = row.weightedMatch; pattern = ",0.00"; break;
+    case kTotal:
+      value = calculated.totalMatch;
+      break;
+    case kWeighted:
+      value = row.weightedMatch;
+      pattern = ",0.00";
+      break;
     case kNoMatch:
       if (row.noMatch) value = static_cast<double>(*row.noMatch);
       integer = true;
@@ -78,8 +88,12 @@ QVariant StatTableModel::data(const QModelIndex& index, int role) const {
       if (row.totalTokens) value = static_cast<double>(*row.totalTokens);
       integer = true;
       break;
-    case kRatio: value = calculated.ratio; pattern = "% 0.00"; break;
-    default: return {};
+    case kRatio:
+      value = calculated.ratio;
+      pattern = "% 0.00";
+      break;
+    default:
+      return {};
   }
   if (!value) return {};
   if (role == Qt::EditRole) return integer ? QVariant(static_cast<qlonglong>(*value)) : QVariant(*value);

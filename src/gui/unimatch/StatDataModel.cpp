@@ -10,11 +10,16 @@ enum Column { kSentence, kStatus, kDecoded, kReplacedBy, kDistance, kAbove, kCol
 
 const std::string* TextOf(const TStatRow& row, int column) {
   switch (column) {
-    case kStatus: return &row.status;
-    case kDecoded: return &row.decodedOriginal;
-    case kReplacedBy: return &row.replacedBy;
-    case kAbove: return &row.aboveThreshold;
-    default: return nullptr;
+    case kStatus:
+      return &row.status;
+    case kDecoded:
+      return &row.decodedOriginal;
+    case kReplacedBy:
+      return &row.replacedBy;
+    case kAbove:
+      return &row.aboveThreshold;
+    default:
+      return nullptr;
   }
 }
 

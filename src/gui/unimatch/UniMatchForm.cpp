@@ -12,9 +12,9 @@
 
 #include <algorithm>
 
+#include "gui/unimatch/UniMatchStat.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/FileEdit.h"
-#include "gui/unimatch/UniMatchStat.h"
 #include "platform/TextFile.h"
 
 namespace kestar {

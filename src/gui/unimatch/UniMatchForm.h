@@ -32,8 +32,8 @@ class TUniMatchForm : public QDialog {
  private:
   void FormCreate();
   void cbDoubleCostChange();
-  void btnTransformClick();  // "Process"
-  void btnCalculateDistanceClick();     // "Calculate Distance"
+  void btnTransformClick();          // "Process"
+  void btnCalculateDistanceClick();  // "Calculate Distance"
   void btnSuffixDistanceClick();     // "Calculate Suffix Based Distance"
   void btnStatClick();
 

@@ -11,10 +11,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "gui/widgets/DataGrid.h"
-#include "gui/widgets/GridExport.h"
-#include "gui/widgets/Dialogs.h"
 #include "gui/unimatch/StatDataModel.h"
+#include "gui/widgets/DataGrid.h"
+#include "gui/widgets/Dialogs.h"
+#include "gui/widgets/GridExport.h"
 #include "platform/TextFile.h"
 #include "unimatch/UniMatch.h"
 
@@ -81,10 +81,9 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   top->addWidget(Heading("Average Distance", statistics), 1, 5);
   top->addWidget(Heading("Unreplaced", statistics), 1, 6, 1, 2);
   top->addWidget(Heading("Unmatched Roots", statistics), 0, 8, 2, 2);
-  const std::array<QLineEdit*, 10> row{totalWords,           edtotalFullMatch,       totalFullMatchPercent,
-                                       edtotalReplaced,      totalReplacedPercent,   avgDist,
-                                       edtotalUnreplacedMatch, totalUnreplacedMatchPercent,
-                                       edtotalNoRootMatch,   totalNoRootMatchPercent};
+  const std::array<QLineEdit*, 10> row{
+      totalWords, edtotalFullMatch,       totalFullMatchPercent,       edtotalReplaced,    totalReplacedPercent,
+      avgDist,    edtotalUnreplacedMatch, totalUnreplacedMatchPercent, edtotalNoRootMatch, totalNoRootMatchPercent};
   for (int column = 0; column < static_cast<int>(row.size()); ++column) top->addWidget(row[column], 2, column);
 
   auto* bottom = new QGridLayout;

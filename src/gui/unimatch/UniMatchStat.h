@@ -36,7 +36,7 @@ class TstatForm : public QDialog {
  private:
   void FormShow();
   void btnExportExcelClick();  // "&Export to Excel"
-  void btnExportTextClick();  // "Export to Text"
+  void btnExportTextClick();   // "Export to Text"
 
   const TUniMatch& tool_;
   Dialogs& dialogs_;

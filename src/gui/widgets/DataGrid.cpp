@@ -3,8 +3,8 @@
 #include <QTimer>
 
 #include <QApplication>
-#include <QDrag>
 #include <QDoubleSpinBox>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>

@@ -42,8 +42,7 @@ QStringList Dialogs::OpenFileNames(QWidget* parent, const QString& caption, cons
 QString Dialogs::SaveFileName(QWidget* parent, const QString& caption, const QString& filter) {
   // The file chooser's own overwrite question is left out: an existing file
   // of the chosen name is replaced, as every export does.
-  return QFileDialog::getSaveFileName(parent, caption, QString(), filter, nullptr,
-                                      QFileDialog::DontConfirmOverwrite);
+  return QFileDialog::getSaveFileName(parent, caption, QString(), filter, nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 }  // namespace kestar

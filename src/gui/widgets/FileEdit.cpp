@@ -29,8 +29,8 @@ void FileEdit::setText(const QString& text) { edit_->setText(text); }
 std::string FileEdit::path() const { return QFile::encodeName(edit_->text()).toStdString(); }
 
 void FileEdit::Browse() {
-  const QString chosen = mode_ == Mode::Open ? dialogs_.OpenFileName(this, "Open")
-                                             : dialogs_.SaveFileName(this, "Save As");
+  const QString chosen =
+      mode_ == Mode::Open ? dialogs_.OpenFileName(this, "Open") : dialogs_.SaveFileName(this, "Save As");
   if (!chosen.isEmpty()) edit_->setText(chosen);
 }
 

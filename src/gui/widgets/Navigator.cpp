@@ -15,10 +15,10 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(1);
   static constexpr QStyle::StandardPixmap kIcons[kButtonCount] = {
-      QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward, QStyle::SP_MediaSeekForward,
+      QStyle::SP_MediaSkipBackward, QStyle::SP_MediaSeekBackward,   QStyle::SP_MediaSeekForward,
       QStyle::SP_MediaSkipForward,  QStyle::SP_FileDialogNewFolder, QStyle::SP_DialogDiscardButton};
-  static constexpr const char* kNames[kButtonCount] = {"navFirst", "navPrior", "navNext",
-                                                      "navLast",  "navInsert", "navDelete"};
+  static constexpr const char* kNames[kButtonCount] = {"navFirst", "navPrior",  "navNext",
+                                                       "navLast",  "navInsert", "navDelete"};
   for (int i = 0; i < kButtonCount; ++i) {
     auto* button = new QToolButton(this);
     button->setObjectName(kNames[i]);

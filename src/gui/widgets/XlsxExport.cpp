@@ -2,11 +2,11 @@
 
 #include <xlsxwriter.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "platform/TextFile.h"
 
@@ -65,8 +65,7 @@ void WriteXlsx(const std::string& path, const XlsxSheet& sheet) {
   if (!sheet.footer.empty()) check(WriteRow(worksheet, static_cast<lxw_row_t>(row), sheet.footer, bold), row);
   for (size_t column = 0; column < sheet.headings.size(); ++column) {
     const double width = std::max<double>(10, static_cast<double>(sheet.headings[column].size()) + 2);
-    worksheet_set_column(worksheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width,
-                         nullptr);
+    worksheet_set_column(worksheet, static_cast<lxw_col_t>(column), static_cast<lxw_col_t>(column), width, nullptr);
   }
 
   const lxw_error error = workbook_close(workbook);
