@@ -141,6 +141,30 @@ TEST(PairedApproximateRandomization, ExchangesEverySentenceWithProbabilityHalf) 
   EXPECT_NEAR(p, 2.0 / 128, 0.003);
 }
 
+TEST(PairedApproximateRandomization, EveryRowWidthGivesTheSameTrials) {
+  // The mean metric over the first two columns of rows padded with zeros:
+  // rows of every length take the same trials. Integer values sum exactly.
+  const auto widen = [](const StatsMatrix& m, size_t width) {
+    StatsMatrix wide(m.Rows(), width);
+    for (size_t i = 0; i < m.Rows(); ++i) {
+      wide.Row(i)[0] = std::round(1000 * m.Row(i)[0]);
+      wide.Row(i)[1] = m.Row(i)[1];
+    }
+    return wide;
+  };
+  const StatsMatrix a = Noisy(70, 0, 15);
+  const StatsMatrix b = Noisy(70, 0.005, 16);
+  std::vector<double> pValues;
+  for (const size_t width : {2, 3, 10, 17, 24}) {
+    const Metric metric{"mean", width, [](std::span<const double> s) { return s[0] / s[1]; }};
+    pValues.push_back(PairedApproximateRandomization(metric, widen(a, width), widen(b, width), 500));
+  }
+  for (const double p : pValues) EXPECT_EQ(p, pValues.front());
+  // Systems this close leave many trials on either side.
+  EXPECT_GT(pValues.front(), 0.1);
+  EXPECT_LT(pValues.front(), 0.9);
+}
+
 TEST(PairedApproximateRandomization, IsSymmetricAndRepeatable) {
   const StatsMatrix a = Noisy(90, 0, 13);
   const StatsMatrix b = Noisy(90, 0.03, 14);
