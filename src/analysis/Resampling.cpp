@@ -19,6 +19,7 @@ void CheckCount(int count, const char* what) {
 }
 
 void CheckShape(const Metric& metric, const StatsMatrix& matrix, size_t rows) {
+  if (!metric.score) throw std::invalid_argument("the metric " + metric.name + " has no score function");
   if (matrix.Width() != metric.width) {
     throw std::invalid_argument("statistics of width " + std::to_string(matrix.Width()) + " for the metric " +
                                 metric.name + " of width " + std::to_string(metric.width));
@@ -166,6 +167,9 @@ std::vector<PairedBootstrapResult> PairedBootstrap(const Metric& metric, std::sp
     results[k].confidence = Summarize(scores[k]);
     if (k == 0) continue;
     const double observed = std::abs(CorpusScore(metric, systems[k]) - baselineScore);
+    if (!std::isfinite(observed) || std::isnan(results[k].confidence.mean) || std::isnan(results[0].confidence.mean)) {
+      continue;  // no p-value from scores that are not numbers
+    }
     double meanDifference = 0;
     for (size_t s = 0; s < count; ++s) meanDifference += scores[k][s] - scores[0][s];
     meanDifference /= static_cast<double>(count);
@@ -188,6 +192,7 @@ double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& b
   const std::vector<double> baselineSums = baseline.ColumnSums();
   const std::vector<double> systemSums = system.ColumnSums();
   const double observed = std::abs(metric.score(systemSums) - metric.score(baselineSums));
+  if (!std::isfinite(observed)) return kNaN;
 
   // Exchanging sentence i adds d_i = system_i - baseline_i to the baseline's
   // sums and takes it from the system's. Sentences go in blocks of four; a
@@ -228,7 +233,9 @@ double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& b
         baselineTrial[k] = baselineSums[k] + sum[k];
         systemTrial[k] = systemSums[k] - sum[k];
       }
-      if (std::abs(metric.score(systemTrial) - metric.score(baselineTrial)) >= observed) ++atLeast;
+      const double difference = std::abs(metric.score(systemTrial) - metric.score(baselineTrial));
+      if (!std::isfinite(difference)) return kNaN;
+      if (difference >= observed) ++atLeast;
     }
   }
   return static_cast<double>(atLeast + 1) / static_cast<double>(trials + 1);

@@ -82,11 +82,15 @@ TEST(BootstrapConfidence, ConstantSentencesGiveAPointInterval) {
   EXPECT_EQ(c.halfWidth, 0);
 }
 
-TEST(BootstrapConfidence, ANonFiniteSampleScoreGivesNoInterval) {
+TEST(Resampling, ANonFiniteScoreGivesNaNFigures) {
   const Metric broken{"broken", 2, [](std::span<const double> s) { return s[0] / (s[0] - s[0]); }};
-  const Confidence c = BootstrapConfidence(broken, MeanStats({1, 2}), 10);
+  const StatsMatrix m = MeanStats({1, 2});
+  const Confidence c = BootstrapConfidence(broken, m, 10);
   EXPECT_TRUE(std::isnan(c.mean));
   EXPECT_TRUE(std::isnan(c.halfWidth));
+  const std::vector<StatsMatrix> systems{m, MeanStats({2, 3})};
+  EXPECT_TRUE(std::isnan(PairedBootstrap(broken, systems, 10)[1].pValue));
+  EXPECT_TRUE(std::isnan(PairedApproximateRandomization(broken, systems, 10)[1]));
 }
 
 TEST(PairedBootstrap, SystemAgainstItselfHasPOne) {
@@ -187,6 +191,7 @@ TEST(Resampling, BadArgumentsAreRefused) {
   EXPECT_THROW(PairedBootstrap(MeanMetric(), uneven), std::invalid_argument);
   EXPECT_THROW(PairedBootstrap(MeanMetric(), std::span<const StatsMatrix>()), std::invalid_argument);
   EXPECT_THROW(PairedApproximateRandomization(MeanMetric(), uneven), std::invalid_argument);
+  EXPECT_THROW(BootstrapConfidence(Metric{"none", 2, {}}, m), std::invalid_argument);
 }
 
 TEST(Resampling, NoSentencesGiveTheEmptyScore) {
