@@ -19,6 +19,7 @@ void CheckCount(int count, const char* what) {
 }
 
 void CheckShape(const Metric& metric, const StatsMatrix& matrix, size_t rows) {
+  if (!metric.score) throw std::invalid_argument("the metric " + metric.name + " has no score function");
   if (matrix.Width() != metric.width) {
     throw std::invalid_argument("statistics of width " + std::to_string(matrix.Width()) + " for the metric " +
                                 metric.name + " of width " + std::to_string(metric.width));
@@ -81,11 +82,48 @@ constexpr size_t kBlock = 4;  // sentences per table of exchanged sums
 constexpr size_t kSubsets = size_t{1} << kBlock;
 constexpr size_t kBlocksPerWord = 64 / kBlock;
 
+// Adds to `sum` the table rows of the 16 blocks from `firstBlock` on that
+// the 64 bits of `word` choose. With the row length known here the sum stays
+// in registers.
+template <size_t kStride>
+void AddChunk(const double* table, size_t firstBlock, size_t blocks, uint64_t word, size_t stride, double* sum) {
+  if constexpr (kStride == 0) {
+    for (size_t b = firstBlock; b < blocks; ++b, word >>= kBlock) {
+      const double* row = table + (b * kSubsets + (word & (kSubsets - 1))) * stride;
+      for (size_t k = 0; k < stride; ++k) sum[k] += row[k];
+    }
+  } else {
+    double acc[kStride] = {};
+    for (size_t b = firstBlock; b < blocks; ++b, word >>= kBlock) {
+      const double* row = table + (b * kSubsets + (word & (kSubsets - 1))) * kStride;
+      for (size_t k = 0; k < kStride; ++k) acc[k] += row[k];
+    }
+    for (size_t k = 0; k < kStride; ++k) sum[k] += acc[k];
+  }
+}
+
+using AddChunkFunction = void (*)(const double*, size_t, size_t, uint64_t, size_t, double*);
+
+AddChunkFunction AddChunkFor(size_t stride) {
+  switch (stride) {
+    case 2: return AddChunk<2>;
+    case 4: return AddChunk<4>;
+    case 6: return AddChunk<6>;
+    case 8: return AddChunk<8>;
+    case 10: return AddChunk<10>;
+    case 12: return AddChunk<12>;
+    case 14: return AddChunk<14>;
+    case 16: return AddChunk<16>;
+    default: return AddChunk<0>;
+  }
+}
+
 // The sums of the exchanged rows of `count` trials. Trial t takes the next
-// ceil(blocks / 16) random words, in trial order; four bits of them choose the
-// table row of each block, and its sum adds the blocks in order, so the
-// figures do not depend on the batch size. Blocks go in the outer loop so that one block's
-// table stays in the first-level cache while every trial of the batch reads it.
+// ceil(blocks / 16) random words, in trial order; word w's four-bit groups
+// choose the table rows of blocks 16w..16w+15. The trials of the batch go
+// through the blocks 16 at a time, so that those blocks' tables stay in the
+// first-level cache while every trial reads them. Each trial adds the same
+// rows in the same order whatever the batch size.
 void SumExchanged(const double* table, size_t blocks, size_t stride, size_t count, RandomStream& random,
                   std::vector<uint64_t>& bits, double* sums) {
   const size_t words = (blocks + kBlocksPerWord - 1) / kBlocksPerWord;
@@ -94,18 +132,11 @@ void SumExchanged(const double* table, size_t blocks, size_t stride, size_t coun
     for (size_t w = 0; w < words; ++w) bits[w * count + t] = random.Next();
   }
   std::fill(sums, sums + count * stride, 0.0);
-  for (size_t b = 0; b < blocks; ++b) {
-    const double* blockTable = table + b * kSubsets * stride;
-    const uint64_t* blockBits = bits.data() + (b / kBlocksPerWord) * count;
-    const unsigned shift = static_cast<unsigned>((b % kBlocksPerWord) * kBlock);
-    for (size_t t = 0; t < count; ++t) {
-      const double* row = blockTable + ((blockBits[t] >> shift) & (kSubsets - 1)) * stride;
-      double* sum = sums + t * stride;
-      for (size_t k = 0; k < stride; k += 2) {
-        sum[k] += row[k];
-        sum[k + 1] += row[k + 1];
-      }
-    }
+  const AddChunkFunction addChunk = AddChunkFor(stride);
+  for (size_t w = 0; w < words; ++w) {
+    const size_t first = w * kBlocksPerWord;
+    const size_t end = std::min(blocks, first + kBlocksPerWord);
+    for (size_t t = 0; t < count; ++t) addChunk(table, first, end, bits[w * count + t], stride, sums + t * stride);
   }
 }
 
@@ -136,6 +167,9 @@ std::vector<PairedBootstrapResult> PairedBootstrap(const Metric& metric, std::sp
     results[k].confidence = Summarize(scores[k]);
     if (k == 0) continue;
     const double observed = std::abs(CorpusScore(metric, systems[k]) - baselineScore);
+    if (!std::isfinite(observed) || std::isnan(results[k].confidence.mean) || std::isnan(results[0].confidence.mean)) {
+      continue;  // no p-value from scores that are not numbers
+    }
     double meanDifference = 0;
     for (size_t s = 0; s < count; ++s) meanDifference += scores[k][s] - scores[0][s];
     meanDifference /= static_cast<double>(count);
@@ -158,6 +192,7 @@ double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& b
   const std::vector<double> baselineSums = baseline.ColumnSums();
   const std::vector<double> systemSums = system.ColumnSums();
   const double observed = std::abs(metric.score(systemSums) - metric.score(baselineSums));
+  if (!std::isfinite(observed)) return kNaN;
 
   // Exchanging sentence i adds d_i = system_i - baseline_i to the baseline's
   // sums and takes it from the system's. Sentences go in blocks of four; a
@@ -198,7 +233,9 @@ double PairedApproximateRandomization(const Metric& metric, const StatsMatrix& b
         baselineTrial[k] = baselineSums[k] + sum[k];
         systemTrial[k] = systemSums[k] - sum[k];
       }
-      if (std::abs(metric.score(systemTrial) - metric.score(baselineTrial)) >= observed) ++atLeast;
+      const double difference = std::abs(metric.score(systemTrial) - metric.score(baselineTrial));
+      if (!std::isfinite(difference)) return kNaN;
+      if (difference >= observed) ++atLeast;
     }
   }
   return static_cast<double>(atLeast + 1) / static_cast<double>(trials + 1);

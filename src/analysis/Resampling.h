@@ -8,7 +8,8 @@
 // system equals the interval PairedBootstrap reports for it.
 //
 // Errors (no samples, matrices of different shapes, a width other than the
-// metric's) throw std::invalid_argument.
+// metric's, no score function) throw std::invalid_argument. A score that is
+// not a finite number makes the figures it enters NaN.
 #pragma once
 
 #include <cstdint>

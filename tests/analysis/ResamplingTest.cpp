@@ -82,11 +82,15 @@ TEST(BootstrapConfidence, ConstantSentencesGiveAPointInterval) {
   EXPECT_EQ(c.halfWidth, 0);
 }
 
-TEST(BootstrapConfidence, ANonFiniteSampleScoreGivesNoInterval) {
+TEST(Resampling, ANonFiniteScoreGivesNaNFigures) {
   const Metric broken{"broken", 2, [](std::span<const double> s) { return s[0] / (s[0] - s[0]); }};
-  const Confidence c = BootstrapConfidence(broken, MeanStats({1, 2}), 10);
+  const StatsMatrix m = MeanStats({1, 2});
+  const Confidence c = BootstrapConfidence(broken, m, 10);
   EXPECT_TRUE(std::isnan(c.mean));
   EXPECT_TRUE(std::isnan(c.halfWidth));
+  const std::vector<StatsMatrix> systems{m, MeanStats({2, 3})};
+  EXPECT_TRUE(std::isnan(PairedBootstrap(broken, systems, 10)[1].pValue));
+  EXPECT_TRUE(std::isnan(PairedApproximateRandomization(broken, systems, 10)[1]));
 }
 
 TEST(PairedBootstrap, SystemAgainstItselfHasPOne) {
@@ -141,6 +145,30 @@ TEST(PairedApproximateRandomization, ExchangesEverySentenceWithProbabilityHalf) 
   EXPECT_NEAR(p, 2.0 / 128, 0.003);
 }
 
+TEST(PairedApproximateRandomization, EveryRowWidthGivesTheSameTrials) {
+  // The mean metric over the first two columns of rows padded with zeros:
+  // rows of every length take the same trials. Integer values sum exactly.
+  const auto widen = [](const StatsMatrix& m, size_t width) {
+    StatsMatrix wide(m.Rows(), width);
+    for (size_t i = 0; i < m.Rows(); ++i) {
+      wide.Row(i)[0] = std::round(1000 * m.Row(i)[0]);
+      wide.Row(i)[1] = m.Row(i)[1];
+    }
+    return wide;
+  };
+  const StatsMatrix a = Noisy(70, 0, 15);
+  const StatsMatrix b = Noisy(70, 0.005, 16);
+  std::vector<double> pValues;
+  for (const size_t width : {2, 3, 10, 17, 24}) {
+    const Metric metric{"mean", width, [](std::span<const double> s) { return s[0] / s[1]; }};
+    pValues.push_back(PairedApproximateRandomization(metric, widen(a, width), widen(b, width), 500));
+  }
+  for (const double p : pValues) EXPECT_EQ(p, pValues.front());
+  // Systems this close leave many trials on either side.
+  EXPECT_GT(pValues.front(), 0.1);
+  EXPECT_LT(pValues.front(), 0.9);
+}
+
 TEST(PairedApproximateRandomization, IsSymmetricAndRepeatable) {
   const StatsMatrix a = Noisy(90, 0, 13);
   const StatsMatrix b = Noisy(90, 0.03, 14);
@@ -163,6 +191,7 @@ TEST(Resampling, BadArgumentsAreRefused) {
   EXPECT_THROW(PairedBootstrap(MeanMetric(), uneven), std::invalid_argument);
   EXPECT_THROW(PairedBootstrap(MeanMetric(), std::span<const StatsMatrix>()), std::invalid_argument);
   EXPECT_THROW(PairedApproximateRandomization(MeanMetric(), uneven), std::invalid_argument);
+  EXPECT_THROW(BootstrapConfidence(Metric{"none", 2, {}}, m), std::invalid_argument);
 }
 
 TEST(Resampling, NoSentencesGiveTheEmptyScore) {
