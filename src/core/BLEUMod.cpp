@@ -23,24 +23,6 @@ bool EdgesAreClean(std::string_view token) {
 
 }  // namespace
 
-uint64_t NgramTable::HashOf(std::string_view key) {
-  // 8 bytes at a time, then a final mix; keys are short.
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  uint64_t hash = key.size() * kMultiplier;
-  size_t i = 0;
-  for (; i + 8 <= key.size(); i += 8) {
-    uint64_t word;
-    std::memcpy(&word, key.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
-  uint64_t tail = 0;
-  std::memcpy(&tail, key.data() + i, key.size() - i);
-  hash = (hash ^ tail) * kMultiplier;
-  hash ^= hash >> 32;
-  return hash;
-}
-
 void AppendToNgramKey(std::string& key, std::string_view token) {
   if (EdgesAreClean(token)) {
     if (key.empty()) {

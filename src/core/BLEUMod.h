@@ -32,15 +32,11 @@ constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix
 // valid until the next Add or clear.
 class NgramTable {
  public:
-  static uint64_t HashOf(std::string_view key);
+  static uint64_t HashOf(std::string_view key) { return HashBytes(key); }
 
   int Find(std::string_view key) const { return FindHashed(key, HashOf(key)); }
   int FindHashed(std::string_view key, uint64_t hash) const {
-    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-      const Entry& entry = index_[i];
-      if (entry.generation != generation_) return -1;
-      if (entry.hash == hash && keys_[static_cast<size_t>(entry.slot)] == key) return entry.slot;
-    }
+    return index_.Find(hash, [this, key](int slot) { return keys_[static_cast<size_t>(slot)] == key; });
   }
 
   // Appends a key that is not in the table yet; returns its slot.
@@ -59,22 +55,11 @@ class NgramTable {
   int size() const { return size_; }
   void clear() {
     size_ = 0;
-    if (++generation_ == 0) {  // wrapped: old marks could look current
-      for (Entry& entry : index_) entry.generation = 0;
-      generation_ = 1;
-    }
+    index_.Clear();
   }
 
  private:
-  struct Entry {
-    uint64_t hash = 0;
-    int slot = 0;
-    uint32_t generation = 0;
-  };
-  size_t Mask() const { return index_.size() - 1; }
-
   int AddHashed(std::string_view key, uint64_t hash) {
-    if (2 * static_cast<size_t>(size_ + 1) > index_.size()) Grow();
     const int slot = size_++;
     if (static_cast<size_t>(slot) < keys_.size()) {
       keys_[static_cast<size_t>(slot)].assign(key);
@@ -83,27 +68,14 @@ class NgramTable {
       keys_.emplace_back(key);
       hashes_.push_back(hash);
     }
-    Place(slot, hash);
+    index_.Insert(hash, slot, static_cast<size_t>(size_));
     return slot;
-  }
-  void Place(int slot, uint64_t hash) {
-    size_t i = hash & Mask();
-    while (index_[i].generation == generation_) i = (i + 1) & Mask();
-    index_[i] = Entry{hash, slot, generation_};
-  }
-  void Grow() {
-    std::vector<Entry> old(index_.size() * 2);
-    old.swap(index_);
-    for (const Entry& entry : old) {
-      if (entry.generation == generation_) Place(entry.slot, entry.hash);
-    }
   }
 
   std::vector<std::string> keys_;  // slots 0 .. size_-1 in use; the rest keep their storage
   std::vector<uint64_t> hashes_;   // hash of each key
-  std::vector<Entry> index_ = std::vector<Entry>(64);
+  SlotIndex index_;
   int size_ = 0;
-  uint32_t generation_ = 1;
 };
 
 // One step of building an n-gram key: appends a blank and the next token and

@@ -20,8 +20,26 @@
 #include <vector>
 
 #include "core/ScorerParams.h"
+#include "core/SlotIndex.h"
 
 namespace kestar {
+
+// The hash of a text: 8 bytes at a time, then a final mix; texts are short.
+inline uint64_t HashBytes(std::string_view text) {
+  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  uint64_t hash = text.size() * kMultiplier;
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * kMultiplier;
+    hash ^= hash >> 29;
+  }
+  uint64_t tail = 0;
+  std::memcpy(&tail, text.data() + i, text.size() - i);
+  hash = (hash ^ tail) * kMultiplier;
+  return hash ^ (hash >> 32);
+}
 
 // The distinct tokens (and pieces) of one sentence's candidate, with ids
 // 0, 1, ...; reference tokens are only looked up, since a reference n-gram
@@ -51,72 +69,33 @@ class TokenVocabulary {
     texts_.clear();
     copies_.clear();
     filter_ = {};
-    if (++generation_ == 0) {
-      for (Slot& slot : index_) slot.generation = 0;
-      generation_ = 1;
-    }
+    index_.Clear();
   }
 
-  static uint64_t Hash(std::string_view text) {
-    constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-    uint64_t hash = text.size() * kMultiplier;
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, text.data() + i, 8);
-      hash = (hash ^ word) * kMultiplier;
-      hash ^= hash >> 29;
-    }
-    uint64_t tail = 0;
-    std::memcpy(&tail, text.data() + i, text.size() - i);
-    hash = (hash ^ tail) * kMultiplier;
-    return hash ^ (hash >> 32);
-  }
+  static uint64_t Hash(std::string_view text) { return HashBytes(text); }
 
  private:
-  struct Slot {
-    uint64_t hash = 0;
-    uint32_t id = 0;
-    uint32_t generation = 0;
-  };
-  size_t Mask() const { return index_.size() - 1; }
   static unsigned FilterBit(std::string_view text) {
     const unsigned first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
     return (first * 7 + static_cast<unsigned>(text.size()) * 131) & 255;
   }
   uint32_t Lookup(std::string_view text, bool add) {
     const uint64_t hash = Hash(text);
-    size_t i = hash & Mask();
-    while (true) {
-      const Slot& slot = index_[i];
-      if (slot.generation != generation_) break;
-      if (slot.hash == hash && texts_[slot.id] == text) return slot.id;
-      i = (i + 1) & Mask();
-    }
+    size_t place = 0;
+    const int found = index_.Find(hash, [&](int id) { return texts_[static_cast<size_t>(id)] == text; }, &place);
+    if (found >= 0) return static_cast<uint32_t>(found);
     if (!add) return kAbsent;
     const auto id = static_cast<uint32_t>(texts_.size());
     texts_.push_back(text);
-    index_[i] = Slot{hash, id, generation_};
+    index_.InsertAt(place, hash, static_cast<int>(id), texts_.size());
     const unsigned bit = FilterBit(text);
     filter_[bit >> 6] |= uint64_t{1} << (bit & 63);
-    if (2 * texts_.size() > index_.size()) Grow();
     return id;
-  }
-  void Grow() {
-    std::vector<Slot> old(index_.size() * 2);
-    old.swap(index_);
-    for (const Slot& slot : old) {
-      if (slot.generation != generation_) continue;
-      size_t i = slot.hash & Mask();
-      while (index_[i].generation == generation_) i = (i + 1) & Mask();
-      index_[i] = slot;
-    }
   }
 
   std::vector<std::string_view> texts_;  // by id
   std::deque<std::string> copies_;       // texts made for the sentence (pieces)
-  std::vector<Slot> index_ = std::vector<Slot>(64);
-  uint32_t generation_ = 1;
+  SlotIndex index_;
   std::array<uint64_t, 4> filter_{};  // bits of FilterBit of every text with an id
 };
 
@@ -152,68 +131,38 @@ inline uint64_t NgramHashOf(const NgramKey& key) {
 // Distinct n-gram keys of all orders in order of first appearance, with an
 // open-addressing index; clearing is constant time and keeps the storage.
 class NgramIdTable {
- public:
-  int Find(const NgramKey& key, uint64_t hash) const {
-    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
-      const Entry& entry = index_[i];
-      if (entry.generation != generation_) return -1;
-      if (entry.hash == hash && keys_[static_cast<size_t>(entry.slot)] == key) return entry.slot;
-    }
+  auto Same(const NgramKey& key) const {
+    return [this, &key](int slot) { return keys_[static_cast<size_t>(slot)] == key; };
   }
+
+ public:
+  int Find(const NgramKey& key, uint64_t hash) const { return index_.Find(hash, Same(key)); }
   // The slot of key, appended when new (added tells which).
   int FindOrAdd(const NgramKey& key, uint64_t hash, bool& added) {
-    size_t i = hash & Mask();
-    for (;; i = (i + 1) & Mask()) {
-      const Entry& entry = index_[i];
-      if (entry.generation != generation_) break;
-      if (entry.hash == hash && keys_[static_cast<size_t>(entry.slot)] == key) {
-        added = false;
-        return entry.slot;
-      }
-    }
-    added = true;
+    size_t place = 0;
+    const int found = index_.Find(hash, Same(key), &place);
+    added = found == -1;
+    if (!added) return found;
     const int slot = size_++;
     if (static_cast<size_t>(slot) < keys_.size()) {
       keys_[static_cast<size_t>(slot)] = key;
     } else {
       keys_.push_back(key);
     }
-    index_[i] = Entry{hash, slot, generation_};
-    if (2 * static_cast<size_t>(size_) > index_.size()) Grow();
+    index_.InsertAt(place, hash, slot, static_cast<size_t>(size_));
     return slot;
   }
   const NgramKey& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
   int size() const { return size_; }
   void clear() {
     size_ = 0;
-    if (++generation_ == 0) {
-      for (Entry& entry : index_) entry.generation = 0;
-      generation_ = 1;
-    }
+    index_.Clear();
   }
 
  private:
-  struct Entry {
-    uint64_t hash = 0;
-    int slot = 0;
-    uint32_t generation = 0;
-  };
-  size_t Mask() const { return index_.size() - 1; }
-  void Grow() {
-    std::vector<Entry> old(index_.size() * 2);
-    old.swap(index_);
-    for (const Entry& entry : old) {
-      if (entry.generation != generation_) continue;
-      size_t i = entry.hash & Mask();
-      while (index_[i].generation == generation_) i = (i + 1) & Mask();
-      index_[i] = entry;
-    }
-  }
-
-  std::vector<NgramKey> keys_;
-  std::vector<Entry> index_ = std::vector<Entry>(256);
+  std::vector<NgramKey> keys_;  // slots 0 .. size_-1 in use; the rest keep their storage
+  SlotIndex index_{256};
   int size_ = 0;
-  uint32_t generation_ = 1;
 };
 
 // The tokens of one line as views and ids, with whether each token's edges

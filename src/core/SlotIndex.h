@@ -1,0 +1,71 @@
+// SlotIndex: an open-addressing index from hashes to the slots of a table
+// its owner keeps (keys in a vector, slot k the k-th key added). Clear is
+// constant time: entries carry a generation, and an entry of an older
+// generation is an empty place. The index stays at most half full.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kestar {
+
+class SlotIndex {
+ public:
+  explicit SlotIndex(size_t capacity = 64) : entries_(capacity) {}
+
+  // The slot with this hash for which same(slot) holds, or -1. With
+  // `place`, the empty place where such a slot would go, for Insert.
+  template <typename Same>
+  int Find(uint64_t hash, Same&& same, size_t* place = nullptr) const {
+    size_t i = hash & Mask();
+    for (;; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.generation != generation_) break;
+      if (entry.hash == hash && same(entry.slot)) return entry.slot;
+    }
+    if (place) *place = i;
+    return -1;
+  }
+
+  // Records `slot` at the place the last Find gave, the table then holding
+  // `count` keys.
+  void InsertAt(size_t place, uint64_t hash, int slot, size_t count) {
+    entries_[place] = Entry{hash, slot, generation_};
+    if (2 * count > entries_.size()) Grow();
+  }
+  // Records `slot` at the first empty place of its hash.
+  void Insert(uint64_t hash, int slot, size_t count) { InsertAt(EmptyPlace(hash), hash, slot, count); }
+
+  void Clear() {
+    if (++generation_ == 0) {  // wrapped: old marks could look current
+      for (Entry& entry : entries_) entry.generation = 0;
+      generation_ = 1;
+    }
+  }
+
+ private:
+  struct Entry {
+    uint64_t hash = 0;
+    int slot = 0;
+    uint32_t generation = 0;
+  };
+  size_t Mask() const { return entries_.size() - 1; }
+  size_t EmptyPlace(uint64_t hash) const {
+    size_t i = hash & Mask();
+    while (entries_[i].generation == generation_) i = (i + 1) & Mask();
+    return i;
+  }
+  void Grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    for (const Entry& entry : old) {
+      if (entry.generation == generation_) entries_[EmptyPlace(entry.hash)] = entry;
+    }
+  }
+
+  std::vector<Entry> entries_;
+  uint32_t generation_ = 1;
+};
+
+}  // namespace kestar
