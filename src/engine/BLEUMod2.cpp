@@ -53,21 +53,26 @@ void TBLEUMod2::BeginRun() {
   activeObservers_.push_back(log_.get());
   if (logFileName.empty()) return;
   // The DOCUMENT tag as it will read but for the scores.
-  evallog::DocumentValues values;
-  values.withMeteor = params_.calcMeteor;
-  values.maxN = params_.maxN;
-  values.profile = profileName;
-  values.references = result_.referenceCount;
-  values.sentences = result_.sentenceCount;
-  values.punctuation = params_.usePunctuation;
-  values.matchType = params_.matchType;
-  values.timestamp = timestamp ? timestamp() : std::string();
+  const evallog::DocumentValues values = DocumentValuesOfRun(result_.sentenceCount);
   LogLines header;
   header.push_back(evallog::kXmlDeclaration);
   header.push_back(evallog::kStyleSheet);
   header.push_back(evallog::DocumentTag(values, decimalSeparator));
   logFile_ = std::make_unique<LogFileWriter>(logFileName, codeSet, header);
   log_->ClearLines();
+}
+
+evallog::DocumentValues TBLEUMod2::DocumentValuesOfRun(int sentences) const {
+  evallog::DocumentValues values;
+  values.withMeteor = params_.calcMeteor;
+  values.maxN = params_.maxN;
+  values.profile = profileName;
+  values.references = result_.referenceCount;
+  values.sentences = sentences;
+  values.punctuation = params_.usePunctuation;
+  values.matchType = params_.matchType;
+  values.timestamp = timestamp ? timestamp() : std::string();
+  return values;
 }
 
 void TBLEUMod2::AbortRun() { logFile_.reset(); }
@@ -78,17 +83,9 @@ void TBLEUMod2::EndRun() {
                                       result_.meteorCandidateWords, result_.meteorReferenceWords, result_.meteorChunks);
   }
   if (!keepLog) return;
-  evallog::DocumentValues values;
+  evallog::DocumentValues values = DocumentValuesOfRun(result_.currentSentence);
   values.score = result_.score;
-  values.withMeteor = params_.calcMeteor;
   values.meteorScore = result_.meteorScore;
-  values.maxN = params_.maxN;
-  values.profile = profileName;
-  values.references = result_.referenceCount;
-  values.sentences = result_.currentSentence;
-  values.punctuation = params_.usePunctuation;
-  values.matchType = params_.matchType;
-  values.timestamp = timestamp ? timestamp() : std::string();
   if (!logFile_) {
     log_->Finish(values);
     return;

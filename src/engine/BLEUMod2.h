@@ -18,6 +18,7 @@
 #include "core/BLEUMod.h"
 #include "core/levenshteinDist.h"
 #include "engine/CreditEvents.h"
+#include "engine/EvalLog.h"
 #include "engine/LogLines.h"
 #include "platform/Regex.h"
 
@@ -113,6 +114,8 @@ class TBLEUMod2 : public TBLEU {
   void MergeBlock(Block& block) override;
   // Zeroes the word and punctuation totals, the per-order counters and the METEOR totals.
   void DiscardRunTotals() override;
+  // The log's DOCUMENT values of this run but for the scores.
+  evallog::DocumentValues DocumentValuesOfRun(int sentences) const;
 
  private:
   struct Sentence;
