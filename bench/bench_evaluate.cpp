@@ -201,17 +201,6 @@ class TemporaryFolder {
   std::filesystem::path path_;
 };
 
-const char* SchemeName(unsigned char scheme) {
-  switch (scheme) {
-    case kFineGrainedMatch:
-      return "fine";
-    case kOnlyRootMatch:
-      return "root";
-    default:
-      return "surface";
-  }
-}
-
 int Run(const Options& options) {
   std::unique_ptr<TemporaryFolder> cleanup;
   CorpusFiles files{options.candidate, options.references};
@@ -265,7 +254,7 @@ int Run(const Options& options) {
             << (options.punctuation ? "yes" : "no");
   if (const auto* kestar = dynamic_cast<const TBLEUMod2*>(scorer.get())) {
     const ScorerParams& p = kestar->params();
-    std::cout << ", scheme " << SchemeName(p.matchType) << ", pairs " << p.feasiblePairs.size() << ", repair "
+    std::cout << ", scheme " << SchemeShortName(p.matchType) << ", pairs " << p.feasiblePairs.size() << ", repair "
               << (p.replaceWithReferences ? "on" : "off") << ", threshold " << p.distanceThreshold << ", METEOR "
               << (p.calcMeteor ? "on" : "off") << ", log "
               << (kestar->logFileName.empty() ? "none" : kestar->logFileName);

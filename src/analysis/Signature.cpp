@@ -7,21 +7,6 @@
 
 namespace kestar {
 
-namespace {
-
-std::string_view SchemeName(unsigned char matchType) {
-  switch (matchType) {
-    case kFineGrainedMatch:
-      return "fine";
-    case kOnlyRootMatch:
-      return "root";
-    default:
-      return "surface";
-  }
-}
-
-}  // namespace
-
 std::string ShortestNumber(double value) {
   char buffer[64];
   const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -58,7 +43,7 @@ std::string Signature(const ScorerParams& params, const SignatureFacts& facts) {
   s += facts.lowercase ? "|case:lc" : "|case:mixed";
   s += "|n:" + std::to_string(params.maxN);
   s += params.usePunctuation ? "|punct:yes" : "|punct:no";
-  s += "|scheme:" + std::string(SchemeName(params.matchType));
+  s += "|scheme:" + std::string(SchemeShortName(params.matchType));
 
   const bool fine = params.matchType == kFineGrainedMatch;
   if (fine) s += "|pairs:" + PairsHash(params.feasiblePairs);

@@ -54,7 +54,7 @@ const char* ScoreLabel(const ScorerParams& params) {
 void WriteSettings(JsonWriter& json, const ScorerParams& p, const EvaluationOptions& options) {
   json.Boolean("punctuation", p.usePunctuation);
   json.Integer("maxN", p.maxN);
-  json.Text("scheme", std::string(SchemeOptionName(p.matchType)));
+  json.Text("scheme", std::string(SchemeShortName(p.matchType)));
   json.Integer("activePairs", static_cast<int64_t>(p.feasiblePairs.size()));
   json.Text("pairsHash", PairsHash(p.feasiblePairs));
   json.Boolean("synonyms", p.useSynonyms);

@@ -42,7 +42,7 @@ void WriteProfile(std::ostream& out, const std::string& name, const std::string&
   Row(out, "Use Punctuation", YesNo(p.params.usePunctuation));
   Row(out, "Max N", std::to_string(p.params.maxN));
   const int matchIndex = IndexOfMatchType(p.params.matchType);
-  Row(out, "Match Type", std::string(SchemeOptionName(p.params.matchType)) + " (" + kSchemeNames[matchIndex] + ")");
+  Row(out, "Match Type", std::string(SchemeShortName(p.params.matchType)) + " (" + kSchemeNames[matchIndex] + ")");
   Row(out, "Log Closest Reference N-Grams", YesNo(p.params.logClosestRefNgrams));
   Row(out, "Levenshtein Distance Threshold", std::to_string(p.params.distanceThreshold));
   Row(out, "Replace With Reference N-Grams", YesNo(p.params.replaceWithReferences));

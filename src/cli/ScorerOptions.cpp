@@ -73,13 +73,6 @@ const std::map<std::string, int> kSchemes{
 
 }  // namespace
 
-const char* SchemeOptionName(int matchType) {
-  for (const auto& [name, code] : kSchemes) {
-    if (code == matchType) return name.c_str();
-  }
-  return "?";
-}
-
 void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
   AddSwitch(command, options, "punctuation", &ScorerParams::usePunctuation,
             "Punctuation tokens take part in matching and lengths");
@@ -99,7 +92,7 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
           },
           "", ""))
       ->type_name("surface|root|fine")
-      ->default_str(SchemeOptionName(kDefaults.matchType));
+      ->default_str(SchemeShortName(kDefaults.matchType));
   command.add_option_function<std::string>(
       "--pairs",
       [&options](const std::string& file) {

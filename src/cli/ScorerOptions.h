@@ -34,7 +34,5 @@ struct ScorerOptions {
 
 void AddScorerOptions(CLI::App& command, ScorerOptions& options);
 
-// The scheme names of --scheme, and the name of a scheme code.
-const char* SchemeOptionName(int matchType);
 
 }  // namespace kestar

@@ -17,6 +17,19 @@ constexpr int kMaxOrder = 5;
 // Match scheme codes of matchType.
 enum MatchScheme : unsigned char { kSurfaceMatch = 0, kFineGrainedMatch = 1, kOnlyRootMatch = 2 };
 
+// The short name of a scheme, as the command line, the signature and the
+// report write it: "surface", "root" or "fine".
+inline const char* SchemeShortName(int matchType) {
+  switch (matchType) {
+    case kFineGrainedMatch:
+      return "fine";
+    case kOnlyRootMatch:
+      return "root";
+    default:
+      return "surface";
+  }
+}
+
 // Which of two equally close reference lengths counts as r.
 enum class LengthTies : unsigned char { kEarlier, kShorter };
 
