@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -325,12 +326,11 @@ void WriteSentences(std::ostream& out, const Evaluation& evaluation, const Evalu
       json.Integer("candidateLength", stats.candidateLength);
       json.Integer("referenceLength", stats.referenceLength);
       if (params.calcMeteor) {
-        json.Number("meteorScore", MeteorFromSums(std::vector<double>{static_cast<double>(stats.meteorMatches),
-                                                                      static_cast<double>(stats.meteorReferenceMatches),
-                                                                      static_cast<double>(stats.meteorCandidateWords),
-                                                                      static_cast<double>(stats.meteorReferenceWords),
-                                                                      static_cast<double>(stats.meteorChunks)},
-                                                  params.meteorAlpha, params.meteorBeta, params.meteorGamma));
+        const std::array<double, kMeteorWidth> sums{
+            static_cast<double>(stats.meteorMatches), static_cast<double>(stats.meteorReferenceMatches),
+            static_cast<double>(stats.meteorCandidateWords), static_cast<double>(stats.meteorReferenceWords),
+            static_cast<double>(stats.meteorChunks)};
+        json.Number("meteorScore", MeteorFromSums(sums, params.meteorAlpha, params.meteorBeta, params.meteorGamma));
       }
       if (options.chrf) json.Number("chrf", ChrfScore(system.chrfSentences[i], options.chrfWordOrder));
       json.Text("signature", evaluation.signature);

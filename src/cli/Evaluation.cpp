@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <array>
 #include <iostream>
 #include <set>
 #include <stdexcept>
@@ -122,6 +123,35 @@ std::vector<MetricStats> ComputedMetrics(const Evaluation& evaluation) {
       meteor.systems.push_back(MeteorStatistics(system.run.sentences));
     metrics.push_back(std::move(meteor));
   }
+  if (evaluation.chrfWordOrder >= 0) {
+    // A chrF row: hypothesis n-grams, reference n-grams and matches of every slot.
+    const int wordOrder = evaluation.chrfWordOrder;
+    MetricStats chrf{Metric{"chrf", 3 * kChrfSlots,
+                            [wordOrder](std::span<const double> sums) {
+                              ChrfStats stats;
+                              for (size_t k = 0; k < kChrfSlots; ++k) {
+                                stats.hypothesisNgrams[k] = static_cast<int64_t>(sums[k]);
+                                stats.referenceNgrams[k] = static_cast<int64_t>(sums[kChrfSlots + k]);
+                                stats.matches[k] = static_cast<int64_t>(sums[2 * kChrfSlots + k]);
+                              }
+                              return ChrfScore(stats, wordOrder);
+                            }},
+                     {}};
+    std::array<double, 3 * kChrfSlots> row{};
+    for (const SystemResult& system : evaluation.systems) {
+      StatsMatrix matrix(3 * kChrfSlots);
+      for (const ChrfStats& s : system.chrfSentences) {
+        for (size_t k = 0; k < kChrfSlots; ++k) {
+          row[k] = static_cast<double>(s.hypothesisNgrams[k]);
+          row[kChrfSlots + k] = static_cast<double>(s.referenceNgrams[k]);
+          row[2 * kChrfSlots + k] = static_cast<double>(s.matches[k]);
+        }
+        matrix.AppendRow(row);
+      }
+      chrf.systems.push_back(std::move(matrix));
+    }
+    metrics.push_back(std::move(chrf));
+  }
   return metrics;
 }
 
@@ -169,6 +199,7 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   Evaluation evaluation;
   evaluation.params = setup.params;
   evaluation.smoothing = *smoothing;
+  evaluation.chrfWordOrder = options.chrf ? options.chrfWordOrder : -1;
   std::optional<LineTokenizer> tokenizer;
   if (*tokenizerKind != InputTokenizer::kNone || options.lowercase)
     tokenizer.emplace(*tokenizerKind, options.lowercase);
@@ -266,35 +297,7 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
   if (!evaluation.HasScores() || !(options.confidence || options.pairedBootstrap || options.pairedRandomization)) {
     return evaluation;
   }
-  std::vector<MetricStats> metrics = ComputedMetrics(evaluation);
-  if (options.chrf) {
-    const int wordOrder = options.chrfWordOrder;
-    MetricStats chrf{Metric{"chrf", 3 * kChrfSlots,
-                            [wordOrder](std::span<const double> sums) {
-                              ChrfStats stats;
-                              for (size_t k = 0; k < kChrfSlots; ++k) {
-                                stats.hypothesisNgrams[k] = static_cast<int64_t>(sums[k]);
-                                stats.referenceNgrams[k] = static_cast<int64_t>(sums[kChrfSlots + k]);
-                                stats.matches[k] = static_cast<int64_t>(sums[2 * kChrfSlots + k]);
-                              }
-                              return ChrfScore(stats, wordOrder);
-                            }},
-                     {}};
-    for (const SystemResult& system : evaluation.systems) {
-      StatsMatrix matrix(3 * kChrfSlots);
-      std::vector<double> row(3 * kChrfSlots);
-      for (const ChrfStats& s : system.chrfSentences) {
-        for (size_t k = 0; k < kChrfSlots; ++k) {
-          row[k] = static_cast<double>(s.hypothesisNgrams[k]);
-          row[kChrfSlots + k] = static_cast<double>(s.referenceNgrams[k]);
-          row[2 * kChrfSlots + k] = static_cast<double>(s.matches[k]);
-        }
-        matrix.AppendRow(row);
-      }
-      chrf.systems.push_back(std::move(matrix));
-    }
-    metrics.push_back(std::move(chrf));
-  }
+  const std::vector<MetricStats> metrics = ComputedMetrics(evaluation);
   for (const MetricStats& m : metrics) {
     const std::string& name = m.metric.name;
     if (options.confidence) {

@@ -79,6 +79,7 @@ struct Evaluation {
   ScorerParams params;
   std::string signature;
   SentenceSmoothing smoothing = kDefaultSentenceSmoothing;
+  int chrfWordOrder = -1;  // of the chrF computed; -1 when none
   std::vector<std::string> referenceNames;
   std::vector<TextLines> referenceLines;  // as scored (tokenised)
   std::vector<TextLines> systemLines;     // as scored, per system
@@ -93,7 +94,8 @@ struct Evaluation {
 Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer = nullptr,
                          const std::function<void(size_t system, const ScorerParams& params)>& beforeSystem = {});
 
-// The metrics whose figures are computed, with their statistics per system.
+// The metrics whose figures are computed (BLEU or Kestar, METEOR, chrF),
+// with their statistics per system.
 struct MetricStats {
   Metric metric;
   std::vector<StatsMatrix> systems;
