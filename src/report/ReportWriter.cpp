@@ -46,18 +46,12 @@ namespace {
 
 using Tokens = std::vector<std::string_view>;
 
-// The tokens the scorer saw: the same split as Tokenize, as views into text.
+// The tokens the scorer saw, as views into text.
 Tokens ScoredTokens(std::string_view text, bool usePunctuation) {
   Tokens tokens;
-  const std::string_view trimmed = TrimControls(text);
-  size_t start = 0;
-  for (size_t i = 0; i <= trimmed.size(); ++i) {
-    if (i < trimmed.size() && !IsDelimiter(trimmed[i])) continue;
-    const std::string_view piece = trimmed.substr(start, i - start);
-    start = i + 1;
-    if (piece.empty() || (!usePunctuation && IsPunctuationToken(piece))) continue;
-    tokens.push_back(piece);
-  }
+  int punctuation = 0;
+  int words = 0;
+  TokenizeViews(text, tokens, !usePunctuation, punctuation, words);
   return tokens;
 }
 
