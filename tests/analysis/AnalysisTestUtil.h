@@ -18,6 +18,17 @@
 
 namespace kestar::test {
 
+// Sentence statistics from their figures: matches and candidate n-grams of
+// orders 1, 2, ..., candidate and reference length.
+inline SentenceStats StatsOf(std::vector<double> matches, std::vector<int32_t> ngrams, int32_t c, int32_t r) {
+  SentenceStats s;
+  for (size_t k = 0; k < matches.size(); ++k) s.matches[k + 1] = matches[k];
+  for (size_t k = 0; k < ngrams.size(); ++k) s.candidateNgrams[k + 1] = ngrams[k];
+  s.candidateLength = c;
+  s.referenceLength = r;
+  return s;
+}
+
 enum class Blanks {
   kSpaceTab,  // the scorer's token delimiters
   kUnicode,   // every blank of Python's str.split, as the peer tool splits

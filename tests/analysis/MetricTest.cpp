@@ -10,17 +10,10 @@
 namespace kestar {
 namespace {
 
-SentenceStats Sentence(std::vector<double> matches, std::vector<int32_t> ngrams, int32_t c, int32_t r) {
-  SentenceStats s;
-  for (size_t k = 0; k < matches.size(); ++k) s.matches[k + 1] = matches[k];
-  for (size_t k = 0; k < ngrams.size(); ++k) s.candidateNgrams[k + 1] = ngrams[k];
-  s.candidateLength = c;
-  s.referenceLength = r;
-  return s;
-}
+using test::StatsOf;
 
 TEST(BleuMetric, CorpusScoreOfSummedSentences) {
-  const std::vector<SentenceStats> sentences{Sentence({3, 1}, {4, 3}, 4, 5), Sentence({2, 0.5}, {3, 2}, 3, 4)};
+  const std::vector<SentenceStats> sentences{StatsOf({3, 1}, {4, 3}, 4, 5), StatsOf({2, 0.5}, {3, 2}, 3, 4)};
   const StatsMatrix m = BleuStatistics(sentences, 2);
   ASSERT_EQ(m.Rows(), 2u);
   ASSERT_EQ(m.Width(), 6u);

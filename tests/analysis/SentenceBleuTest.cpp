@@ -13,14 +13,7 @@
 namespace kestar {
 namespace {
 
-SentenceStats Stats(std::vector<double> matches, std::vector<int32_t> ngrams, int32_t c, int32_t r) {
-  SentenceStats s;
-  for (size_t k = 0; k < matches.size(); ++k) s.matches[k + 1] = matches[k];
-  for (size_t k = 0; k < ngrams.size(); ++k) s.candidateNgrams[k + 1] = ngrams[k];
-  s.candidateLength = c;
-  s.referenceLength = r;
-  return s;
-}
+using test::StatsOf;
 
 struct SmoothingCase {
   const char* name;
@@ -44,37 +37,37 @@ const double kE1 = std::exp(-1.0);
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SentenceBleuCases,
-    ::testing::Values(SmoothingCase{"Identical", Stats({5, 4, 3, 2}, {5, 4, 3, 2}, 5, 5), 4, 1, 1, 1, 1},
+    ::testing::Values(SmoothingCase{"Identical", StatsOf({5, 4, 3, 2}, {5, 4, 3, 2}, 5, 5), 4, 1, 1, 1, 1},
                       // Two orders without a match: exp counts them 1/(2*4) and 1/(4*3).
-                      SmoothingCase{"TwoOrdersUnmatched", Stats({4, 2, 0, 0}, {6, 5, 4, 3}, 6, 6), 4,
+                      SmoothingCase{"TwoOrdersUnmatched", StatsOf({4, 2, 0, 0}, {6, 5, 4, 3}, 6, 6), 4,
                                     std::pow(4.0 / 6 * 2.0 / 5 / 8 / 12, 0.25),
                                     std::pow(4.0 / 6 * 2.0 / 5 * 0.1 / 4 * 0.1 / 3, 0.25),
                                     std::pow(4.0 / 6 * 3.0 / 6 * 1.0 / 5 * 1.0 / 4, 0.25), 0},
-                      SmoothingCase{"ThreeOrdersUnmatched", Stats({3, 0, 0, 0}, {4, 3, 2, 1}, 4, 4), 4,
+                      SmoothingCase{"ThreeOrdersUnmatched", StatsOf({3, 0, 0, 0}, {4, 3, 2, 1}, 4, 4), 4,
                                     std::pow(3.0 / 4 / 6 / 8 / 8, 0.25),
                                     std::pow(3.0 / 4 * 0.1 / 3 * 0.1 / 2 * 0.1, 0.25),
                                     std::pow(3.0 / 4 * 1.0 / 4 * 1.0 / 3 * 1.0 / 2, 0.25), 0},
                       // Two words: orders 3 and 4 have no n-gram and leave the mean, except
                       // with add-k, whose added 1 gives them n-grams of precision 1.
-                      SmoothingCase{"EffectiveOrder", Stats({1, 0}, {2, 1}, 2, 4), 4, kE1* std::sqrt(0.5 * 0.5),
+                      SmoothingCase{"EffectiveOrder", StatsOf({1, 0}, {2, 1}, 2, 4), 4, kE1* std::sqrt(0.5 * 0.5),
                                     kE1* std::sqrt(0.5 * 0.1), kE1* std::pow(0.5 * 0.5, 0.25), 0},
                       // No match at all: 0 whatever the smoothing.
-                      SmoothingCase{"NoMatch", Stats({0, 0, 0}, {3, 2, 1}, 3, 3), 4, 0, 0, 0, 0},
-                      SmoothingCase{"EmptyCandidate", Stats({}, {}, 0, 3), 4, 0, 0, 0, 0},
-                      SmoothingCase{"EmptyBoth", Stats({}, {}, 0, 0), 4, 0, 0, 0, 0},
-                      SmoothingCase{"LongerThanReference", Stats({3, 1}, {4, 3}, 4, 2), 2, std::sqrt(3.0 / 4 / 3),
+                      SmoothingCase{"NoMatch", StatsOf({0, 0, 0}, {3, 2, 1}, 3, 3), 4, 0, 0, 0, 0},
+                      SmoothingCase{"EmptyCandidate", StatsOf({}, {}, 0, 3), 4, 0, 0, 0, 0},
+                      SmoothingCase{"EmptyBoth", StatsOf({}, {}, 0, 0), 4, 0, 0, 0, 0},
+                      SmoothingCase{"LongerThanReference", StatsOf({3, 1}, {4, 3}, 4, 2), 2, std::sqrt(3.0 / 4 / 3),
                                     std::sqrt(3.0 / 4 / 3), std::sqrt(3.0 / 4 * 2.0 / 4), std::sqrt(3.0 / 4 / 3)},
                       // Partial credit of the Kestar score is a fraction of a match.
-                      SmoothingCase{"PartialCredit", Stats({2.5, 1.2, 0.5, 0}, {4, 3, 2, 1}, 4, 5), 4,
+                      SmoothingCase{"PartialCredit", StatsOf({2.5, 1.2, 0.5, 0}, {4, 3, 2, 1}, 4, 5), 4,
                                     std::exp(1 - 5.0 / 4) * std::pow(2.5 / 4 * 1.2 / 3 * 0.5 / 2 * 0.5, 0.25),
                                     std::exp(1 - 5.0 / 4) * std::pow(2.5 / 4 * 1.2 / 3 * 0.5 / 2 * 0.1, 0.25),
                                     std::exp(1 - 5.0 / 4) * std::pow(2.5 / 4 * 2.2 / 4 * 1.5 / 3 * 1.0 / 2, 0.25), 0},
-                      SmoothingCase{"FifthOrder", Stats({5, 4, 3, 2, 0}, {5, 4, 3, 2, 1}, 5, 5), 5, std::pow(0.5, 0.2),
+                      SmoothingCase{"FifthOrder", StatsOf({5, 4, 3, 2, 0}, {5, 4, 3, 2, 1}, 5, 5), 5, std::pow(0.5, 0.2),
                                     std::pow(0.1, 0.2), std::pow(0.5, 0.2), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SentenceBleu, DetailsGiveTheSmoothedPrecisionsAndEffectiveOrder) {
-  const SentenceBleuResult r = SentenceBleuDetails(Stats({1, 0}, {2, 1}, 2, 4), 4);
+  const SentenceBleuResult r = SentenceBleuDetails(StatsOf({1, 0}, {2, 1}, 2, 4), 4);
   EXPECT_EQ(r.effectiveOrder, 2);
   EXPECT_DOUBLE_EQ(r.precisions[1], 0.5);
   EXPECT_DOUBLE_EQ(r.precisions[2], 0.5);
@@ -83,8 +76,8 @@ TEST(SentenceBleu, DetailsGiveTheSmoothedPrecisionsAndEffectiveOrder) {
 }
 
 TEST(SentenceBleu, OrderOutsideOneToFiveIsRefused) {
-  EXPECT_THROW(SentenceBleu(Stats({1}, {1}, 1, 1), 0), std::invalid_argument);
-  EXPECT_THROW(SentenceBleu(Stats({1}, {1}, 1, 1), kMaxOrder + 1), std::invalid_argument);
+  EXPECT_THROW(SentenceBleu(StatsOf({1}, {1}, 1, 1), 0), std::invalid_argument);
+  EXPECT_THROW(SentenceBleu(StatsOf({1}, {1}, 1, 1), kMaxOrder + 1), std::invalid_argument);
 }
 
 TEST(SentenceSmoothingName, RoundTripsAndRefusesUnknownNames) {
