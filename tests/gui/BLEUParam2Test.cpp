@@ -73,30 +73,9 @@ class ScriptedDialogs : public test::RecordingDialogs {
   }
 };
 
-class RecordingLauncher : public Launcher {
- public:
-  QStringList opened;
-  bool Open(const QString& path) override {
-    opened << path;
-    return true;
-  }
-  bool OpenUrl(const QString& url) override {
-    opened << url;
-    return true;
-  }
-};
+using test::RecordingLauncher;
 
-class PickerDouble : public ProfilePicker {
- public:
-  std::vector<std::string> items;
-  int index = -1;
-  void SetItems(const std::vector<std::string>& names) override {
-    items = names;
-    index = -1;
-  }
-  void SetCurrentIndex(int i) override { index = i; }
-  int CurrentIndex() const override { return index; }
-};
+using PickerDouble = test::PickerDouble;
 
 const QString kSource = KESTAR_SOURCE_DIR;
 
@@ -672,3 +651,4 @@ class BLEUParam2Test : public QObject {
 
 QTEST_MAIN(kestar::BLEUParam2Test)
 #include "BLEUParam2Test.moc"
+#include "ProfilePickerDouble.h"

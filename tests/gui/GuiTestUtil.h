@@ -10,8 +10,24 @@
 #include <QStringList>
 
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Launcher.h"
 
 namespace kestar::test {
+
+// Records what the window asks to open; `opens` is the answer.
+class RecordingLauncher : public Launcher {
+ public:
+  QStringList opened;
+  bool opens = true;
+  bool Open(const QString& path) override {
+    opened << path;
+    return opens;
+  }
+  bool OpenUrl(const QString& url) override {
+    opened << url;
+    return opens;
+  }
+};
 
 class RecordingDialogs : public Dialogs {
  public:

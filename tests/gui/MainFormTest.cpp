@@ -36,14 +36,7 @@ namespace kestar {
 
 namespace {
 
-class RecordingLauncher : public Launcher {
- public:
-  QStringList opened;
-  bool Open(const QString& path) override {
-    opened << path;
-    return true;
-  }
-};
+using test::RecordingLauncher;
 
 std::string Bytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
 

@@ -16,14 +16,7 @@ namespace kestar {
 
 namespace {
 
-class RecordingLauncher : public Launcher {
- public:
-  QStringList opened;
-  bool Open(const QString& path) override {
-    opened << path;
-    return false;
-  }
-};
+using test::RecordingLauncher;
 
 // A run of two orders: order 1 with 1,000 n-grams, 600 full, 150 partial and 20 repaired matches.
 LastRun SampleRun() {
@@ -67,6 +60,7 @@ class StatFormTest : public QObject {
     const LastRun run = SampleRun();
     test::RecordingDialogs dialogs;
     RecordingLauncher launcher;
+    launcher.opens = false;
     TBLEUStatForm stat(run, launcher, dialogs);
     stat.show();
     QCOMPARE(stat.windowTitle(), QString("Kestar Statistics..."));
@@ -90,6 +84,7 @@ class StatFormTest : public QObject {
     const LastRun run = SampleRun();
     test::RecordingDialogs dialogs;
     RecordingLauncher launcher;
+    launcher.opens = false;
     TBLEUStatForm stat(run, launcher, dialogs);
     for (int showing = 0; showing < 2; ++showing) {
       stat.show();
@@ -114,6 +109,7 @@ class StatFormTest : public QObject {
     run.params.usePunctuation = true;
     test::RecordingDialogs dialogs;
     RecordingLauncher launcher;
+    launcher.opens = false;
     TBLEUStatForm stat(run, launcher, dialogs);
     stat.show();
     QCOMPARE(Text(&stat, "candUnigrams"), QString("1,080"));
@@ -125,6 +121,7 @@ class StatFormTest : public QObject {
     run.result.candidateLength = 0;
     test::RecordingDialogs dialogs;
     RecordingLauncher launcher;
+    launcher.opens = false;
     TBLEUStatForm stat(run, launcher, dialogs);
     stat.show();
     QCOMPARE(Text(&stat, "edBP"), QString("N/A"));
@@ -135,6 +132,7 @@ class StatFormTest : public QObject {
     QTemporaryDir dir;
     test::RecordingDialogs dialogs;
     RecordingLauncher launcher;
+    launcher.opens = false;
     TBLEUStatForm stat(run, launcher, dialogs);
     stat.show();
     QTest::mouseClick(Child<QPushButton>(&stat, "btnExportText"), Qt::LeftButton);  // cancelled

@@ -11,6 +11,7 @@
 #include "engine/BLEUMod2.h"
 #include "platform/TextFile.h"
 #include "settings/WordNet.h"
+#include "ProfilePickerDouble.h"
 
 namespace kestar {
 namespace {
@@ -41,17 +42,7 @@ class FakePrompts : public ParamsPrompts {
   void Warning(const std::string& text) override { asked.push_back("warning: " + text); }
 };
 
-class FakePicker : public ProfilePicker {
- public:
-  std::vector<std::string> items;
-  int index = -1;
-  void SetItems(const std::vector<std::string>& names) override {
-    items = names;
-    index = -1;
-  }
-  void SetCurrentIndex(int i) override { index = i; }
-  int CurrentIndex() const override { return index; }
-};
+using FakePicker = test::PickerDouble;
 
 std::string ReadAll(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
