@@ -23,6 +23,7 @@
 #include <deque>
 
 #include "GuiTestUtil.h"
+#include "ProfilePickerDouble.h"
 #include "engine/BLEUMod2.h"
 #include "gui/settings/BLEUParam2.h"
 #include "gui/settings/ExceptSyn.h"
@@ -651,4 +652,3 @@ class BLEUParam2Test : public QObject {
 
 QTEST_MAIN(kestar::BLEUParam2Test)
 #include "BLEUParam2Test.moc"
-#include "ProfilePickerDouble.h"
