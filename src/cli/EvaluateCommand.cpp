@@ -341,16 +341,7 @@ void WriteSentences(std::ostream& out, const Evaluation& evaluation, const Evalu
 int RunEvaluate(EvaluateOptions& options) {
   const EvaluationOptions& o = options.evaluation;
   if (options.json) options.format = "json";
-  if (!o.sentencesFile.empty() && o.sentencesFile != "-") {
-    for (const std::string& input : o.systems) {
-      if (SameFile(input, o.sentencesFile))
-        throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
-    }
-    for (const std::string& input : o.references) {
-      if (SameFile(input, o.sentencesFile))
-        throw std::invalid_argument("--sentences would overwrite \"" + input + "\"");
-    }
-  }
+  RefuseOutputOverInput(o, o.sentencesFile, "--sentences");
   const Evaluation evaluation = RunEvaluation(options.evaluation);
   std::ostream& out = std::cout;
   if (options.format == "json") {

@@ -63,6 +63,15 @@ TextLines ReadLines(const std::string& file, LineTokenizer* tokenizer) {
 
 }  // namespace
 
+void RefuseOutputOverInput(const EvaluationOptions& options, const std::string& output, const std::string& what) {
+  if (output.empty() || output == "-") return;
+  for (const auto* files : {&options.systems, &options.references}) {
+    for (const std::string& input : *files) {
+      if (SameFile(input, output)) Usage(what + " would overwrite the input \"" + input + "\"");
+    }
+  }
+}
+
 void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
   command
       .add_option("-c,--candidate", options.systems,
@@ -187,14 +196,7 @@ Evaluation RunEvaluation(EvaluationOptions& options, CreditObserver* observer,
       if (system != "-" && SameFile(system, file)) Usage("\"" + system + "\" is both a system and a reference");
     }
   }
-  if (!options.logFile.empty()) {
-    for (const std::string& input : seen) {
-      if (SameFile(input, options.logFile)) Usage("The log file would overwrite the input \"" + input + "\"");
-    }
-    for (const std::string& input : options.references) {
-      if (SameFile(input, options.logFile)) Usage("The log file would overwrite the input \"" + input + "\"");
-    }
-  }
+  if (!options.logFile.empty()) RefuseOutputOverInput(options, options.logFile, "The log file");
 
   Evaluation evaluation;
   evaluation.params = setup.params;

@@ -48,6 +48,10 @@ struct EvaluationOptions {
   uint64_t seed = kDefaultSeed;
 };
 
+// Refuses (std::invalid_argument) an output file that is one of the
+// evaluation's input files; `what` names the output in the message.
+void RefuseOutputOverInput(const EvaluationOptions& options, const std::string& output, const std::string& what);
+
 // Adds the options of an evaluation to a subcommand.
 void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options);
 

@@ -71,12 +71,7 @@ struct ReportOptions {
 };
 
 int RunReport(ReportOptions& options) {
-  for (const std::string& input : options.evaluation.systems) {
-    if (SameFile(input, options.output)) throw std::invalid_argument("The report would overwrite \"" + input + "\"");
-  }
-  for (const std::string& input : options.evaluation.references) {
-    if (SameFile(input, options.output)) throw std::invalid_argument("The report would overwrite \"" + input + "\"");
-  }
+  RefuseOutputOverInput(options.evaluation, options.output, "The report");
   const ReportData data = MakeReport(options.evaluation);
   if (data.systems.empty()) return kExitNoResult;
   WriteReport(data, options.output);
