@@ -190,7 +190,76 @@ void TBLEU::ScoreStandard() {
   stats_.candidateLength = c;
   stats_.referenceLength = ClosestReferenceLength(c);
 
-  // Distinct candidate n-grams with their counts.
+  const bool clean = candidateIds_.allClean &&
+                     std::all_of(referenceIds_.begin(), referenceIds_.begin() + static_cast<std::ptrdiff_t>(referenceLines_.size()),
+                                 [](const IdTokens& reference) { return reference.allClean; });
+  PerOrder<int64_t> sums = clean ? CountCleanNgrams() : CountNgramsByKey();
+  for (int n = 1; n <= maxN; ++n) {
+    stats_.matches[n] = static_cast<double>(sums[n]);
+    stats_.candidateNgrams[n] = std::max(0, c - n + 1);
+  }
+}
+
+// Every token is its own piece: n-grams are nodes of a trie over token ids.
+PerOrder<int64_t> TBLEU::CountCleanNgrams() {
+  const int maxN = params_.maxN;
+  const std::vector<uint32_t>& ids = candidateIds_.ids;
+  const int c = static_cast<int>(ids.size());
+  const int unigrams = static_cast<int>(vocabulary_.size());
+  trie_.Reset(unigrams);
+  candidateCounts_.assign(static_cast<size_t>(unigrams), 0);
+  for (int p = 0; p < c; ++p) {
+    int node = static_cast<int>(ids[static_cast<size_t>(p)]);
+    ++candidateCounts_[static_cast<size_t>(node)];
+    for (int n = 2; n <= maxN && p + n <= c; ++n) {
+      bool added = false;
+      node = trie_.AddChild(node, ids[static_cast<size_t>(p + n - 1)], added);
+      if (added) {
+        candidateCounts_.push_back(1);
+      } else {
+        ++candidateCounts_[static_cast<size_t>(node)];
+      }
+    }
+  }
+  const size_t nodes = candidateCounts_.size();
+  maxReferenceCounts_.assign(nodes, 0);
+  referenceCounts_.assign(nodes, 0);
+  referenceStamps_.assign(nodes, -1);
+
+  // A reference n-gram counts only where the candidate has it, and one whose
+  // (n-1)-prefix the candidate lacks is missing too.
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    const std::vector<uint32_t>& reference = referenceIds_[j].ids;
+    const int length = static_cast<int>(reference.size());
+    const int stamp = static_cast<int>(j);
+    for (int p = 0; p < length; ++p) {
+      int node = -1;
+      for (int n = 1; n <= maxN && p + n <= length; ++n) {
+        const uint32_t token = reference[static_cast<size_t>(p + n - 1)];
+        if (token == TokenVocabulary::kAbsent) break;
+        node = n == 1 ? static_cast<int>(token) : trie_.Child(node, token);
+        if (node == -1) break;
+        const auto x = static_cast<size_t>(node);
+        if (referenceStamps_[x] != stamp) {
+          referenceStamps_[x] = stamp;
+          referenceCounts_[x] = 0;
+        }
+        if (++referenceCounts_[x] > maxReferenceCounts_[x]) maxReferenceCounts_[x] = referenceCounts_[x];
+      }
+    }
+  }
+  PerOrder<int64_t> sums{};
+  for (size_t x = 0; x < nodes; ++x) {
+    sums[static_cast<size_t>(trie_.order(static_cast<int>(x)))] += std::min(candidateCounts_[x], maxReferenceCounts_[x]);
+  }
+  return sums;
+}
+
+// Some token has a byte of 0x20 or below at an edge: n-grams are keyed by
+// their pieces.
+PerOrder<int64_t> TBLEU::CountNgramsByKey() {
+  const int maxN = params_.maxN;
+  const int c = static_cast<int>(candidateIds_.ids.size());
   candidateNgrams_.clear();
   candidateCounts_.clear();
   NgramKey key;
@@ -214,13 +283,12 @@ void TBLEU::ScoreStandard() {
   referenceCounts_.assign(distinct, 0);
   referenceStamps_.assign(distinct, -1);
 
-  // Reference n-grams count only where the candidate has them. When every
-  // token is clean, an n-gram whose (n-1)-prefix the candidate lacks is
-  // missing too.
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
-    const IdTokens& reference = referenceIds_[j];
+    // The candidate's pieces have ids now: a reference token equal to a piece
+    // ("ev" of "\x01ev") is no longer absent.
+    IdTokens& reference = referenceIds_[j];
+    for (size_t k = 0; k < reference.ids.size(); ++k) reference.ids[k] = vocabulary_.Find(reference.text[k]);
     const int length = static_cast<int>(reference.ids.size());
-    const bool prune = candidateIds_.allClean && reference.allClean;
     const int stamp = static_cast<int>(j);
     for (int p = 0; p < length; ++p) {
       uint64_t rolling = 0;
@@ -229,10 +297,7 @@ void TBLEU::ScoreStandard() {
         uint64_t hash = 0;
         const NgramKey& made = MakeKey(reference, p, n, key, rolling, hash, false);
         const int slot = candidateNgrams_.Find(made, hash);
-        if (slot == -1) {
-          if (prune) break;
-          continue;
-        }
+        if (slot == -1) continue;
         const auto x = static_cast<size_t>(slot);
         if (referenceStamps_[x] != stamp) {
           referenceStamps_[x] = stamp;
@@ -247,10 +312,7 @@ void TBLEU::ScoreStandard() {
     sums[static_cast<size_t>(candidateNgrams_[static_cast<int>(x)].order)] +=
         std::min(candidateCounts_[x], maxReferenceCounts_[x]);
   }
-  for (int n = 1; n <= maxN; ++n) {
-    stats_.matches[n] = static_cast<double>(sums[n]);
-    stats_.candidateNgrams[n] = std::max(0, c - n + 1);
-  }
+  return sums;
 }
 
 void TBLEU::ScoreSentence() { ScoreStandard(); }

@@ -275,6 +275,9 @@ class TBLEU {
                           bool add);
   // add: tokens new to the vocabulary get ids (the candidate); else kAbsent.
   void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add);
+  // The clipped matches per order of the current sentence's tokenised lines.
+  PerOrder<int64_t> CountCleanNgrams();
+  PerOrder<int64_t> CountNgramsByKey();
 
   bool parallelRun_ = false;
   PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read
@@ -282,8 +285,9 @@ class TBLEU {
   TokenVocabulary vocabulary_;
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
-  NgramIdTable candidateNgrams_;
-  std::vector<int> candidateCounts_;  // per slot of candidateNgrams_
+  NgramTrie trie_;                    // candidate n-grams when every token is clean
+  NgramIdTable candidateNgrams_;      // candidate n-grams otherwise
+  std::vector<int> candidateCounts_;  // per node of trie_ or slot of candidateNgrams_
   std::vector<int> maxReferenceCounts_;
   std::vector<int> referenceCounts_;
   std::vector<int> referenceStamps_;

@@ -24,19 +24,39 @@
 
 namespace kestar {
 
-// The hash of a text: 8 bytes at a time, then a final mix; texts are short.
+// The hash of a text: 8 bytes at a time, the last up to 8 by fixed-size
+// (overlapping) loads, then a final mix; texts are short, and a load of a
+// size known at compile time is one instruction where a variable-length copy
+// is a call.
 inline uint64_t HashBytes(std::string_view text) {
   constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
-  uint64_t hash = text.size() * kMultiplier;
-  size_t i = 0;
-  for (; i + 8 <= text.size(); i += 8) {
+  const char* data = text.data();
+  const size_t size = text.size();
+  const auto load8 = [](const char* at) {
     uint64_t word;
-    std::memcpy(&word, text.data() + i, 8);
-    hash = (hash ^ word) * kMultiplier;
-    hash ^= hash >> 29;
-  }
+    std::memcpy(&word, at, 8);
+    return word;
+  };
+  const auto load4 = [](const char* at) {
+    uint32_t word;
+    std::memcpy(&word, at, 4);
+    return uint64_t{word};
+  };
+  uint64_t hash = size * kMultiplier;
   uint64_t tail = 0;
-  std::memcpy(&tail, text.data() + i, text.size() - i);
+  if (size >= 8) {
+    size_t i = 0;
+    for (; i + 8 < size; i += 8) {
+      hash = (hash ^ load8(data + i)) * kMultiplier;
+      hash ^= hash >> 29;
+    }
+    tail = load8(data + size - 8);
+  } else if (size >= 4) {
+    tail = (load4(data) << 32) | load4(data + size - 4);
+  } else if (size > 0) {
+    const auto byte = [data](size_t i) { return uint64_t{static_cast<unsigned char>(data[i])}; };
+    tail = (byte(0) << 16) | (byte(size / 2) << 8) | byte(size - 1);
+  }
   hash = (hash ^ tail) * kMultiplier;
   return hash ^ (hash >> 32);
 }
@@ -163,6 +183,83 @@ class NgramIdTable {
   std::vector<NgramKey> keys_;  // slots 0 .. size_-1 in use; the rest keep their storage
   SlotIndex index_{256};
   int size_ = 0;
+};
+
+// The distinct n-grams of one candidate sentence as a trie over token ids:
+// node k below the number of unigrams is the unigram of token id k, and an
+// n-gram of a higher order is the child of its (n-1)-prefix by its last
+// token. When every token is its own piece (IdTokens::allClean), two n-grams
+// are equal exactly when their nodes are, and going up one order is one probe
+// with an integer key. Reset is constant time but for the unigrams' orders.
+class NgramTrie {
+ public:
+  void Reset(int unigrams) {
+    orders_.assign(static_cast<size_t>(unigrams), 1);
+    if (++generation_ == 0) {  // wrapped: old marks could look current
+      for (Entry& entry : entries_) entry.generation = 0;
+      generation_ = 1;
+    }
+    children_ = 0;
+  }
+  // The child of `node` by `token`, or -1.
+  int Child(int node, uint32_t token) const {
+    const uint64_t key = Key(node, token);
+    for (size_t i = Place(key);; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.generation != generation_) return -1;
+      if (entry.key == key) return entry.node;
+    }
+  }
+  // The child of `node` by `token`, added as the next node when new.
+  int AddChild(int node, uint32_t token, bool& added) {
+    const uint64_t key = Key(node, token);
+    size_t i = Place(key);
+    for (;; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.generation != generation_) break;
+      if (entry.key == key) {
+        added = false;
+        return entry.node;
+      }
+    }
+    added = true;
+    const int child = size();
+    orders_.push_back(static_cast<unsigned char>(orders_[static_cast<size_t>(node)] + 1));
+    entries_[i] = Entry{key, child, generation_};
+    if (2 * ++children_ > entries_.size()) Grow();
+    return child;
+  }
+  int size() const { return static_cast<int>(orders_.size()); }
+  int order(int node) const { return orders_[static_cast<size_t>(node)]; }
+
+ private:
+  struct Entry {
+    uint64_t key = 0;
+    int node = 0;
+    uint32_t generation = 0;
+  };
+  static uint64_t Key(int node, uint32_t token) { return (static_cast<uint64_t>(node) << 32) | token; }
+  size_t Mask() const { return entries_.size() - 1; }
+  size_t Place(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
+  void Grow() {
+    std::vector<Entry> old(entries_.size() * 2);
+    old.swap(entries_);
+    --shift_;
+    for (const Entry& entry : old) {
+      if (entry.generation != generation_) continue;
+      size_t i = Place(entry.key);
+      while (entries_[i].generation == generation_) i = (i + 1) & Mask();
+      entries_[i] = entry;
+    }
+  }
+
+  std::vector<unsigned char> orders_;  // by node
+  std::vector<Entry> entries_ = std::vector<Entry>(kInitialCapacity);
+  int shift_ = 64 - kInitialBits;  // Place takes the hash's top log2(capacity) bits
+  size_t children_ = 0;
+  uint32_t generation_ = 1;
+  static constexpr int kInitialBits = 8;
+  static constexpr size_t kInitialCapacity = size_t{1} << kInitialBits;
 };
 
 // The tokens of one line as views and ids, with whether each token's edges

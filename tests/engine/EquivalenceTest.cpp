@@ -219,6 +219,53 @@ TEST_P(Equivalence, SentencesBeyondTheDenseMemoEqualPlainWalk) {
   EXPECT_GE(corpus.totals.full[1], 6);  // the fillers in the references
 }
 
+// Standard BLEU counts on token ids (a trie of n-grams when every token is
+// clean, keys of pieces where a control character sits at a token's edge).
+// Both must give the plain walk's clipped counts: random corpora over a small
+// vocabulary, so that n-grams of every order repeat and match, with a few
+// long lines so that the tables grow.
+class StandardEquivalence : public ::testing::TestWithParam<int> {};
+
+TEST_P(StandardEquivalence, IdPathEqualsPlainWalk) {
+  const int maxN = GetParam();
+  ScorerParams params;
+  params.maxN = maxN;
+  params.calcMeteor = false;
+  params.usePunctuation = true;
+  TBLEUMod2 plain(params);
+  std::mt19937 random(20261224u + static_cast<unsigned>(maxN));
+  TextCorpus corpus;
+  corpus.references.resize(3);
+  Totals totals;
+  for (int line = 0; line < 300; ++line) {
+    const int length = line % 50 == 7 ? 400 : 14;
+    std::string c = RandomSentence(random, length);
+    StringList r{RandomSentence(random, length), RandomSentence(random, length), c};
+    // Clean lines (most of a real corpus) take the trie; the rest the keys.
+    if (line % 3 != 0) {
+      for (std::string* text : {&c, &r[0], &r[1], &r[2]}) std::erase_if(*text, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
+    }
+    if (line % 5 == 0) r[2] = r[2].substr(0, r[2].size() / 2) + " , ev";
+    ScorePlainly(plain, c, r, totals);
+    corpus.candidate.push_back(c);
+    for (size_t j = 0; j < 3; ++j) corpus.references[j].push_back(r[j]);
+  }
+  for (const int jobs : {1, 3}) {
+    TBLEU scorer(params);
+    scorer.jobs = jobs;
+    scorer.blockSize = 16;
+    const RunResult result = scorer.Evaluate(corpus);
+    ASSERT_TRUE(result.error.empty()) << result.error;
+    for (int n = 1; n <= maxN; ++n) {
+      EXPECT_EQ(result.matches[n], static_cast<double>(totals.full[n])) << "order " << n << ", jobs " << jobs;
+      EXPECT_EQ(result.candidateNgrams[n], totals.ngrams[n]) << "order " << n << ", jobs " << jobs;
+    }
+    EXPECT_GT(result.matches[maxN], 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Orders, StandardEquivalence, ::testing::Values(1, 2, 4, 5));
+
 // Schemes print by name in test listings, not as a byte.
 }  // namespace
 void PrintTo(MatchScheme scheme, std::ostream* out) {
