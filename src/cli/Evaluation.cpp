@@ -40,8 +40,8 @@ void AddCount(CLI::App& command, const std::string& name, std::optional<int>& va
 TextLines ReadLines(const std::string& file, LineTokenizer* tokenizer) {
   TextLines text;
   if (!tokenizer) {
-    text.bytes = std::make_unique<std::string>(ReadTextFile(file));
-    ForEachLine(*text.bytes, [&text](std::string_view line) { text.lines.push_back(line); });
+    text.bytes = std::make_unique<FileBytes>(file);
+    ForEachLine(text.bytes->text(), [&text](std::string_view line) { text.lines.push_back(line); });
     return text;
   }
   text.owned = ReadTextLines(file);

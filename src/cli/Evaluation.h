@@ -20,6 +20,7 @@
 #include "core/ChrF.h"
 #include "core/RunResult.h"
 #include "core/Tokenizers.h"
+#include "platform/TextFile.h"
 
 namespace CLI {
 class App;
@@ -72,7 +73,7 @@ struct SystemResult {
 // A file's lines as scored: views into the file's bytes, or into its
 // tokenised lines. The views stay valid when the value is moved.
 struct TextLines {
-  std::unique_ptr<std::string> bytes;  // the file as read, when its lines are not changed
+  std::unique_ptr<FileBytes> bytes;  // the file as read, when its lines are not changed
   std::vector<std::string> owned;      // the changed (tokenised, lower-cased) lines
   std::vector<std::string_view> lines;
   size_t size() const { return lines.size(); }

@@ -359,29 +359,29 @@ void AddSentence(RunResult& run, const SentenceStats& s, int maxN) {
 
 RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
   // The files stay whole in memory; the lines are views into them.
-  std::vector<std::string> bytes;
+  std::vector<FileBytes> bytes;
   CorpusLines lines;
   try {
     if (referenceFiles.empty()) throw std::invalid_argument(kNoReferencesMessage);
     bytes.reserve(referenceFiles.size() + 1);
     lines.candidateName = candidateFile;
-    bytes.push_back(ReadTextFile(candidateFile));
+    bytes.emplace_back(candidateFile);
     lines.referenceNames = referenceFiles;
-    for (const std::string& file : referenceFiles) bytes.push_back(ReadTextFile(file));
+    for (const std::string& file : referenceFiles) bytes.emplace_back(file);
   } catch (const std::exception& error) {
     result_ = RunResult();
     Fail(error.what());
     return result_;
   }
-  ForEachLine(bytes[0], [&lines](std::string_view line) { lines.candidate.push_back(line); });
+  ForEachLine(bytes[0].text(), [&lines](std::string_view line) { lines.candidate.push_back(line); });
   lines.references.resize(referenceFiles.size());
   for (size_t j = 0; j < referenceFiles.size(); ++j) {
-    ForEachLine(bytes[j + 1], [&lines, j](std::string_view line) { lines.references[j].push_back(line); });
+    ForEachLine(bytes[j + 1].text(), [&lines, j](std::string_view line) { lines.references[j].push_back(line); });
   }
   Run(lines);
   // The input goes before the result is copied: the two never take memory together.
   lines = CorpusLines();
-  bytes = std::vector<std::string>();
+  bytes = std::vector<FileBytes>();
   return result_;
 }
 

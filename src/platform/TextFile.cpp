@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,7 +60,27 @@ std::string_view WithoutByteOrderMark(std::string_view bytes) {
   return bytes;
 }
 
-std::string ReadFileBytes(const std::string& path) {
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Memory for a read: huge pages for large files, where the page faults of
+// ordinary pages cost more than the copy itself.
+char* AllocateForRead(size_t capacity) {
+  if (capacity < kHugePage) return static_cast<char*>(std::malloc(capacity));
+  const size_t rounded = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+  auto* data = static_cast<char*>(std::aligned_alloc(kHugePage, rounded));
+#ifdef MADV_HUGEPAGE
+  if (data) ::madvise(data, rounded, MADV_HUGEPAGE);  // a hint: failure only costs speed
+#endif
+  return data;
+}
+
+}  // namespace
+
+void FileBytes::Free::operator()(char* data) const { std::free(data); }
+
+FileBytes::FileBytes(const std::string& path) {
   const bool standardInput = path == kStandardInputPath;
   const int fd = standardInput ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw FileError(Describe(path, "read", errno));
@@ -70,29 +92,34 @@ std::string ReadFileBytes(const std::string& path) {
   if (::fstat(fd, &info) != 0) fail(Describe(path, "read", errno));
   if (S_ISDIR(info.st_mode)) fail("Cannot read file \"" + path + "\": it is a directory");
   // The size is only a hint: pipes and files that grow are read to their end.
-  std::string bytes;
-  if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size) + kChunk);
-  size_t used = 0;
+  // One byte more than the size lets the read that finds the end go without growing.
+  size_t capacity = S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<size_t>(info.st_size) + 1 : kChunk;
+  storage_.reset(AllocateForRead(capacity));
+  if (!storage_) fail(Describe(path, "read", ENOMEM));
   while (true) {
-    if (bytes.size() - used < kChunk) bytes.resize(std::max(bytes.capacity(), used + kChunk));
-    const ssize_t n = ::read(fd, bytes.data() + used, bytes.size() - used);
+    if (size_ == capacity) {
+      capacity *= 2;
+      char* grown = static_cast<char*>(std::realloc(storage_.get(), capacity));
+      if (!grown) fail(Describe(path, "read", ENOMEM));
+      static_cast<void>(storage_.release());
+      storage_.reset(grown);
+    }
+    const ssize_t n = ::read(fd, storage_.get() + size_, capacity - size_);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
       fail(Describe(path, "read", errno));
     }
-    used += static_cast<size_t>(n);
+    size_ += static_cast<size_t>(n);
   }
-  bytes.resize(used);
   if (!standardInput) ::close(fd);
-  return bytes;
 }
 
-std::string ReadTextFile(const std::string& path) {
-  std::string bytes = ReadFileBytes(path);
-  if (bytes.starts_with(kUtf8ByteOrderMark)) bytes.erase(0, kUtf8ByteOrderMark.size());
-  return bytes;
-}
+std::string_view FileBytes::text() const { return WithoutByteOrderMark(bytes()); }
+
+std::string ReadFileBytes(const std::string& path) { return std::string(FileBytes(path).bytes()); }
+
+std::string ReadTextFile(const std::string& path) { return std::string(FileBytes(path).text()); }
 
 std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
@@ -100,9 +127,7 @@ std::vector<std::string> SplitLines(std::string_view bytes) {
   return lines;
 }
 
-std::vector<std::string> ReadTextLines(const std::string& path) {
-  return SplitLines(WithoutByteOrderMark(ReadFileBytes(path)));
-}
+std::vector<std::string> ReadTextLines(const std::string& path) { return SplitLines(FileBytes(path).text()); }
 
 // A stream buffer onto a file descriptor that remembers the first failure.
 class StagedFile::Buffer : public std::streambuf {

@@ -39,6 +39,26 @@ class FileError : public std::runtime_error {
 inline constexpr std::string_view kStandardInputPath = "-";
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 
+// A file's bytes read whole into memory of their own. The buffer is not
+// zero-filled before the read and, when large, is asked for huge pages, so
+// that reading is little more than the kernel's copy. The file is not mapped:
+// a file changed or truncated while a run reads it cannot take the process down.
+class FileBytes {
+ public:
+  explicit FileBytes(const std::string& path);
+  // The bytes as they are, byte order mark included.
+  std::string_view bytes() const { return {storage_ ? storage_.get() : "", size_}; }
+  // The bytes without a leading UTF-8 byte order mark.
+  std::string_view text() const;
+
+ private:
+  struct Free {
+    void operator()(char* data) const;
+  };
+  std::unique_ptr<char, Free> storage_;
+  size_t size_ = 0;
+};
+
 // The bytes as they are, byte order mark included.
 std::string ReadFileBytes(const std::string& path);
 // The bytes without a leading UTF-8 byte order mark.

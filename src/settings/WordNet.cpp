@@ -91,7 +91,7 @@ std::string PairKey(std::string_view a, std::string_view b) {
 
 WordNet::WordNet() : synonymCache(kCacheSize, kCacheHashKind), hypernymCache(kCacheSize, kCacheHashKind) {}
 
-void WordNet::Load(const std::string& path) { LoadFromBytes(ReadTextFile(path), path); }
+void WordNet::Load(const std::string& path) { LoadFromBytes(FileBytes(path).text(), path); }
 
 void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
   bytes = WithoutByteOrderMark(bytes);
