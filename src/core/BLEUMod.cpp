@@ -123,19 +123,27 @@ int TBLEU::ClosestReferenceLength(int64_t c) const {
 }
 
 void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add) {
-  TokenizeViews(line, tokens.text, !params_.usePunctuation, punctuation, words);
-  const size_t count = tokens.text.size();
-  tokens.ids.resize(count);
-  tokens.edges.resize(count);
+  tokens.text.clear();
+  tokens.ids.clear();
+  tokens.edges.clear();
   bool allClean = true;
-  for (size_t k = 0; k < count; ++k) {
-    const std::string_view token = tokens.text[k];
-    tokens.ids[k] = add ? vocabulary_.Id(token) : vocabulary_.Find(token);
+  int punctuationCount = 0;
+  int kept = 0;
+  const bool dropPunctuation = !params_.usePunctuation;
+  ForEachHashedToken(line, [&](std::string_view token, uint64_t hash) {
+    const bool isPunctuation = IsPunctuationChar(token.front());
+    punctuationCount += isPunctuation ? 1 : 0;
+    if (dropPunctuation && isPunctuation) return;
+    ++kept;
+    tokens.text.push_back(token);
+    tokens.ids.push_back(add ? vocabulary_.IdHashed(token, hash) : vocabulary_.FindHashed(token, hash));
     const unsigned char edges = (IsTrimmable(token.front()) ? 0 : 1) | (IsTrimmable(token.back()) ? 0 : 2);
-    tokens.edges[k] = edges;
+    tokens.edges.push_back(edges);
     allClean = allClean && edges == 3;
-  }
+  });
   tokens.allClean = allClean;
+  punctuation = punctuationCount;
+  words = dropPunctuation ? kept : kept - punctuationCount;
 }
 
 const NgramKey& TBLEU::MakeKey(const IdTokens& tokens, int start, int n, NgramKey& key, uint64_t& rolling,

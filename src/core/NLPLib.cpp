@@ -2,26 +2,6 @@
 
 namespace kestar {
 
-bool IsPunctuationChar(char c) {
-  switch (c) {
-    case ',':
-    case '.':
-    case ':':
-    case ';':
-    case '!':
-    case '?':
-    case '-':
-    case '"':
-    case '$':
-    case '%':
-    case '&':
-    case '\'':
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool IsPunctuationToken(std::string_view token) { return !token.empty() && IsPunctuationChar(token.front()); }
 
 std::string_view TrimControls(std::string_view text) {

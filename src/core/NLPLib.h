@@ -18,7 +18,25 @@ inline bool IsDelimiter(char c) { return c == ' ' || c == '\t'; }
 inline bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // One of , . : ; ! ? - " $ % & '
-bool IsPunctuationChar(char c);
+inline bool IsPunctuationChar(char c) {
+  switch (c) {
+    case ',':
+    case '.':
+    case ':':
+    case ';':
+    case '!':
+    case '?':
+    case '-':
+    case '"':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
+}
 // A non-empty token whose first byte is a punctuation character.
 bool IsPunctuationToken(std::string_view token);
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -24,41 +25,102 @@
 
 namespace kestar {
 
-// The hash of a text: 8 bytes at a time, the last up to 8 by fixed-size
-// (overlapping) loads, then a final mix; texts are short, and a load of a
-// size known at compile time is one instruction where a variable-length copy
-// is a call.
+static_assert(std::endian::native == std::endian::little, "text hashes read words little-endian");
+
+namespace text_hash {
+
+constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+
+inline uint64_t Word(uint64_t hash, uint64_t word) {
+  hash = (hash ^ word) * kMultiplier;
+  return hash ^ (hash >> 29);
+}
+// `tail`: the 0..7 bytes after the last whole word, zero-padded.
+inline uint64_t Finish(uint64_t hash, uint64_t tail, size_t size) {
+  hash = (((hash ^ tail) * kMultiplier) ^ size) * 0xc4ceb9fe1a85ec53ULL;
+  return hash ^ (hash >> 32);
+}
+inline uint64_t Load8(const char* at) {
+  uint64_t word;
+  std::memcpy(&word, at, 8);
+  return word;
+}
+// Bit 7 of each byte of `word` that is a blank or a tab; the lowest set bit
+// is exact (the bits above it may not be).
+inline uint64_t DelimiterBits(uint64_t word) {
+  const auto zero = [](uint64_t x) { return (x - kOnes) & ~x & (kOnes << 7); };
+  return zero(word ^ (kOnes * ' ')) | zero(word ^ (kOnes * '\t'));
+}
+
+}  // namespace text_hash
+
+// The hash of a text: whole 8-byte words, then the zero-padded tail. The
+// tail is put together from loads of fixed size, each one instruction, where
+// a copy of variable length would be a call.
 inline uint64_t HashBytes(std::string_view text) {
-  constexpr uint64_t kMultiplier = 0x9E3779B97F4A7C15ULL;
+  using namespace text_hash;
   const char* data = text.data();
   const size_t size = text.size();
-  const auto load8 = [](const char* at) {
-    uint64_t word;
-    std::memcpy(&word, at, 8);
-    return word;
-  };
-  const auto load4 = [](const char* at) {
-    uint32_t word;
-    std::memcpy(&word, at, 4);
-    return uint64_t{word};
-  };
-  uint64_t hash = size * kMultiplier;
+  uint64_t hash = 0;
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) hash = Word(hash, Load8(data + i));
+  const size_t rest = size - i;
   uint64_t tail = 0;
-  if (size >= 8) {
-    size_t i = 0;
-    for (; i + 8 < size; i += 8) {
-      hash = (hash ^ load8(data + i)) * kMultiplier;
-      hash ^= hash >> 29;
-    }
-    tail = load8(data + size - 8);
-  } else if (size >= 4) {
-    tail = (load4(data) << 32) | load4(data + size - 4);
-  } else if (size > 0) {
-    const auto byte = [data](size_t i) { return uint64_t{static_cast<unsigned char>(data[i])}; };
-    tail = (byte(0) << 16) | (byte(size / 2) << 8) | byte(size - 1);
+  if (rest > 0 && size >= 8) {
+    tail = Load8(data + size - 8) >> (8 * (8 - rest));
+  } else if (rest >= 4) {
+    uint32_t low;
+    uint32_t high;
+    std::memcpy(&low, data, 4);
+    std::memcpy(&high, data + rest - 4, 4);
+    tail = uint64_t{low} | (uint64_t{high} << (8 * (rest - 4)));
+  } else if (rest > 0) {
+    const auto byte = [data](size_t k) { return uint64_t{static_cast<unsigned char>(data[k])} << (8 * k); };
+    tail = byte(0) | byte(rest / 2) | byte(rest - 1);
   }
-  hash = (hash ^ tail) * kMultiplier;
-  return hash ^ (hash >> 32);
+  return Finish(hash, tail, size);
+}
+
+// Calls visit(token, HashBytes(token)) for every token of `text`, split as
+// TokenizeViews splits it: the line trimmed of bytes 0x20 and below, tokens
+// separated by blanks and tabs. One pass finds the delimiters and hashes the
+// bytes, eight at a time.
+template <typename Visit>
+void ForEachHashedToken(std::string_view text, Visit&& visit) {
+  using namespace text_hash;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end && static_cast<unsigned char>(*p) <= 0x20) ++p;
+  while (end > p && static_cast<unsigned char>(end[-1]) <= 0x20) --end;
+  while (p < end) {
+    if (*p == ' ' || *p == '\t') {
+      ++p;
+      continue;
+    }
+    const char* const start = p;
+    uint64_t hash = 0;
+    uint64_t tail = 0;
+    bool ended = false;  // the delimiter was found in a whole word
+    while (!ended && end - p >= 8) {
+      const uint64_t word = Load8(p);
+      const uint64_t found = DelimiterBits(word);
+      if (found == 0) {
+        hash = Word(hash, word);
+        p += 8;
+        continue;
+      }
+      const int before = std::countr_zero(found) / 8;  // bytes before the delimiter
+      tail = before == 0 ? 0 : word & ((uint64_t{1} << (8 * before)) - 1);
+      p += before;
+      ended = true;
+    }
+    for (int k = 0; !ended && p < end && *p != ' ' && *p != '\t'; ++k, ++p) {
+      tail |= uint64_t{static_cast<unsigned char>(*p)} << (8 * k);
+    }
+    const auto size = static_cast<size_t>(p - start);
+    visit(std::string_view(start, size), Finish(hash, tail, size));
+  }
 }
 
 // The distinct tokens (and pieces) of one sentence's candidate, with ids
@@ -71,13 +133,13 @@ class TokenVocabulary {
   static constexpr uint32_t kAbsent = UINT32_MAX - 1;  // a token the candidate lacks
 
   // The id of `text`, adding it when new; the text must stay valid until Clear.
-  uint32_t Id(std::string_view text) { return Lookup(text, true); }
+  uint32_t Id(std::string_view text) { return Lookup(text, Hash(text), true); }
+  uint32_t IdHashed(std::string_view text, uint64_t hash) { return Lookup(text, hash, true); }
   // The id of `text`, or kAbsent. A filter by first byte and length turns
-  // most absent texts away before they are hashed.
-  uint32_t Find(std::string_view text) {
-    const unsigned bit = FilterBit(text);
-    if (!(filter_[bit >> 6] & (uint64_t{1} << (bit & 63)))) return kAbsent;
-    return Lookup(text, false);
+  // most absent texts away before the table is probed.
+  uint32_t Find(std::string_view text) { return Passes(text) ? Lookup(text, Hash(text), false) : kAbsent; }
+  uint32_t FindHashed(std::string_view text, uint64_t hash) {
+    return Passes(text) ? Lookup(text, hash, false) : kAbsent;
   }
   // As Id, for a text that does not outlive the call.
   uint32_t IdOfCopy(std::string_view text) {
@@ -99,8 +161,11 @@ class TokenVocabulary {
     const unsigned first = text.empty() ? 0 : static_cast<unsigned char>(text[0]);
     return (first * 7 + static_cast<unsigned>(text.size()) * 131) & 255;
   }
-  uint32_t Lookup(std::string_view text, bool add) {
-    const uint64_t hash = Hash(text);
+  bool Passes(std::string_view text) const {
+    const unsigned bit = FilterBit(text);
+    return (filter_[bit >> 6] & (uint64_t{1} << (bit & 63))) != 0;
+  }
+  uint32_t Lookup(std::string_view text, uint64_t hash, bool add) {
     size_t place = 0;
     const int found = index_.Find(hash, [&](int id) { return texts_[static_cast<size_t>(id)] == text; }, &place);
     if (found >= 0) return static_cast<uint32_t>(found);
