@@ -41,7 +41,7 @@ TextLines ReadLines(const std::string& file, LineTokenizer* tokenizer) {
   TextLines text;
   if (!tokenizer) {
     text.bytes = std::make_unique<FileBytes>(file);
-    ForEachLine(text.bytes->text(), [&text](std::string_view line) { text.lines.push_back(line); });
+    text.lines = LinesOf(text.bytes->text());
     return text;
   }
   text.owned = ReadTextLines(file);

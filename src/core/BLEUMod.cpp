@@ -368,37 +368,36 @@ void AddSentence(RunResult& run, const SentenceStats& s, int maxN) {
 RunResult TBLEU::Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles) {
   // The files stay whole in memory; the lines are views into them.
   std::vector<FileBytes> bytes;
-  CorpusLines lines;
   try {
     if (referenceFiles.empty()) throw std::invalid_argument(kNoReferencesMessage);
     bytes.reserve(referenceFiles.size() + 1);
-    lines.candidateName = candidateFile;
     bytes.emplace_back(candidateFile);
-    lines.referenceNames = referenceFiles;
     for (const std::string& file : referenceFiles) bytes.emplace_back(file);
   } catch (const std::exception& error) {
     result_ = RunResult();
     Fail(error.what());
     return result_;
   }
-  ForEachLine(bytes[0].text(), [&lines](std::string_view line) { lines.candidate.push_back(line); });
-  lines.references.resize(referenceFiles.size());
-  for (size_t j = 0; j < referenceFiles.size(); ++j) {
-    ForEachLine(bytes[j + 1].text(), [&lines, j](std::string_view line) { lines.references[j].push_back(line); });
-  }
+  std::vector<std::vector<std::string_view>> views;
+  for (const FileBytes& file : bytes) views.push_back(LinesOf(file.text()));
+  CorpusLines lines;
+  lines.candidateName = candidateFile;
+  lines.referenceNames = referenceFiles;
+  lines.candidate = views[0];
+  lines.references.assign(views.begin() + 1, views.end());
   Run(lines);
-  // The input goes before the result is copied: the two never take memory together.
-  lines = CorpusLines();
-  bytes = std::vector<FileBytes>();
-  return result_;
+  return HandOverResult();
 }
 
 RunResult TBLEU::Evaluate(const TextCorpus& corpus) {
+  std::vector<std::vector<std::string_view>> views;
+  views.emplace_back(corpus.candidate.begin(), corpus.candidate.end());
+  for (const auto& reference : corpus.references) views.emplace_back(reference.begin(), reference.end());
   CorpusLines lines;
   lines.candidateName = corpus.candidateName;
   lines.referenceNames = corpus.referenceNames;
-  lines.candidate.assign(corpus.candidate.begin(), corpus.candidate.end());
-  for (const auto& reference : corpus.references) lines.references.emplace_back(reference.begin(), reference.end());
+  lines.candidate = views[0];
+  lines.references.assign(views.begin() + 1, views.end());
   return Evaluate(lines);
 }
 
@@ -406,14 +405,22 @@ int TBLEU::HardwareJobs() { return std::max(1, static_cast<int>(std::thread::har
 
 RunResult TBLEU::Evaluate(const CorpusLines& lines) {
   Run(lines);
-  return result_;
+  return HandOverResult();
+}
+
+RunResult TBLEU::HandOverResult() {
+  std::vector<SentenceStats> sentences = std::move(result_.sentences);
+  result_.sentences = {};
+  RunResult result = result_;
+  result.sentences = std::move(sentences);
+  return result;
 }
 
 void TBLEU::Run(const CorpusLines& lines) {
   result_ = RunResult();
   progressSentence = 0;
   progressTotal = 0;
-  const std::vector<std::string_view>& candidate = lines.candidate;
+  const std::span<const std::string_view> candidate = lines.candidate;
   const auto& references = lines.references;
   if (references.empty()) {
     Fail(kNoReferencesMessage);

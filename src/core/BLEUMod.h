@@ -121,12 +121,13 @@ struct TextCorpus {
   std::vector<std::vector<std::string>> references;  // [reference][line]
 };
 
-// The lines of a run as views, [reference][line] for the references.
+// The lines of a run as views held elsewhere, [reference][line] for the
+// references: several systems score against one set of reference views.
 struct CorpusLines {
   std::string candidateName;
   std::vector<std::string> referenceNames;
-  std::vector<std::string_view> candidate;
-  std::vector<std::vector<std::string_view>> references;
+  std::span<const std::string_view> candidate;
+  std::vector<std::span<const std::string_view>> references;
 };
 
 // Thread safety: one scorer runs one Evaluate at a time. While it runs,
@@ -173,8 +174,9 @@ class TBLEU {
   double Weight(int n) const { return n >= 1 && n <= params_.maxN ? 1.0 / params_.maxN : 0.0; }
 
   // Scores the candidate file against the given references. The result says
-  // why a run ended without a score; it is also kept as lastResult(). The
-  // onError hook is told once when a run fails.
+  // why a run ended without a score; it is also kept as lastResult(), all
+  // but the per-sentence figures, which are handed over rather than copied.
+  // The onError hook is told once when a run fails.
   virtual RunResult Evaluate(const std::string& candidateFile, const std::vector<std::string>& referenceFiles);
   // The reference files are `referencePrefix` itself when it exists, else the
   // existing files referencePrefix0 .. referencePrefix10 in ascending order.
@@ -185,6 +187,7 @@ class TBLEU {
   // Scores lines held elsewhere (views valid for the run).
   RunResult Evaluate(const CorpusLines& lines);
   static std::vector<std::string> FindReferenceFiles(const std::string& referencePrefix);
+  // The last run's result without its `sentences`.
   const RunResult& lastResult() const { return result_; }
 
   // One sentence's reference tables of n-gram texts from its reference lines,
@@ -262,6 +265,8 @@ class TBLEU {
 
  private:
   void Fail(const std::string& message);
+  // The result of the run just ended; result_ keeps all but its sentences.
+  RunResult HandOverResult();
   double ComputeScore();
   // A run over the lines; its result is result_.
   void Run(const CorpusLines& lines);

@@ -121,8 +121,26 @@ std::string ReadFileBytes(const std::string& path) { return std::string(FileByte
 
 std::string ReadTextFile(const std::string& path) { return std::string(FileBytes(path).text()); }
 
+namespace {
+
+// Room for the lines of `bytes`: one more than its line feeds, which is exact
+// but for files whose lines end in CR alone.
+size_t LinesExpected(std::string_view bytes) {
+  return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+}
+
+}  // namespace
+
+std::vector<std::string_view> LinesOf(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  lines.reserve(LinesExpected(bytes));
+  ForEachLine(bytes, [&lines](std::string_view line) { lines.push_back(line); });
+  return lines;
+}
+
 std::vector<std::string> SplitLines(std::string_view bytes) {
   std::vector<std::string> lines;
+  lines.reserve(LinesExpected(bytes));
   ForEachLine(bytes, [&lines](std::string_view line) { lines.emplace_back(line); });
   return lines;
 }

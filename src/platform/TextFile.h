@@ -93,6 +93,8 @@ void ForEachLine(std::string_view bytes, Visit&& visit) {
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes);
+// The lines of `bytes` as views into them.
+std::vector<std::string_view> LinesOf(std::string_view bytes);
 // The lines of a text file (no byte order mark); "-" reads standard input.
 std::vector<std::string> ReadTextLines(const std::string& path);
 
