@@ -215,25 +215,20 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   const int c = static_cast<int>(ids.size());
   const int unigrams = static_cast<int>(vocabulary_.size());
   trie_.Reset(unigrams);
-  candidateCounts_.assign(static_cast<size_t>(unigrams), 0);
+  counts_.assign(static_cast<size_t>(unigrams), NgramCounts());
   for (int p = 0; p < c; ++p) {
     int node = static_cast<int>(ids[static_cast<size_t>(p)]);
-    ++candidateCounts_[static_cast<size_t>(node)];
+    ++counts_[static_cast<size_t>(node)].candidate;
     for (int n = 2; n <= maxN && p + n <= c; ++n) {
       bool added = false;
       node = trie_.AddChild(node, ids[static_cast<size_t>(p + n - 1)], added);
       if (added) {
-        candidateCounts_.push_back(1);
+        counts_.push_back(NgramCounts{.candidate = 1});
       } else {
-        ++candidateCounts_[static_cast<size_t>(node)];
+        ++counts_[static_cast<size_t>(node)].candidate;
       }
     }
   }
-  const size_t nodes = candidateCounts_.size();
-  maxReferenceCounts_.assign(nodes, 0);
-  referenceCounts_.assign(nodes, 0);
-  referenceStamps_.assign(nodes, -1);
-
   // A reference n-gram counts only where the candidate has it, and one whose
   // (n-1)-prefix the candidate lacks is missing too.
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
@@ -247,18 +242,13 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
         if (token == TokenVocabulary::kAbsent) break;
         node = n == 1 ? static_cast<int>(token) : trie_.Child(node, token);
         if (node == -1) break;
-        const auto x = static_cast<size_t>(node);
-        if (referenceStamps_[x] != stamp) {
-          referenceStamps_[x] = stamp;
-          referenceCounts_[x] = 0;
-        }
-        if (++referenceCounts_[x] > maxReferenceCounts_[x]) maxReferenceCounts_[x] = referenceCounts_[x];
+        counts_[static_cast<size_t>(node)].CountInReference(stamp);
       }
     }
   }
   PerOrder<int64_t> sums{};
-  for (size_t x = 0; x < nodes; ++x) {
-    sums[static_cast<size_t>(trie_.order(static_cast<int>(x)))] += std::min(candidateCounts_[x], maxReferenceCounts_[x]);
+  for (size_t x = 0; x < counts_.size(); ++x) {
+    sums[static_cast<size_t>(trie_.order(static_cast<int>(x)))] += counts_[x].Clipped();
   }
   return sums;
 }
@@ -269,7 +259,7 @@ PerOrder<int64_t> TBLEU::CountNgramsByKey() {
   const int maxN = params_.maxN;
   const int c = static_cast<int>(candidateIds_.ids.size());
   candidateNgrams_.clear();
-  candidateCounts_.clear();
+  counts_.clear();
   NgramKey key;
   for (int p = 0; p < c; ++p) {
     uint64_t rolling = 0;
@@ -280,17 +270,12 @@ PerOrder<int64_t> TBLEU::CountNgramsByKey() {
       bool added = false;
       const int slot = candidateNgrams_.FindOrAdd(made, hash, added);
       if (added) {
-        candidateCounts_.push_back(1);
+        counts_.push_back(NgramCounts{.candidate = 1});
       } else {
-        ++candidateCounts_[static_cast<size_t>(slot)];
+        ++counts_[static_cast<size_t>(slot)].candidate;
       }
     }
   }
-  const size_t distinct = candidateCounts_.size();
-  maxReferenceCounts_.assign(distinct, 0);
-  referenceCounts_.assign(distinct, 0);
-  referenceStamps_.assign(distinct, -1);
-
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
     // The candidate's pieces have ids now: a reference token equal to a piece
     // ("ev" of "\x01ev") is no longer absent.
@@ -305,20 +290,13 @@ PerOrder<int64_t> TBLEU::CountNgramsByKey() {
         uint64_t hash = 0;
         const NgramKey& made = MakeKey(reference, p, n, key, rolling, hash, false);
         const int slot = candidateNgrams_.Find(made, hash);
-        if (slot == -1) continue;
-        const auto x = static_cast<size_t>(slot);
-        if (referenceStamps_[x] != stamp) {
-          referenceStamps_[x] = stamp;
-          referenceCounts_[x] = 0;
-        }
-        if (++referenceCounts_[x] > maxReferenceCounts_[x]) maxReferenceCounts_[x] = referenceCounts_[x];
+        if (slot != -1) counts_[static_cast<size_t>(slot)].CountInReference(stamp);
       }
     }
   }
   PerOrder<int64_t> sums{};
-  for (size_t x = 0; x < distinct; ++x) {
-    sums[static_cast<size_t>(candidateNgrams_[static_cast<int>(x)].order)] +=
-        std::min(candidateCounts_[x], maxReferenceCounts_[x]);
+  for (size_t x = 0; x < counts_.size(); ++x) {
+    sums[static_cast<size_t>(candidateNgrams_[static_cast<int>(x)].order)] += counts_[x].Clipped();
   }
   return sums;
 }

@@ -292,10 +292,22 @@ class TBLEU {
   std::vector<IdTokens> referenceIds_;
   NgramTrie trie_;                    // candidate n-grams when every token is clean
   NgramIdTable candidateNgrams_;      // candidate n-grams otherwise
-  std::vector<int> candidateCounts_;  // per node of trie_ or slot of candidateNgrams_
-  std::vector<int> maxReferenceCounts_;
-  std::vector<int> referenceCounts_;
-  std::vector<int> referenceStamps_;
+  // What one candidate n-gram counts in the candidate and the references.
+  struct NgramCounts {
+    int candidate = 0;
+    int maxReference = 0;  // the largest count in any one reference
+    int reference = 0;     // the count in reference `stamp`
+    int stamp = -1;
+    void CountInReference(int j) {
+      if (stamp != j) {
+        stamp = j;
+        reference = 0;
+      }
+      if (++reference > maxReference) maxReference = reference;
+    }
+    int Clipped() const { return candidate < maxReference ? candidate : maxReference; }
+  };
+  std::vector<NgramCounts> counts_;  // per node of trie_ or slot of candidateNgrams_
   NgramKey canonical_;
 };
 
