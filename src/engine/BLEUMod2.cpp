@@ -184,24 +184,26 @@ void TBLEUMod2::WriteLog(std::ostream& out) const {
 
 void TBLEUMod2::ScoreSentence() {
   Sentence& s = *sentence_;
-  s.Clear();
   const ScorerParams& p = params_;
   const int maxN = p.maxN;
   const bool observed = !activeObservers_.empty();
 
   if (!observed && p.matchType == kSurfaceMatch && !p.replaceWithReferences && !p.logClosestRefNgrams) {
-    // Standard BLEU with nothing to tell: the id path, no word steps.
+    // Standard BLEU with nothing to tell: the id path, no word steps; the
+    // sentence's word tables only for METEOR.
     ScoreStandard();
     result_.candidateWords += candidateWords_;
     result_.candidatePunctuation += candidatePunctuation_;
-    for (int n = 1; n <= maxN; ++n) result_.fullMatches[n] += std::llround(stats_.matches[n]);
+    for (int n = 1; n <= maxN; ++n) result_.fullMatches[n] += static_cast<int64_t>(stats_.matches[n]);
     if (p.calcMeteor) {
+      s.Clear();
       Tokenize(candidateLine_, s.candidateTokens, !p.usePunctuation);
       s.Intern(s.candidateTokens, s.candidateTokenIds);
       s.firstAligned = false;
     }
     return;
   }
+  s.Clear();
   BuildReferenceTables(std::span<const std::string_view>(referenceLines_));
 
   int punctuationCount = 0;

@@ -126,7 +126,14 @@ namespace {
 // Room for the lines of `bytes`: one more than its line feeds, which is exact
 // but for files whose lines end in CR alone.
 size_t LinesExpected(std::string_view bytes) {
-  return static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+  size_t count = 1;
+  const char* at = bytes.data();
+  const char* const end = at + bytes.size();
+  while (const void* found = at < end ? std::memchr(at, '\n', static_cast<size_t>(end - at)) : nullptr) {
+    ++count;
+    at = static_cast<const char*>(found) + 1;
+  }
+  return count;
 }
 
 }  // namespace
