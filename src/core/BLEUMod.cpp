@@ -125,8 +125,7 @@ int TBLEU::ClosestReferenceLength(int64_t c) const {
 void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add) {
   tokens.text.clear();
   tokens.ids.clear();
-  tokens.edges.clear();
-  bool allClean = true;
+  unsigned char unclean = 0;
   int punctuationCount = 0;
   int kept = 0;
   const bool dropPunctuation = !params_.usePunctuation;
@@ -137,11 +136,9 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
     ++kept;
     tokens.text.push_back(token);
     tokens.ids.push_back(add ? vocabulary_.IdHashed(token, hash) : vocabulary_.FindHashed(token, hash));
-    const unsigned char edges = (IsTrimmable(token.front()) ? 0 : 1) | (IsTrimmable(token.back()) ? 0 : 2);
-    tokens.edges.push_back(edges);
-    allClean = allClean && edges == 3;
+    unclean |= static_cast<unsigned char>(IsTrimmable(token.front()) | IsTrimmable(token.back()));
   });
-  tokens.allClean = allClean;
+  tokens.allClean = unclean == 0;
   punctuation = punctuationCount;
   words = dropPunctuation ? kept : kept - punctuationCount;
 }
@@ -156,8 +153,8 @@ const NgramKey& TBLEU::MakeKey(const IdTokens& tokens, int start, int n, NgramKe
   // Each step trims the key's end, and the first its start: with the first
   // byte and every token's last byte above 0x20 nothing is trimmed and the
   // pieces are the tokens.
-  bool clean = (tokens.edges[first] & 1) != 0;
-  for (size_t k = first; k <= last && clean; ++k) clean = (tokens.edges[k] & 2) != 0;
+  bool clean = !IsTrimmable(tokens.text[first].front());
+  for (size_t k = first; k <= last && clean; ++k) clean = !IsTrimmable(tokens.text[k].back());
   if (clean) {
     hash = NgramHashFinish(rolling, n);
     return key;

@@ -327,13 +327,11 @@ class NgramTrie {
   static constexpr size_t kInitialCapacity = size_t{1} << kInitialBits;
 };
 
-// The tokens of one line as views and ids, with whether each token's edges
-// are above 0x20 (only then is a token its own piece at an n-gram's edge).
+// The tokens of one line as views and ids.
 struct IdTokens {
   std::vector<std::string_view> text;
   std::vector<uint32_t> ids;
-  std::vector<unsigned char> edges;  // bit 0: first byte above 0x20; bit 1: last byte above 0x20
-  bool allClean = true;              // every token has both edges above 0x20
+  bool allClean = true;  // every token starts and ends with a byte above 0x20: each is its own piece
 };
 
 }  // namespace kestar
