@@ -162,7 +162,7 @@ class StagedFile::Buffer : public std::streambuf {
   int error() const { return error_; }
   bool Drain() {
     const size_t pending = static_cast<size_t>(pptr() - pbase());
-    if (error_ == 0 && pending > 0 && !WriteAll(fd_, pbase(), pending, error_)) return false;
+    if (error_ == 0 && pending > 0 && !Put(pbase(), pending)) return false;
     setp(space_.data(), space_.data() + space_.size());
     return error_ == 0;
   }
@@ -178,14 +178,31 @@ class StagedFile::Buffer : public std::streambuf {
   }
   std::streamsize xsputn(const char* data, std::streamsize size) override {
     if (static_cast<size_t>(size) < space_.size()) return std::streambuf::xsputn(data, size);
-    if (!Drain() || !WriteAll(fd_, data, static_cast<size_t>(size), error_)) return 0;
+    if (!Drain() || !Put(data, static_cast<size_t>(size))) return 0;
     return size;
   }
   int sync() override { return Drain() ? 0 : -1; }
 
  private:
+  // Writes, and every few megabytes asks the system to start writing the
+  // file to disk, so that the flush before the file is committed does not
+  // wait for a whole large file (a log of gigabytes) at once.
+  bool Put(const char* data, size_t size) {
+    if (!WriteAll(fd_, data, size, error_)) return false;
+    unflushed_ += size;
+#ifdef SYNC_FILE_RANGE_WRITE
+    if (unflushed_ >= kWritebackStep) {
+      ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);  // a hint: failure only costs time
+      unflushed_ = 0;
+    }
+#endif
+    return true;
+  }
+  static constexpr size_t kWritebackStep = size_t{8} << 20;
+
   int fd_;
   int error_ = 0;
+  size_t unflushed_ = 0;
   std::vector<char> space_;
 };
 
