@@ -74,7 +74,7 @@ struct SystemResult {
 // tokenised lines. The views stay valid when the value is moved.
 struct TextLines {
   std::unique_ptr<FileBytes> bytes;  // the file as read, when its lines are not changed
-  std::vector<std::string> owned;      // the changed (tokenised, lower-cased) lines
+  std::vector<std::string> owned;    // the changed (tokenised, lower-cased) lines
   std::vector<std::string_view> lines;
   size_t size() const { return lines.size(); }
   std::string_view operator[](size_t i) const { return lines[i]; }

@@ -195,9 +195,10 @@ void TBLEU::ScoreStandard() {
   stats_.candidateLength = c;
   stats_.referenceLength = ClosestReferenceLength(c);
 
-  const bool clean = candidateIds_.allClean &&
-                     std::all_of(referenceIds_.begin(), referenceIds_.begin() + static_cast<std::ptrdiff_t>(referenceLines_.size()),
-                                 [](const IdTokens& reference) { return reference.allClean; });
+  const bool clean =
+      candidateIds_.allClean &&
+      std::all_of(referenceIds_.begin(), referenceIds_.begin() + static_cast<std::ptrdiff_t>(referenceLines_.size()),
+                  [](const IdTokens& reference) { return reference.allClean; });
   PerOrder<int64_t> sums = clean ? CountCleanNgrams() : CountNgramsByKey();
   for (int n = 1; n <= maxN; ++n) {
     stats_.matches[n] = static_cast<double>(sums[n]);

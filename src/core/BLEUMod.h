@@ -290,8 +290,8 @@ class TBLEU {
   TokenVocabulary vocabulary_;
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
-  NgramTrie trie_;                    // candidate n-grams when every token is clean
-  NgramIdTable candidateNgrams_;      // candidate n-grams otherwise
+  NgramTrie trie_;                // candidate n-grams when every token is clean
+  NgramIdTable candidateNgrams_;  // candidate n-grams otherwise
   // What one candidate n-gram counts in the candidate and the references.
   struct NgramCounts {
     int candidate = 0;

@@ -167,7 +167,8 @@ class TokenVocabulary {
   }
   uint32_t Lookup(std::string_view text, uint64_t hash, bool add) {
     size_t place = 0;
-    const int found = index_.Find(hash, [&](int id) { return texts_[static_cast<size_t>(id)] == text; }, &place);
+    const int found = index_.Find(
+        hash, [&](int id) { return texts_[static_cast<size_t>(id)] == text; }, &place);
     if (found >= 0) return static_cast<uint32_t>(found);
     if (!add) return kAbsent;
     const auto id = static_cast<uint32_t>(texts_.size());

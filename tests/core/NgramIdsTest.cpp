@@ -36,10 +36,11 @@ TEST(ForEachHashedToken, SplitsAsTokenizeViewsAndHashesAsHashBytes) {
 
 TEST(HashBytes, TellsApartTextsThatDifferOnlyInLengthOrLastByte) {
   const std::string_view texts[] = {
-      std::string_view(""), std::string_view("\0", 1), std::string_view("a"), std::string_view("a\0", 2),
-      "abcdefgh", std::string_view("abcdefgh\0", 9), "abcdefghi", "abcdefghj"};
+      std::string_view(""), std::string_view("\0", 1),         std::string_view("a"), std::string_view("a\0", 2),
+      "abcdefgh",           std::string_view("abcdefgh\0", 9), "abcdefghi",           "abcdefghj"};
   for (size_t i = 0; i < std::size(texts); ++i) {
-    for (size_t j = i + 1; j < std::size(texts); ++j) EXPECT_NE(HashBytes(texts[i]), HashBytes(texts[j])) << i << ' ' << j;
+    for (size_t j = i + 1; j < std::size(texts); ++j)
+      EXPECT_NE(HashBytes(texts[i]), HashBytes(texts[j])) << i << ' ' << j;
   }
 }
 

@@ -243,7 +243,8 @@ TEST_P(StandardEquivalence, IdPathEqualsPlainWalk) {
     StringList r{RandomSentence(random, length), RandomSentence(random, length), c};
     // Clean lines (most of a real corpus) take the trie; the rest the keys.
     if (line % 3 != 0) {
-      for (std::string* text : {&c, &r[0], &r[1], &r[2]}) std::erase_if(*text, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
+      for (std::string* text : {&c, &r[0], &r[1], &r[2]})
+        std::erase_if(*text, [](char ch) { return static_cast<unsigned char>(ch) < ' '; });
     }
     if (line % 5 == 0) r[2] = r[2].substr(0, r[2].size() / 2) + " , ev";
     ScorePlainly(plain, c, r, totals);
