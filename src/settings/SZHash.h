@@ -40,6 +40,10 @@ class TSZHash {
   uint32_t HashIndex(std::string_view key);
   const TSZHashData* Find(std::string_view key);
   bool Add(int32_t value, std::string_view key);
+  // The same in a bucket already known (HashIndex of the key): these never
+  // change hashKind, so calls on different buckets may run at the same time.
+  const TSZHashData* FindAt(uint32_t bucket, std::string_view key) const { return buckets[bucket].Find(key); }
+  bool AddAt(uint32_t bucket, int32_t value, std::string_view key) { return buckets[bucket].Add(value, key); }
 
   int32_t hashKind;
   std::vector<TSZSubList> buckets;

@@ -201,25 +201,27 @@ std::string WordNet::GetPOS(std::string_view root) const {
 bool WordNet::IsSynonym(std::string_view root1, std::string_view root2) {
   if (root1.empty() || root2.empty()) return false;
   const std::string key = PairKey(root1, root2);
+  const uint32_t bucket = synonymCache.HashIndex(key);
   {
-    std::shared_lock lock(cacheMutex_);
-    if (const TSZHashData* cached = synonymCache.Find(key)) return cached->value == 0;
+    std::shared_lock lock(LockOf(bucket));
+    if (const TSZHashData* cached = synonymCache.FindAt(bucket, key)) return cached->value == 0;
   }
   const std::vector<std::string_view> synsets1 = SynsetsOf(root1);
   const std::vector<std::string_view> synsets2 = SynsetsOf(root2);
   if (synsets1.empty() || synsets2.empty()) return false;  // not cached: another database may know the root
   const bool synonyms = ShareAny(synsets1, synsets2);
-  std::unique_lock lock(cacheMutex_);
-  synonymCache.Add(synonyms ? 0 : -1, key);
+  std::unique_lock lock(LockOf(bucket));
+  synonymCache.AddAt(bucket, synonyms ? 0 : -1, key);
   return synonyms;
 }
 
 int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
   if (root1.empty() || root2.empty()) return -1;
   const std::string key = PairKey(root1, root2);
+  const uint32_t bucket = hypernymCache.HashIndex(key);
   {
-    std::shared_lock lock(cacheMutex_);
-    if (const TSZHashData* cached = hypernymCache.Find(key)) return cached->value;
+    std::shared_lock lock(LockOf(bucket));
+    if (const TSZHashData* cached = hypernymCache.FindAt(bucket, key)) return cached->value;
   }
   const std::vector<std::string_view> a0 = SynsetsOf(root1);
   const std::vector<std::string_view> b0 = SynsetsOf(root2);
@@ -233,8 +235,8 @@ int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
       if (ShareAny(a0, b) || ShareAny(b0, a)) level = step;
     }
   }
-  std::unique_lock lock(cacheMutex_);
-  hypernymCache.Add(level, key);
+  std::unique_lock lock(LockOf(bucket));
+  hypernymCache.AddAt(bucket, level, key);
   return level;
 }
 

@@ -19,10 +19,12 @@
 // to the database object and are never emptied, also not by Load: an
 // answer once cached for a pair stays its answer. IsSynonym does not cache
 // when a root has no row. The lookups may be called from several threads at
-// once (the caches are guarded; the rows are only read); Load may not run
-// beside them.
+// once (the rows are only read; each cache bucket is guarded by one of a set
+// of locks, so threads rarely wait for each other); Load may not run beside
+// them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <shared_mutex>
 #include <string>
@@ -87,7 +89,14 @@ class WordNet {
   std::vector<std::string_view> Parents(const std::vector<std::string_view>& synsets) const;
   void BuildIndex(std::vector<size_t> filePositionOfRow);
 
-  mutable std::shared_mutex cacheMutex_;  // guards the two caches
+  // Lock of the buckets of both caches whose index is s modulo kLockStripes;
+  // each on its own cache line, so that readers do not share one.
+  static constexpr size_t kLockStripes = 64;
+  struct alignas(64) Stripe {
+    std::shared_mutex mutex;
+  };
+  std::shared_mutex& LockOf(uint32_t bucket) const { return stripes_[bucket % kLockStripes].mutex; }
+  mutable std::array<Stripe, kLockStripes> stripes_;
   std::vector<WordNetRow> rows_;
   // synsetID -> row (in rows_) that comes first in file order.
   std::unordered_map<std::string_view, size_t> synsetIndex_;
