@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/NLPLib.h"
+#include "core/NgramIds.h"
 #include "platform/Encoding.h"
 
 namespace kestar {
@@ -161,15 +162,21 @@ std::string ReportCollector::Utf8(std::string_view text) const {
 int32_t ReportCollector::Intern(std::string_view text) {
   if (!passThrough_) return InternUtf8(Utf8(text));
   // Most texts were met before: look them up without making a string.
-  if (const auto found = index_.find(text); found != index_.end()) return found->second;
-  return InternUtf8(std::string(text));
+  return InternView(text);
 }
 
-int32_t ReportCollector::InternUtf8(std::string utf8) {
-  if (const auto found = index_.find(std::string_view(utf8)); found != index_.end()) return found->second;
-  const auto [it, added] = index_.try_emplace(std::move(utf8), static_cast<int32_t>(record_.strings.size()));
-  if (added) record_.strings.push_back(it->first);
-  return it->second;
+int32_t ReportCollector::InternUtf8(std::string utf8) { return InternView(utf8, &utf8); }
+
+int32_t ReportCollector::InternView(std::string_view text, std::string* owned) {
+  const uint64_t hash = HashBytes(text);
+  size_t place = 0;
+  const int found = index_.Find(
+      hash, [this, text](int id) { return record_.strings[static_cast<size_t>(id)] == text; }, &place);
+  if (found >= 0) return found;
+  const auto id = static_cast<int32_t>(record_.strings.size());
+  record_.strings.push_back(owned ? std::move(*owned) : std::string(text));
+  index_.InsertAt(place, hash, id, record_.strings.size());
+  return id;
 }
 
 void ReportCollector::SentenceStart(int sentence, const SentenceAlignment& alignment) {
@@ -218,7 +225,7 @@ void ReportCollector::SentenceEnd(int) { current_ = nullptr; }
 SystemCredits ReportCollector::Take() {
   SystemCredits taken = std::move(record_);
   record_ = SystemCredits{};
-  index_.clear();
+  index_ = SlotIndex();
   current_ = nullptr;
   return taken;
 }

@@ -14,10 +14,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "core/ScorerParams.h"
+#include "core/SlotIndex.h"
 #include "engine/CreditEvents.h"
 
 namespace kestar {
@@ -74,6 +74,8 @@ class ReportCollector : public CreditObserver {
  private:
   int32_t Intern(std::string_view text);  // text in the run's character set
   int32_t InternUtf8(std::string utf8);
+  // `owned`, when given, holds the text and may be moved from.
+  int32_t InternView(std::string_view text, std::string* owned = nullptr);
   std::string Utf8(std::string_view text) const;
 
   ScorerParams params_;
@@ -81,11 +83,9 @@ class ReportCollector : public CreditObserver {
   bool passThrough_ = true;
   std::string rulesSeparator_;  // "«»" in the run's character set
   SystemCredits record_;
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-  };
-  std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> index_;
+  // Hashes of record_.strings to their indexes: each text is kept once, and
+  // a run of millions of n-grams allocates nothing per text but its string.
+  SlotIndex index_;
   CollectedSentence* current_ = nullptr;
 };
 
