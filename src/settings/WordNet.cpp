@@ -71,8 +71,8 @@ size_t ForEachValue(std::string_view line, size_t columns, Visit&& visit) {
 
 constexpr std::string_view kHeaderText = "word;senseNo;synsetID;pos;hypernymID";
 
-bool ShareAny(const std::vector<std::string_view>& a, const std::vector<std::string_view>& b) {
-  for (const std::string_view x : a) {
+bool ShareAny(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+  for (const uint32_t x : a) {
     if (std::find(b.begin(), b.end(), x) != b.end()) return true;
   }
   return false;
@@ -139,6 +139,7 @@ void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
   std::iota(order.begin(), order.end(), size_t{0});
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fileRows[a].word < fileRows[b].word; });
   synsetIndex_.clear();
+  for (AncestryStripe& stripe : ancestries_) stripe.byRoot.clear();  // they point into the rows
   rows_.clear();
   rows_.reserve(fileRows.size());
   for (const size_t filePosition : order) rows_.push_back(std::move(fileRows[filePosition]));
@@ -160,24 +161,34 @@ std::pair<size_t, size_t> WordNet::RowsOf(std::string_view word) const {
   return {static_cast<size_t>(first - rows_.begin()), static_cast<size_t>(last - rows_.begin())};
 }
 
-std::vector<std::string_view> WordNet::SynsetsOf(std::string_view word) const {
-  const auto [first, last] = RowsOf(word);
-  std::vector<std::string_view> synsets;
-  synsets.reserve(last - first);
-  for (size_t i = first; i < last; ++i) synsets.emplace_back(rows_[i].synsetID);
-  return synsets;
-}
-
-std::vector<std::string_view> WordNet::Parents(const std::vector<std::string_view>& synsets) const {
-  std::vector<std::string_view> parents;
-  parents.reserve(synsets.size());
-  for (const std::string_view id : synsets) {
-    const auto found = synsetIndex_.find(id);
-    if (found != synsetIndex_.end() && !rows_[found->second].hypernymID.empty()) {
-      parents.emplace_back(rows_[found->second].hypernymID);
+WordNet::Ancestry WordNet::AncestryOf(std::string_view root) const {
+  Ancestry ancestry;
+  const auto [first, last] = RowsOf(root);
+  for (size_t i = first; i < last; ++i) {
+    ancestry.levels[0].push_back(static_cast<uint32_t>(synsetIndex_.find(rows_[i].synsetID)->second));
+  }
+  for (size_t step = 1; step < ancestry.levels.size(); ++step) {
+    for (const uint32_t synset : ancestry.levels[step - 1]) {
+      const std::string& parent = rows_[synset].hypernymID;
+      if (parent.empty()) continue;
+      if (const auto found = synsetIndex_.find(parent); found != synsetIndex_.end()) {
+        ancestry.levels[step].push_back(static_cast<uint32_t>(found->second));
+      }
     }
   }
-  return parents;
+  return ancestry;
+}
+
+const WordNet::Ancestry& WordNet::CachedAncestry(std::string_view root) {
+  AncestryStripe& stripe = ancestries_[std::hash<std::string_view>{}(root) % kLockStripes];
+  {
+    std::shared_lock lock(stripe.mutex);
+    if (const auto found = stripe.byRoot.find(root); found != stripe.byRoot.end()) return found->second;
+  }
+  Ancestry ancestry = AncestryOf(root);
+  std::unique_lock lock(stripe.mutex);
+  // Elements of an unordered map stay where they are as others are added.
+  return stripe.byRoot.try_emplace(std::string(root), std::move(ancestry)).first->second;
 }
 
 bool WordNet::HasWord(std::string_view word) const {
@@ -206,8 +217,8 @@ bool WordNet::IsSynonym(std::string_view root1, std::string_view root2) {
     std::shared_lock lock(LockOf(bucket));
     if (const TSZHashData* cached = synonymCache.FindAt(bucket, key)) return cached->value == 0;
   }
-  const std::vector<std::string_view> synsets1 = SynsetsOf(root1);
-  const std::vector<std::string_view> synsets2 = SynsetsOf(root2);
+  const std::vector<uint32_t>& synsets1 = CachedAncestry(root1).levels[0];
+  const std::vector<uint32_t>& synsets2 = CachedAncestry(root2).levels[0];
   if (synsets1.empty() || synsets2.empty()) return false;  // not cached: another database may know the root
   const bool synonyms = ShareAny(synsets1, synsets2);
   std::unique_lock lock(LockOf(bucket));
@@ -223,16 +234,12 @@ int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
     std::shared_lock lock(LockOf(bucket));
     if (const TSZHashData* cached = hypernymCache.FindAt(bucket, key)) return cached->value;
   }
-  const std::vector<std::string_view> a0 = SynsetsOf(root1);
-  const std::vector<std::string_view> b0 = SynsetsOf(root2);
+  const Ancestry& a = CachedAncestry(root1);
+  const Ancestry& b = CachedAncestry(root2);
   int level = -1;
-  if (!a0.empty() && !b0.empty()) {
-    std::vector<std::string_view> a = a0;
-    std::vector<std::string_view> b = b0;
-    for (int step = 1; step <= 3 && level < 0; ++step) {
-      a = Parents(a);
-      b = Parents(b);
-      if (ShareAny(a0, b) || ShareAny(b0, a)) level = step;
+  if (!a.levels[0].empty() && !b.levels[0].empty()) {
+    for (size_t step = 1; step <= 3 && level < 0; ++step) {
+      if (ShareAny(a.levels[0], b.levels[step]) || ShareAny(b.levels[0], a.levels[step])) level = static_cast<int>(step);
     }
   }
   std::unique_lock lock(LockOf(bucket));

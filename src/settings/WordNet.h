@@ -83,11 +83,18 @@ class WordNet {
  private:
   // Rows of a word: [first, last) in rows_.
   std::pair<size_t, size_t> RowsOf(std::string_view word) const;
-  // The synsets of a word, in order, with repetitions.
-  std::vector<std::string_view> SynsetsOf(std::string_view word) const;
-  // Parents of the given synsets (first row of each; empty parents skipped).
-  std::vector<std::string_view> Parents(const std::vector<std::string_view>& synsets) const;
   void BuildIndex(std::vector<size_t> filePositionOfRow);
+
+  // A root's synsets and their ancestors up to three parent steps, each
+  // synset as the row that comes first for it in file order (its row in
+  // synsetIndex_). A parent without a row of its own is left out: it can
+  // equal no synset of a row and has no parent to follow.
+  struct Ancestry {
+    std::array<std::vector<uint32_t>, 4> levels;  // [0]: the root's synsets, in order, with repetitions
+  };
+  Ancestry AncestryOf(std::string_view root) const;
+  // The memo of AncestryOf by root, emptied by Load.
+  const Ancestry& CachedAncestry(std::string_view root);
 
   // Lock of the buckets of both caches whose index is s modulo kLockStripes;
   // each on its own cache line, so that readers do not share one.
@@ -95,6 +102,15 @@ class WordNet {
   struct alignas(64) Stripe {
     std::shared_mutex mutex;
   };
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  struct alignas(64) AncestryStripe {
+    std::shared_mutex mutex;
+    std::unordered_map<std::string, Ancestry, TextHash, std::equal_to<>> byRoot;
+  };
+  std::array<AncestryStripe, kLockStripes> ancestries_;
   std::shared_mutex& LockOf(uint32_t bucket) const { return stripes_[bucket % kLockStripes].mutex; }
   mutable std::array<Stripe, kLockStripes> stripes_;
   std::vector<WordNetRow> rows_;
