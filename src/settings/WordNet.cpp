@@ -89,7 +89,17 @@ std::string PairKey(std::string_view a, std::string_view b) {
   return key;
 }
 
-WordNet::WordNet() : synonymCache(kCacheSize, kCacheHashKind), hypernymCache(kCacheSize, kCacheHashKind) {}
+namespace {
+
+uint64_t NextEpoch() {
+  static std::atomic<uint64_t> epochs{0};
+  return ++epochs;
+}
+
+}  // namespace
+
+WordNet::WordNet()
+    : synonymCache(kCacheSize, kCacheHashKind), hypernymCache(kCacheSize, kCacheHashKind), epoch_(NextEpoch()) {}
 
 void WordNet::Load(const std::string& path) { LoadFromBytes(FileBytes(path).text(), path); }
 
@@ -140,6 +150,7 @@ void WordNet::LoadFromBytes(std::string_view bytes, const std::string& source) {
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return fileRows[a].word < fileRows[b].word; });
   synsetIndex_.clear();
   for (AncestryStripe& stripe : ancestries_) stripe.byRoot.clear();  // they point into the rows
+  epoch_ = NextEpoch();
   rows_.clear();
   rows_.reserve(fileRows.size());
   for (const size_t filePosition : order) rows_.push_back(std::move(fileRows[filePosition]));
@@ -180,15 +191,31 @@ WordNet::Ancestry WordNet::AncestryOf(std::string_view root) const {
 }
 
 const WordNet::Ancestry& WordNet::CachedAncestry(std::string_view root) {
+  // This thread's pointers into the memo, valid while the epoch is the same.
+  thread_local struct {
+    uint64_t epoch = 0;
+    std::unordered_map<std::string, const Ancestry*, TextHash, std::equal_to<>> byRoot;
+  } local;
+  const uint64_t epoch = epoch_;
+  if (local.epoch != epoch) {
+    local.byRoot.clear();
+    local.epoch = epoch;
+  }
+  if (const auto found = local.byRoot.find(root); found != local.byRoot.end()) return *found->second;
+  const Ancestry* shared = nullptr;
   AncestryStripe& stripe = ancestries_[std::hash<std::string_view>{}(root) % kLockStripes];
   {
     std::shared_lock lock(stripe.mutex);
-    if (const auto found = stripe.byRoot.find(root); found != stripe.byRoot.end()) return found->second;
+    if (const auto found = stripe.byRoot.find(root); found != stripe.byRoot.end()) shared = &found->second;
   }
-  Ancestry ancestry = AncestryOf(root);
-  std::unique_lock lock(stripe.mutex);
-  // Elements of an unordered map stay where they are as others are added.
-  return stripe.byRoot.try_emplace(std::string(root), std::move(ancestry)).first->second;
+  if (!shared) {
+    Ancestry ancestry = AncestryOf(root);
+    std::unique_lock lock(stripe.mutex);
+    // Elements of an unordered map stay where they are as others are added.
+    shared = &stripe.byRoot.try_emplace(std::string(root), std::move(ancestry)).first->second;
+  }
+  local.byRoot.emplace(std::string(root), shared);
+  return *shared;
 }
 
 bool WordNet::HasWord(std::string_view word) const {

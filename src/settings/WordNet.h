@@ -25,6 +25,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <shared_mutex>
 #include <string>
@@ -98,7 +99,7 @@ class WordNet {
 
   // Lock of the buckets of both caches whose index is s modulo kLockStripes;
   // each on its own cache line, so that readers do not share one.
-  static constexpr size_t kLockStripes = 64;
+  static constexpr size_t kLockStripes = 1024;
   struct alignas(64) Stripe {
     std::shared_mutex mutex;
   };
@@ -111,6 +112,11 @@ class WordNet {
     std::unordered_map<std::string, Ancestry, TextHash, std::equal_to<>> byRoot;
   };
   std::array<AncestryStripe, kLockStripes> ancestries_;
+  // Which rows the memo above is of: a number no other database or load
+  // has had, so that each thread's own copy of the memo's pointers (the
+  // common roots would otherwise keep one stripe's lock busy) knows when it is
+  // stale.
+  std::atomic<uint64_t> epoch_;
   std::shared_mutex& LockOf(uint32_t bucket) const { return stripes_[bucket % kLockStripes].mutex; }
   mutable std::array<Stripe, kLockStripes> stripes_;
   std::vector<WordNetRow> rows_;
