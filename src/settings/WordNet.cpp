@@ -203,7 +203,7 @@ const WordNet::Ancestry& WordNet::CachedAncestry(std::string_view root) {
   }
   if (const auto found = local.byRoot.find(root); found != local.byRoot.end()) return *found->second;
   const Ancestry* shared = nullptr;
-  AncestryStripe& stripe = ancestries_[std::hash<std::string_view>{}(root) % kLockStripes];
+  AncestryStripe& stripe = ancestries_[std::hash<std::string_view>{}(root) % kAncestryStripes];
   {
     std::shared_lock lock(stripe.mutex);
     if (const auto found = stripe.byRoot.find(root); found != stripe.byRoot.end()) shared = &found->second;

@@ -97,12 +97,17 @@ class WordNet {
   // The memo of AncestryOf by root, emptied by Load.
   const Ancestry& CachedAncestry(std::string_view root);
 
-  // Lock of the buckets of both caches whose index is s modulo kLockStripes;
-  // each on its own cache line, so that readers do not share one.
+  // The lock of the buckets of both caches whose number is s modulo
+  // kLockStripes, each on its own cache line, so that readers do not share one.
   static constexpr size_t kLockStripes = 1024;
   struct alignas(64) Stripe {
     std::shared_mutex mutex;
   };
+  std::shared_mutex& LockOf(uint32_t bucket) const { return stripes_[bucket % kLockStripes].mutex; }
+  mutable std::vector<Stripe> stripes_ = std::vector<Stripe>(kLockStripes);
+
+  // The memo of AncestryOf, in stripes by the root's hash.
+  static constexpr size_t kAncestryStripes = 64;
   struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -111,14 +116,11 @@ class WordNet {
     std::shared_mutex mutex;
     std::unordered_map<std::string, Ancestry, TextHash, std::equal_to<>> byRoot;
   };
-  std::array<AncestryStripe, kLockStripes> ancestries_;
-  // Which rows the memo above is of: a number no other database or load
-  // has had, so that each thread's own copy of the memo's pointers (the
-  // common roots would otherwise keep one stripe's lock busy) knows when it is
-  // stale.
+  std::vector<AncestryStripe> ancestries_ = std::vector<AncestryStripe>(kAncestryStripes);
+  // Which rows the memo is of: a number no other database or load has had.
+  // Each thread keeps its own pointers into the memo (the common roots would
+  // otherwise keep one stripe's lock busy) and drops them when this changes.
   std::atomic<uint64_t> epoch_;
-  std::shared_mutex& LockOf(uint32_t bucket) const { return stripes_[bucket % kLockStripes].mutex; }
-  mutable std::array<Stripe, kLockStripes> stripes_;
   std::vector<WordNetRow> rows_;
   // synsetID -> row (in rows_) that comes first in file order.
   std::unordered_map<std::string_view, size_t> synsetIndex_;
