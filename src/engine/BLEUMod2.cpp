@@ -39,6 +39,7 @@ struct Mod2Payload : TBLEU::BlockPayload {
   LogLines lines;     // the block's log entries (an in-memory log)
   std::string bytes;  // or the same as the file takes them
   EventRecorder events;
+  std::vector<std::unique_ptr<SplittableCreditObserver>> parts;  // one per splittable observer
 };
 
 }  // namespace
@@ -46,6 +47,16 @@ struct Mod2Payload : TBLEU::BlockPayload {
 void TBLEUMod2::BeginRun() {
   rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
   activeObservers_ = observers_;
+  splitObservers_.clear();
+  replayedObservers_.clear();
+  for (CreditObserver* observer : observers_) {
+    auto* splittable = parallelRun() ? dynamic_cast<SplittableCreditObserver*>(observer) : nullptr;
+    if (splittable) {
+      splitObservers_.push_back(splittable);
+    } else {
+      replayedObservers_.push_back(observer);
+    }
+  }
   logFile_.reset();
   savedLog_.clear();
   log_->Start(decimalSeparator);  // an empty log when none is kept, not the last run's
@@ -115,20 +126,21 @@ void TBLEUMod2::BeginWorker(const TBLEU& main) {
   OnHypernymLevel = m.OnHypernymLevel;
   plainAlignmentPairs = m.plainAlignmentPairs;
   plainNgramScan = m.plainNgramScan;
-  activeObservers_.clear();
-  if (keepLog) {
-    log_->Start(decimalSeparator, false);
-    activeObservers_.push_back(log_.get());
-  }
-  if (!m.observers_.empty()) {
-    recorder_ = std::make_unique<EventRecorder>();
-    activeObservers_.push_back(recorder_.get());
-  }
+  if (keepLog) log_->Start(decimalSeparator, false);
+  if (!m.replayedObservers_.empty()) recorder_ = std::make_unique<EventRecorder>();
+  partMakers_.clear();
+  for (const SplittableCreditObserver* observer : m.splitObservers_) partMakers_.push_back(observer->NewPart());
+  parts_.resize(partMakers_.size());
 }
 
 void TBLEUMod2::BeginBlock() {
   log_->ClearLines();
   if (recorder_) recorder_->Clear();
+  for (size_t k = 0; k < parts_.size(); ++k) parts_[k] = partMakers_[k]->NewPart();
+  activeObservers_.clear();
+  if (keepLog) activeObservers_.push_back(log_.get());
+  if (recorder_) activeObservers_.push_back(recorder_.get());
+  for (const auto& part : parts_) activeObservers_.push_back(part.get());
 }
 
 void TBLEUMod2::EndBlock(Block& block) {
@@ -144,6 +156,8 @@ void TBLEUMod2::EndBlock(Block& block) {
     payload->lines = log_->TakeLines();
   }
   if (recorder_) std::swap(payload->events, *recorder_);
+  payload->parts = std::move(parts_);
+  parts_.resize(partMakers_.size());
   block.payload = std::move(payload);
 }
 
@@ -155,7 +169,8 @@ void TBLEUMod2::MergeBlock(Block& block) {
   } else if (keepLog) {
     for (const std::string_view entry : payload->lines) log_->Append(entry);
   }
-  if (!observers_.empty()) payload->events.Replay(observers_);
+  for (size_t k = 0; k < splitObservers_.size(); ++k) splitObservers_[k]->Absorb(*payload->parts[k]);
+  if (!replayedObservers_.empty()) payload->events.Replay(replayedObservers_);
 }
 
 void TBLEUMod2::DiscardRunTotals() {

@@ -159,6 +159,14 @@ class TBLEUMod2 : public TBLEU {
   std::unique_ptr<LogFileWriter> logFile_;   // the log being written, during a run
   std::string savedLog_;                     // the file the last run's log went to
   std::unique_ptr<EventRecorder> recorder_;  // a worker's record of events for the observers
+  // A parallel run: the observers that take a worker's parts, and those that
+  // take the recorded events (on the main scorer); on a worker, one part per
+  // splittable observer to make the parts of each block from, and the parts
+  // of its current block.
+  std::vector<SplittableCreditObserver*> splitObservers_;
+  std::vector<CreditObserver*> replayedObservers_;
+  std::vector<std::unique_ptr<SplittableCreditObserver>> partMakers_;
+  std::vector<std::unique_ptr<SplittableCreditObserver>> parts_;
   bool convertLog_ = false;                  // a worker hands over its log as the file's bytes
   size_t lastBlockBytes_ = 0;
 };

@@ -8,6 +8,7 @@
 // call. Texts are bytes as read (the locale's character set).
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 namespace kestar {
@@ -45,6 +46,19 @@ class CreditObserver {
   virtual void Credit(const CreditEvent& event) = 0;
   virtual void OrderEnd(int order) = 0;
   virtual void SentenceEnd(int sentence) = 0;
+};
+
+// An observer whose work a parallel run does on its workers. Each worker
+// gives the events of a block to a part made by NewPart (called on the
+// worker's thread, on the observer or on another part); the run hands each
+// block's part to the observer with Absorb, in sentence order, on the run's
+// own thread. The observer then holds what the events in order would have
+// given it. Other observers get the events replayed in order on the run's
+// thread.
+class SplittableCreditObserver : public CreditObserver {
+ public:
+  virtual std::unique_ptr<SplittableCreditObserver> NewPart() const = 0;
+  virtual void Absorb(SplittableCreditObserver& part) = 0;
 };
 
 }  // namespace kestar

@@ -179,13 +179,48 @@ int32_t ReportCollector::InternView(std::string_view text, std::string* owned) {
   return id;
 }
 
+std::unique_ptr<SplittableCreditObserver> ReportCollector::NewPart() const {
+  auto part = std::make_unique<ReportCollector>(params_, codeSet_);
+  part->part_ = true;
+  return part;
+}
+
+void ReportCollector::Absorb(SplittableCreditObserver& observer) {
+  auto& part = static_cast<ReportCollector&>(observer);
+  std::vector<int32_t> ids(part.record_.strings.size());
+  for (size_t k = 0; k < ids.size(); ++k) {
+    std::string& text = part.record_.strings[k];
+    ids[k] = InternView(text, &text);
+  }
+  const auto remap = [&ids](int32_t& id) {
+    if (id >= 0) id = ids[static_cast<size_t>(id)];
+  };
+  const auto first = static_cast<size_t>(part.firstSentence_ - firstSentence_);
+  if (record_.sentences.size() < first + part.record_.sentences.size()) {
+    record_.sentences.resize(first + part.record_.sentences.size());
+  }
+  for (size_t k = 0; k < part.record_.sentences.size(); ++k) {
+    CollectedSentence& sentence = part.record_.sentences[k];
+    for (CollectedCredit& credit : sentence.credits) {
+      remap(credit.candidate);
+      remap(credit.reference);
+      remap(credit.rules);
+      remap(credit.words);
+    }
+    record_.sentences[first + k] = std::move(sentence);
+  }
+  part.record_ = SystemCredits{};
+}
+
 void ReportCollector::SentenceStart(int sentence, const SentenceAlignment& alignment) {
-  if (sentence < 1) {
+  if (part_ && record_.sentences.empty() && sentence >= 1) firstSentence_ = sentence;
+  if (sentence < firstSentence_) {
     current_ = nullptr;
     return;
   }
-  if (record_.sentences.size() < static_cast<size_t>(sentence)) record_.sentences.resize(static_cast<size_t>(sentence));
-  current_ = &record_.sentences[static_cast<size_t>(sentence) - 1];
+  const auto index = static_cast<size_t>(sentence - firstSentence_);
+  if (record_.sentences.size() <= index) record_.sentences.resize(index + 1);
+  current_ = &record_.sentences[index];
   *current_ = CollectedSentence{};
   current_->seen = true;
   current_->chunks = alignment.chunks;

@@ -32,6 +32,7 @@ struct CollectedCredit {
   int16_t distance = -1;
   uint8_t order = 0;
   CreditKind kind = CreditKind::kNoMatch;
+  bool operator==(const CollectedCredit&) const = default;
 };
 
 struct CollectedSentence {
@@ -41,6 +42,7 @@ struct CollectedSentence {
   std::string candidateMarkup;  // METEOR alignment with the first reference
   std::string referenceMarkup;
   std::vector<CollectedCredit> credits;  // in event order: order by order, first appearance within
+  bool operator==(const CollectedSentence&) const = default;
 };
 
 struct SystemCredits {
@@ -57,10 +59,16 @@ struct SystemCredits {
 std::string WordCredits(std::string_view candidateNgram, std::string_view referenceNgram, std::string_view rules,
                         double credit, const ScorerParams& params);
 
-class ReportCollector : public CreditObserver {
+// On a parallel run the collector's parts collect on the workers, texts
+// converted and word credits worked out there; Absorb then interns each
+// distinct text of a block once, so the record is the serial run's.
+class ReportCollector : public SplittableCreditObserver {
  public:
   // codeSet: the character set of the run's texts (the scorer's codeSet).
   explicit ReportCollector(ScorerParams params, std::string codeSet = "UTF-8");
+
+  std::unique_ptr<SplittableCreditObserver> NewPart() const override;
+  void Absorb(SplittableCreditObserver& part) override;
 
   void SentenceStart(int sentence, const SentenceAlignment& alignment) override;
   void OrderStart(int order) override;
@@ -87,6 +95,10 @@ class ReportCollector : public CreditObserver {
   // a run of millions of n-grams allocates nothing per text but its string.
   SlotIndex index_;
   CollectedSentence* current_ = nullptr;
+  // The sentence of record_.sentences[0]: 1, but for a part, whose record
+  // starts at its block's first sentence.
+  int firstSentence_ = 1;
+  bool part_ = false;
 };
 
 }  // namespace kestar

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "engine/BLEUMod2.h"
+
 #include "report/ReportFixture.h"
 
 namespace kestar {
@@ -110,6 +114,47 @@ TEST(ReportCollectorTest, ConvertsFromTheRunsCharacterSet) {
   EXPECT_EQ(taken.sentences[0].candidateMarkup,
             "(\xC5\x9F"
             "ey)");
+}
+
+// On a parallel run the collector's parts collect on the workers; what the
+// collector holds after the run is the serial run's, string ids included.
+TEST(ReportCollectorTest, AParallelRunCollectsWhatASerialRunDoes) {
+  std::mt19937 random(20261222u);
+  const char* const words[] = {"ev", "ev+dA", "ev+yA", "okul+dA", "okul+yA", "büyük", "kocaman", "git+DH", ","};
+  const auto line = [&] {
+    std::string text;
+    for (unsigned k = 0, n = 3 + random() % 10; k < n; ++k) text += std::string(k ? " " : "") + words[random() % 9];
+    return text;
+  };
+  TextCorpus corpus;
+  corpus.references.resize(2);
+  for (int i = 0; i < 200; ++i) {
+    corpus.candidate.push_back(line());
+    for (auto& reference : corpus.references) reference.push_back(line());
+  }
+  ScorerParams params = test::FixtureParams();
+  params.replaceWithReferences = true;
+  params.distanceThreshold = 1;
+  const auto collect = [&](int jobs) {
+    TBLEUMod2 scorer(params);
+    scorer.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 12; };
+    scorer.OnHypernymLevel = [](std::string_view, std::string_view) { return -1; };
+    scorer.keepLog = false;
+    scorer.jobs = jobs;
+    scorer.blockSize = 16;
+    ReportCollector collector(params);
+    scorer.AddObserver(&collector);
+    const RunResult result = scorer.Evaluate(corpus);
+    EXPECT_TRUE(result.HasScore()) << result.error;
+    return collector.Take();
+  };
+  const SystemCredits serial = collect(1);
+  ASSERT_EQ(serial.sentences.size(), 200u);
+  for (const int jobs : {2, 3, 8}) {
+    const SystemCredits parallel = collect(jobs);
+    EXPECT_EQ(parallel.strings, serial.strings) << jobs << " jobs";
+    EXPECT_TRUE(parallel.sentences == serial.sentences) << jobs << " jobs";
+  }
 }
 
 }  // namespace
