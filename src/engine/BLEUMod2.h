@@ -167,7 +167,7 @@ class TBLEUMod2 : public TBLEU {
   std::vector<CreditObserver*> replayedObservers_;
   std::vector<std::unique_ptr<SplittableCreditObserver>> partMakers_;
   std::vector<std::unique_ptr<SplittableCreditObserver>> parts_;
-  bool convertLog_ = false;                  // a worker hands over its log as the file's bytes
+  bool convertLog_ = false;  // a worker hands over its log as the file's bytes
   size_t lastBlockBytes_ = 0;
 };
 

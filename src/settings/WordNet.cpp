@@ -266,7 +266,8 @@ int WordNet::HypernymLevel(std::string_view root1, std::string_view root2) {
   int level = -1;
   if (!a.levels[0].empty() && !b.levels[0].empty()) {
     for (size_t step = 1; step <= 3 && level < 0; ++step) {
-      if (ShareAny(a.levels[0], b.levels[step]) || ShareAny(b.levels[0], a.levels[step])) level = static_cast<int>(step);
+      if (ShareAny(a.levels[0], b.levels[step]) || ShareAny(b.levels[0], a.levels[step]))
+        level = static_cast<int>(step);
     }
   }
   std::unique_lock lock(LockOf(bucket));
