@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+#include <vector>
+
 #include "TestUtil.h"
 #include "engine/BLEUMod2.h"
 
@@ -10,6 +14,27 @@ namespace kestar::test {
 
 inline FeasiblePair Pair(std::string pair1, std::string pair2, double penalty, std::string pos = "") {
   return FeasiblePair{std::move(pair1), std::move(pair2), penalty, std::move(pos)};
+}
+
+// Random lines of morphological analyses, for the tests that score random
+// corpora two ways: tokens are roots with up to maxMorphemes morphemes each.
+struct SentenceShape {
+  std::vector<const char*> roots;
+  std::vector<const char*> morphemes = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+sH"};
+  unsigned maxMorphemes = 3;
+  bool tabs = false;  // one separator in nine is a tab
+};
+
+inline std::string RandomTokens(std::mt19937& random, int length, const SentenceShape& shape) {
+  std::string sentence;
+  for (int t = 0; t < length; ++t) {
+    if (t) sentence += shape.tabs && random() % 9 == 0 ? "\t" : " ";
+    sentence += shape.roots[random() % shape.roots.size()];
+    for (unsigned m = random() % (shape.maxMorphemes + 1); m > 0; --m) {
+      sentence += shape.morphemes[random() % shape.morphemes.size()];
+    }
+  }
+  return sentence;
 }
 
 // The scorer's fixed locale forms, so that logs compare byte for byte.

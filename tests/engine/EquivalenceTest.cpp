@@ -108,25 +108,11 @@ void ScorePlainly(TBLEUMod2& s, const std::string& candidate, const StringList& 
 }
 
 std::string RandomSentence(std::mt19937& random, int maxTokens) {
-  static const char* const roots[] = {"ev",
-                                      "git",
-                                      "sev",
-                                      "beğen",
-                                      "okul",
-                                      "kitap",
-                                      "\x01"
-                                      "ev",
-                                      "a\x02"};
-  static const char* const morphemes[] = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+sH"};
-  std::string sentence;
-  const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(maxTokens));
-  for (int t = 0; t < length; ++t) {
-    if (t) sentence += ' ';
-    sentence += roots[random() % 8];
-    const unsigned extra = random() % 4;
-    for (unsigned m = 0; m < extra; ++m) sentence += morphemes[random() % 7];
-  }
-  return sentence;
+  static const test::SentenceShape shape{{"ev", "git", "sev", "beğen", "okul", "kitap",
+                                          "\x01"
+                                          "ev",
+                                          "a\x02"}};
+  return test::RandomTokens(random, 1 + static_cast<int>(random() % static_cast<unsigned>(maxTokens)), shape);
 }
 
 // Every kind of credit: synonyms, hypernyms, pairs with POS constraints, repair.

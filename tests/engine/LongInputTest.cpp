@@ -8,6 +8,7 @@
 #include <random>
 #include <sstream>
 
+#include "EngineTestUtil.h"
 #include "TestUtil.h"
 #include "engine/BLEUMod2.h"
 
@@ -15,25 +16,13 @@ namespace kestar {
 namespace {
 
 std::string LongSentence(std::mt19937& random, int tokens) {
-  static const char* const roots[] = {"ev",
-                                      "git",
-                                      "sev",
-                                      "okul",
-                                      "kitap",
-                                      "\x01"
-                                      "ev",
-                                      "ev\x02",
-                                      "a",
-                                      "b",
-                                      ","};
-  static const char* const morphemes[] = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz"};
-  std::string sentence;
-  for (int t = 0; t < tokens; ++t) {
-    if (t) sentence += ' ';
-    sentence += roots[random() % 10];
-    for (unsigned m = random() % 3; m > 0; --m) sentence += morphemes[random() % 6];
-  }
-  return sentence;
+  static const test::SentenceShape shape{{"ev", "git", "sev", "okul", "kitap",
+                                          "\x01"
+                                          "ev",
+                                          "ev\x02", "a", "b", ","},
+                                         {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz"},
+                                         2};
+  return test::RandomTokens(random, tokens, shape);
 }
 
 class Events : public CreditObserver {

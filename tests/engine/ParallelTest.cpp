@@ -9,34 +9,21 @@
 
 #include <filesystem>
 
+#include "EngineTestUtil.h"
 #include "TestUtil.h"
 #include "engine/BLEUMod2.h"
 
 namespace kestar {
 namespace {
 
+// Empty lines, tabs, punctuation and quotes too.
 std::string RandomSentence(std::mt19937& random, int maxTokens) {
-  static const char* const roots[] = {"ev",
-                                      "git",
-                                      "sev",
-                                      "beğen",
-                                      "okul",
-                                      "kitap",
-                                      "\x01"
-                                      "ev",
-                                      "a\x02",
-                                      ",",
-                                      "\"q\""};
-  static const char* const morphemes[] = {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+sH"};
-  std::string sentence;
-  const int length = static_cast<int>(random() % static_cast<unsigned>(maxTokens + 1));  // empty lines too
-  for (int t = 0; t < length; ++t) {
-    if (t) sentence += random() % 9 == 0 ? "\t" : " ";
-    sentence += roots[random() % 10];
-    const unsigned extra = random() % 4;
-    for (unsigned m = 0; m < extra; ++m) sentence += morphemes[random() % 7];
-  }
-  return sentence;
+  static const test::SentenceShape shape{.roots = {"ev", "git", "sev", "beğen", "okul", "kitap",
+                                                   "\x01"
+                                                   "ev",
+                                                   "a\x02", ",", "\"q\""},
+                                         .tabs = true};
+  return test::RandomTokens(random, static_cast<int>(random() % static_cast<unsigned>(maxTokens + 1)), shape);
 }
 
 // Writes every event as a line, so that two runs' events compare as text.
