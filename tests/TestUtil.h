@@ -62,6 +62,13 @@ inline std::string ParamName(size_t index, std::string_view text) {
   return name;
 }
 
+// How often `part` (not empty) stands in `text`, occurrences not overlapping.
+inline size_t CountOf(std::string_view text, std::string_view part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
+
 inline bool SharedDataPresent() { return std::filesystem::is_directory(KESTAR_SHARED_DATA); }
 
 }  // namespace kestar::test

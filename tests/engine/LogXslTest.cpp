@@ -14,12 +14,6 @@ namespace {
 
 const std::string kSampleLog = std::string(KESTAR_TEST_DATA) + "/sample-log.xml";
 
-size_t CountOf(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
-  return count;
-}
-
 // Blanks, tabs, CR and LF runs become one blank, as normalize-space() does.
 std::string Collapse(const std::string& text) {
   std::string out;
@@ -64,9 +58,9 @@ TEST_F(LogXsl, RendersWellFormedPage) {
   ASSERT_TRUE(IsWellFormedXml(dir.Write("page.html", html_), &message)) << message;
   EXPECT_EQ(html_.find("<script"), std::string::npos);
   // Self-contained: the only address is the XHTML namespace name; nothing is loaded.
-  EXPECT_EQ(CountOf(html_, "http"), 1U);
-  EXPECT_EQ(CountOf(html_, "href="), 0U);
-  EXPECT_EQ(CountOf(html_, "src="), 0U);
+  EXPECT_EQ(test::CountOf(html_, "http"), 1U);
+  EXPECT_EQ(test::CountOf(html_, "href="), 0U);
+  EXPECT_EQ(test::CountOf(html_, "src="), 0U);
 }
 
 TEST_F(LogXsl, ShowsEveryCandidateSentence) {
@@ -120,10 +114,10 @@ class LogXslCredit : public LogXsl, public ::testing::WithParamInterface<CreditK
 TEST_P(LogXslCredit, EveryNgramCarriesTheClassOfItsCredit) {
   const CreditKind kind = GetParam();
   const std::string log = ReadAll(kSampleLog);
-  const size_t inLog = CountOf(log, kind.element);
+  const size_t inLog = test::CountOf(log, kind.element);
   ASSERT_GT(inLog, 0U);
   // One item per n-gram of the kind, plus its swatch in the legend.
-  EXPECT_EQ(CountOf(html_, std::string("class=\"credit ") + kind.cssClass + "\""), inLog + 1);
+  EXPECT_EQ(test::CountOf(html_, std::string("class=\"credit ") + kind.cssClass + "\""), inLog + 1);
   EXPECT_NE(html_.find(std::string(".") + kind.cssClass + " {"), std::string::npos);
   const std::string rule = html_.substr(html_.find(std::string(".") + kind.cssClass + " {"));
   EXPECT_NE(rule.substr(0, rule.find('}')).find(kind.colour), std::string::npos) << kind.cssClass;
@@ -202,7 +196,7 @@ TEST_F(LogXsl, NamesRootRelationsAndLeavesOutAnEmptyProfile) {
   std::string page;
   ASSERT_TRUE(RendersWithLogXsl(log, &page)) << page;
   page = Collapse(page);
-  EXPECT_EQ(CountOf(page, "büyük ~ kocaman: synonym or hypernym"), 2U) << page;
+  EXPECT_EQ(test::CountOf(page, "büyük ~ kocaman: synonym or hypernym"), 2U) << page;
   EXPECT_EQ(page.find("ev+dA ~"), std::string::npos);  // same root, explained by its pair
   EXPECT_NE(page.find("<title>Kestar log, 22.12.26 10:00</title>"), std::string::npos);
   EXPECT_NE(page.find("Profile</th> <td>(none)</td>"), std::string::npos) << page;

@@ -13,12 +13,6 @@
 namespace kestar {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 // The body of the DOM without the page's own style and scripts.
 std::string Body(const std::string& dom) {
   std::string body = dom.substr(std::min(dom.size(), dom.find("<body")));
@@ -58,7 +52,7 @@ TEST_F(ReportPageTest, SystemsTableSentencesAndLegend) {
   const std::string dom = Render(test::FixtureReport());
   const std::string body = Body(dom);
   // Systems: two rows, intervals, the difference and the marked p-value of the second.
-  EXPECT_EQ(Count(body, "<tr data-system="), 2u);
+  EXPECT_EQ(test::CountOf(body, "<tr data-system="), 2u);
   EXPECT_NE(body.find("Δ Kestar"), std::string::npos);
   EXPECT_NE(body.find("±2.00  [59.00, 63.00]"), std::string::npos);
   EXPECT_NE(body.find("<span class=\"sig\" title=\"significant at 0.05\">0.012 *</span>"), std::string::npos);
@@ -66,9 +60,9 @@ TEST_F(ReportPageTest, SystemsTableSentencesAndLegend) {
   EXPECT_NE(body.find("−3.00"), std::string::npos);
   // Charts drawn as inline SVG.
   EXPECT_NE(body.find("id=\"chart-precision\""), std::string::npos);
-  EXPECT_GE(Count(body, "<rect"), 8u);
+  EXPECT_GE(test::CountOf(body, "<rect"), 8u);
   // One row per sentence with scores, difference and lengths.
-  EXPECT_EQ(Count(body, "<tr data-sentence="), 3u);
+  EXPECT_EQ(test::CountOf(body, "<tr data-sentence="), 3u);
   EXPECT_NE(body.find("+59.00"), std::string::npos);  // sentence 2: 41 -> 100
   // The legend explains every colour and the weight.
   for (const char* kind : {"F", "P", "R", "N", "C"}) {
@@ -88,7 +82,7 @@ TEST_F(ReportPageTest, OpenedSentenceColoursEveryNgram) {
                         "okul+dA</span>"),
             std::string::npos)
       << order1;
-  EXPECT_EQ(Count(order1, "class=\"ng k-F\" data-kind=\"F\""), 4u);
+  EXPECT_EQ(test::CountOf(order1, "class=\"ng k-F\" data-kind=\"F\""), 4u);
   EXPECT_NE(order1.find("<span class=\"tok k-P\" data-token=\"3\">okul+dA</span>"), std::string::npos);
   EXPECT_NE(order1.find("<span class=\"chunk\">"), std::string::npos);      // METEOR alignment
   EXPECT_NE(order1.find("no credit details recorded"), std::string::npos);  // the second system
@@ -107,7 +101,7 @@ TEST_F(ReportPageTest, OneSystemHasNoSignificanceColumns) {
   ReportData data = test::FixtureReport();
   data.systems.pop_back();
   const std::string body = Body(Render(data));
-  EXPECT_EQ(Count(body, "<tr data-system="), 1u);
+  EXPECT_EQ(test::CountOf(body, "<tr data-system="), 1u);
   EXPECT_EQ(body.find("Δ"), std::string::npos);
   EXPECT_EQ(body.find("p (paired"), std::string::npos);
   EXPECT_EQ(body.find("Largest wins"), std::string::npos);
@@ -129,8 +123,8 @@ TEST_F(ReportPageTest, HostileSentencesStayText) {
   // The texts are on the page as text; none ran.
   EXPECT_EQ(body.find("data-owned=\""), std::string::npos) << body;
   EXPECT_NE(body.find("setAttribute('data-owned','1')"), std::string::npos);
-  EXPECT_EQ(Count(dom, "<script"), 2u);
-  EXPECT_EQ(Count(dom, "<style"), 1u);
+  EXPECT_EQ(test::CountOf(dom, "<script"), 2u);
+  EXPECT_EQ(test::CountOf(dom, "<style"), 1u);
   for (const char* tag : {"<img", "<b>", "<i>", "<svg onload"}) {
     EXPECT_EQ(body.find(tag), std::string::npos) << tag;
   }
@@ -151,8 +145,8 @@ TEST_F(ReportPageTest, ExampleRunThroughTheScorer) {
   ASSERT_EQ(data.systems.size(), 2u);
   ASSERT_EQ(data.references.size(), 8u);
   const std::string body = Body(Render(data, "#s=1&o=1"));
-  EXPECT_EQ(Count(body, "<tr data-system="), 2u);
-  EXPECT_EQ(Count(body, "<tr data-sentence="), 8u);
+  EXPECT_EQ(test::CountOf(body, "<tr data-system="), 2u);
+  EXPECT_EQ(test::CountOf(body, "<tr data-sentence="), 8u);
   // Sentence 1: "ev+lAr+HmHz+dA" earns partial credit through the pair +lAr+HmHz «» +HmHz.
   EXPECT_NE(body.find("title=\"partial: +lAr+HmHz «» +HmHz, 0.70\" data-start=\"1\">ev+lAr+HmHz+dA</span>"),
             std::string::npos)

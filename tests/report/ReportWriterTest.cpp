@@ -13,12 +13,6 @@
 namespace kestar {
 namespace {
 
-size_t Count(const std::string& text, const std::string& part) {
-  size_t count = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
-  return count;
-}
-
 TEST(ReportJsonTest, CodesOneLetterPerNgramAndDetailsOnlyWhereNeeded) {
   const std::string json = ReportJson(test::FixtureReport());
   // Sentence 1, order 1: full, full, full, partial (credit, reference 0 token 3, rules, words), full.
@@ -38,7 +32,7 @@ TEST(ReportJsonTest, CodesOneLetterPerNgramAndDetailsOnlyWhereNeeded) {
   EXPECT_NE(json.find("\"mr\":[\"bmmme\",\"beu\",\"beu\"]"), std::string::npos);
   // A system without a collector has no credits; texts appear once, scores in full precision.
   EXPECT_NE(json.find("\"credits\":null"), std::string::npos);
-  EXPECT_EQ(Count(json, "okul+yA"), 2u);  // the two references of sentence 1 only
+  EXPECT_EQ(test::CountOf(json, "okul+yA"), 2u);  // the two references of sentence 1 only
   EXPECT_NE(json.find("[\"score\",0.61,[0.61,0.02,"), std::string::npos);
   EXPECT_NE(json.find("[0.012,-0.03,0.01],0.02]"), std::string::npos);
 }
@@ -66,9 +60,9 @@ TEST(ReportWriterTest, OnePageWithStyleDataAndScript) {
   WriteReport(test::FixtureReport(), out);
   const std::string page = out.str();
   EXPECT_EQ(page.rfind("<!DOCTYPE html>", 0), 0u);
-  EXPECT_EQ(Count(page, "<script"), 2u);
-  EXPECT_EQ(Count(page, "type=\"application/json\""), 1u);
-  EXPECT_EQ(Count(page, "</script>"), 2u);
+  EXPECT_EQ(test::CountOf(page, "<script"), 2u);
+  EXPECT_EQ(test::CountOf(page, "type=\"application/json\""), 1u);
+  EXPECT_EQ(test::CountOf(page, "</script>"), 2u);
   EXPECT_EQ(page.find("@DATA@"), std::string::npos);
   EXPECT_EQ(page.find("/*@SCRIPT@*/"), std::string::npos);
   EXPECT_EQ(page.find("http://"), page.find("http://www.w3.org/2000/svg"));  // the SVG namespace is no request
