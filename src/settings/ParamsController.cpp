@@ -240,7 +240,16 @@ LookupMessage ParamsController::SynonymTest(const std::string& root1, const std:
 }
 
 LookupMessage ParamsController::HypernymTest(const std::string& root1, const std::string& root2) {
-  const int level = database_.HypernymLevel(root1, root2);
+  // A pair with a root the database lacks is not cached here (the scorer's
+  // lookup would cache "none"), so a test before the file shown has loaded
+  // leaves nothing behind; an answer cached before stays the answer. No run
+  // goes on while the dialog is open, so the cache is read without its locks.
+  int level = -1;
+  if (database_.HasWord(root1) && database_.HasWord(root2)) {
+    level = database_.HypernymLevel(root1, root2);
+  } else if (const TSZHashData* cached = database_.hypernymCache.Find(PairKey(root1, root2))) {
+    level = cached->value;
+  }
   if (level <= 0) return {true, "No Hypernym Match!"};
   return {false, "Hypernym Match !\n\rLevel = " + std::to_string(level)};
 }

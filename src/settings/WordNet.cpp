@@ -207,8 +207,9 @@ FileBytes ReadDatabase(const std::string& path) {
 
 }  // namespace
 
-WordNetLoadReport WordNet::Load(const std::string& path) {
-  WordNetLoadReport report;
+WordNet::PendingLoad WordNet::Read(const std::string& path) const {
+  PendingLoad load;
+  load.path = path;
   Parsed parsed;
   uint64_t lines = 0;
   uint64_t size = 0;
@@ -216,17 +217,30 @@ WordNetLoadReport WordNet::Load(const std::string& path) {
     {
       const FileBytes bytes = ReadDatabase(path);
       const std::string_view text = WithoutByteOrderMark(bytes.text());
-      if (text.empty()) return report;  // zero lines: the rows and their file stay
+      if (text.empty()) return load;  // zero lines: the rows and their file stay
       lines = static_cast<uint64_t>(std::count(text.begin(), text.end(), '\n'));
       size = bytes.bytes().size();
-      parsed = Parse(text, path, report);
+      parsed = Parse(text, path, load.report);
     }  // the file's bytes are freed before the rows are ordered
-    Replace(Ordered(std::move(parsed)));
+    load.table = Ordered(std::move(parsed));
   } catch (const std::bad_alloc&) {
     throw OutOfMemoryError(OutOfMemoryMessage("loading the lexical database \"" + path + "\"",
                                               CountText(lines, "line") + ", " + ByteSizeText(size)));
   }
-  file_ = path;
+  load.hasLines = true;
+  return load;
+}
+
+void WordNet::Adopt(PendingLoad load) {
+  if (!load.hasLines) return;
+  Replace(std::move(load.table));
+  file_ = std::move(load.path);
+}
+
+WordNetLoadReport WordNet::Load(const std::string& path) {
+  PendingLoad load = Read(path);
+  WordNetLoadReport report = std::move(load.report);
+  Adopt(std::move(load));
   return report;
 }
 

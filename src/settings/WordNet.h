@@ -118,6 +118,13 @@ class WordNet {
   // Replaces the rows from a file; a file of zero lines leaves them as they
   // are, a header alone empties the table. Throws FileError.
   WordNetLoadReport Load(const std::string& path);
+  // Load in two steps, so that a large file can be read on another thread
+  // while the lookups go on: Read touches nothing the lookups use (it reads
+  // only skipBadRows) and throws as Load does; Adopt puts the rows in place
+  // as Load does, and may not run beside the lookups.
+  struct PendingLoad;
+  PendingLoad Read(const std::string& path) const;
+  void Adopt(PendingLoad load);
   // The same from bytes already in memory; `source` names them in messages.
   WordNetLoadReport LoadFromBytes(std::string_view bytes, const std::string& source = "lexical database");
 
@@ -211,6 +218,15 @@ class WordNet {
   std::atomic<uint64_t> epoch_;
   Table table_;
   std::string file_;
+
+ public:
+  // A file read and ordered, not yet in use.
+  struct PendingLoad {
+    std::string path;
+    WordNetLoadReport report;
+    bool hasLines = false;  // false: a file of zero lines, which changes nothing
+    Table table;
+  };
 };
 
 // Sets the scorer's OnGetPOS, OnIsSynonym and OnHypernymLevel to the

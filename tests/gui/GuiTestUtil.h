@@ -51,14 +51,33 @@ class RecordingDialogs : public Dialogs {
     boxes.append({"confirm", text});
     return confirmAnswer;
   }
-  QStringList OpenFileNames(QWidget*, const QString&, const QString&) override {
+  // Every file chooser opened: its filter list and where it started.
+  struct Chooser {
+    QString caption;
+    QString filter;
+    FileChooserStart start;
+  };
+  QList<Chooser> choosers;
+
+  QStringList OpenFileNames(QWidget*, const QString& caption, const QString& filter,
+                            const FileChooserStart& start) override {
+    choosers.append({caption, filter, start});
     return filesAnswers.isEmpty() ? QStringList() : filesAnswers.takeFirst();
   }
-  QString OpenFileName(QWidget*, const QString&, const QString&) override { return NextFile(); }
-  QString SaveFileName(QWidget*, const QString&, const QString&) override { return NextFile(); }
+  QString OpenFileName(QWidget*, const QString& caption, const QString& filter,
+                       const FileChooserStart& start) override {
+    return NextFile(caption, filter, start);
+  }
+  QString SaveFileName(QWidget*, const QString& caption, const QString& filter,
+                       const FileChooserStart& start) override {
+    return NextFile(caption, filter, start);
+  }
 
  private:
-  QString NextFile() { return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst(); }
+  QString NextFile(const QString& caption, const QString& filter, const FileChooserStart& start) {
+    choosers.append({caption, filter, start});
+    return fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+  }
 };
 
 inline void WriteFile(const QString& path, const QByteArray& bytes) {

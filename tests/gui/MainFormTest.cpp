@@ -686,7 +686,7 @@ class MainFormTest : public QObject {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     const QStringList expected{"profiles",   "edCandFile",  "btnCandSelect", "btnCandView", "refFileList", "btnRefAdd",
-                               "btnRefView", "btnEvaluate", "btnParams",     "btnTools",    "btnHelp",     "btnAbout"};
+                               "btnRefView", "btnEvaluate", "btnParams",     "btnRecent",   "btnTools",    "btnHelp",     "btnAbout"};
     QCOMPARE(visited, expected);
     // A click still reaches a result, to copy it.
     QCOMPARE(Child<QLineEdit>(form_.get(), "edBLEU")->focusPolicy(), Qt::ClickFocus);

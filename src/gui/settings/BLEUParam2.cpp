@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -15,10 +16,15 @@
 #include "gui/settings/ExceptSyn.h"
 #include "gui/settings/ParamPages.h"
 #include "gui/settings/ParamWidgets.h"
+#include "gui/settings/WordNetLoader.h"
 #include "gui/settings/meteorParams.h"
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/FileEdit.h"
+#include "platform/TextFile.h"
+#include "settings/Profile.h"
+#include "settings/WordNet.h"
 
 namespace kestar {
 
@@ -73,7 +79,7 @@ TBLEUParamForm2::TBLEUParamForm2(TBLEUMod2& engine, WordNet& wordNet, const std:
 
   pages = new QTabWidget(this);
   pages->setObjectName("pages");
-  pageGeneral = new GeneralPage(profile, pages);
+  pageGeneral = new GeneralPage(profile, workingLogs_, pages);
   pageRootMatching = new RootMatchingPage(profile, dialogs, pages);
   pageFeasiblePairs = new FeasiblePairsPage(profile, dialogs, pages);
   pageOracle = new OraclePage(profile, pages);
@@ -127,6 +133,18 @@ TBLEUParamForm2::TBLEUParamForm2(TBLEUMod2& engine, WordNet& wordNet, const std:
   connect(pageRootMatching->btnTestHypernym, &QPushButton::clicked, this, &TBLEUParamForm2::btnTestHypernymClick);
   connect(pageFeasiblePairs->btnGetPos, &QPushButton::clicked, this, &TBLEUParamForm2::btnGetPosClick);
 
+  // The test buttons test the file shown: a file chosen starts loading at once.
+  wordnetLoader_ = new WordNetLoader(controller_->database(), this);
+  wordnetLoader_->stillWanted = [this](const std::string& path) { return path == ShownWordnetFile(); };
+  connect(pageRootMatching->wordnetFile, &FileEdit::fileChosen, this, &TBLEUParamForm2::LoadShownWordnet);
+  connect(pageRootMatching->wordnetFile->lineEdit(), &QLineEdit::editingFinished, this,
+          &TBLEUParamForm2::LoadShownWordnet);
+  connect(wordnetLoader_, &WordNetLoader::finished, this,
+          [this](const QString&, const QString& error, const QStringList& warnings) {
+            if (!error.isEmpty()) dialogs_.Error(this, error);
+            if (!warnings.isEmpty() && isVisible()) dialogs_.Warning(this, warnings.join('\n'));
+          });
+
   ShowValues();
   ShowProfileList();
   resize(700, 640);
@@ -147,10 +165,22 @@ void TBLEUParamForm2::showEvent(QShowEvent* event) {
 
 void TBLEUParamForm2::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
-  if (!event->spontaneous()) controller_->onScreen = false;
+  if (event->spontaneous()) return;
+  controller_->onScreen = false;
+  // A run may follow: its lookups must not meet rows being put in place.
+  wordnetLoader_->Finish();
 }
 
-void TBLEUParamForm2::FormShow() { controller_->FormShow(); }
+void TBLEUParamForm2::FormShow() {
+  workingLogs_ = logs_;
+  controller_->FormShow();
+}
+
+void TBLEUParamForm2::SetLogKeeping(const LogKeeping& logs) {
+  logs_ = logs;
+  workingLogs_ = logs;
+  pageGeneral->ShowValues();
+}
 
 void TBLEUParamForm2::refreshProfiles() { controller_->RefreshProfiles(); }
 
@@ -158,6 +188,7 @@ void TBLEUParamForm2::profilesChange() { controller_->ProfilesChange(); }
 
 void TBLEUParamForm2::btnSaveClick() {
   pageFeasiblePairs->pairsGrid->Post();
+  logs_ = workingLogs_;
   controller_->Ok();
   accept();
 }
@@ -209,18 +240,48 @@ void TBLEUParamForm2::ShowLookup(const LookupMessage& message) {
   }
 }
 
+std::string TBLEUParamForm2::ShownWordnetFile() const {
+  return ResolveWordnetFile(controller_->profile().wordnetFile, controller_->home());
+}
+
+void TBLEUParamForm2::LoadShownWordnet() {
+  // Once the dialog is closed a run may start: no load may then be under way.
+  if (!isVisible()) return;
+  const std::string path = ShownWordnetFile();
+  if (path.empty() || !IsExistingFile(path)) return;  // a test names what is missing
+  if (wordnetLoader_->busy() ? path == wordnetLoader_->pendingFile() : path == controller_->database().file()) return;
+  wordnetLoader_->Start(path);
+}
+
+bool TBLEUParamForm2::ShownWordnetReady() {
+  const std::string path = ShownWordnetFile();
+  if (!path.empty() && !IsExistingFile(path)) {
+    dialogs_.Error(this, kWordnetMissing);
+    return false;
+  }
+  LoadShownWordnet();
+  wordnetLoader_->Finish();
+  // A file that did not load has had its error shown; an empty field tests what is loaded.
+  return path.empty() || path == controller_->database().file();
+}
+
 void TBLEUParamForm2::btnTestSynonymClick() {
+  if (!ShownWordnetReady()) return;
   const std::string root1 = Ask("Root 1");
   const std::string root2 = Ask("Root 2");
   ShowLookup(controller_->SynonymTest(root1, root2));
 }
 
 void TBLEUParamForm2::btnTestHypernymClick() {
+  if (!ShownWordnetReady()) return;
   const std::string root1 = Ask("Root 1");
   const std::string root2 = Ask("Root 2");
   ShowLookup(controller_->HypernymTest(root1, root2));
 }
 
-void TBLEUParamForm2::btnGetPosClick() { ShowLookup(controller_->PosTest(Ask("Root"))); }
+void TBLEUParamForm2::btnGetPosClick() {
+  if (!ShownWordnetReady()) return;
+  ShowLookup(controller_->PosTest(Ask("Root")));
+}
 
 }  // namespace kestar

@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 
+#include "gui/settings/LogKeeping.h"
 #include "settings/ParamsController.h"
 
 class QComboBox;
@@ -36,6 +37,7 @@ class TBLEUMod2;
 class TExceptSynForm;
 class TmeteorParamsForm;
 class WordNet;
+class WordNetLoader;
 
 class TBLEUParamForm2 : public QDialog {
   Q_OBJECT
@@ -55,6 +57,12 @@ class TBLEUParamForm2 : public QDialog {
   void profilesChange();
   void btnSaveClick();  // OK
   bool LoadProfile(const std::string& path) { return controller_->LoadProfileFile(path); }
+
+  // The desktop's log settings as OK left them (the General page edits a copy).
+  const LogKeeping& logKeeping() const { return logs_; }
+  void SetLogKeeping(const LogKeeping& logs);
+  // Loads the lexical database file chosen on the Root Matching page.
+  WordNetLoader& wordnetLoader() const { return *wordnetLoader_; }
 
   TmeteorParamsForm* meteorForm() const { return meteorForm_.get(); }
   TExceptSynForm* exceptSynForm() const { return exceptSynForm_.get(); }
@@ -76,6 +84,12 @@ class TBLEUParamForm2 : public QDialog {
   void btnTestHypernymClick();
   void btnGetPosClick();
   void ShowLookup(const LookupMessage& message);
+  // The file the Root Matching page shows, as the file functions take it; empty: none.
+  std::string ShownWordnetFile() const;
+  // Starts loading the file shown when it is not the one loaded or loading.
+  void LoadShownWordnet();
+  // Before a test: the file shown has loaded (false, with the reason shown, when it cannot).
+  bool ShownWordnetReady();
   std::string Ask(const QString& caption);
 
   Dialogs& dialogs_;
@@ -91,6 +105,9 @@ class TBLEUParamForm2 : public QDialog {
   OraclePage* pageOracle = nullptr;
   QPushButton* btnSave = nullptr;
   QPushButton* btnCancel = nullptr;
+  LogKeeping logs_;
+  LogKeeping workingLogs_;
+  WordNetLoader* wordnetLoader_ = nullptr;
   // Companions over the same working copy; destroyed before the controller.
   std::unique_ptr<TmeteorParamsForm> meteorForm_;
   std::unique_ptr<TExceptSynForm> exceptSynForm_;

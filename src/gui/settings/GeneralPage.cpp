@@ -7,13 +7,15 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "gui/settings/LogKeeping.h"
 #include "gui/settings/ParamPages.h"
 #include "gui/settings/ParamWidgets.h"
 #include "settings/Profile.h"
 
 namespace kestar {
 
-GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), profile_(profile) {
+GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
+    : QWidget(parent), profile_(profile), logs_(logs) {
   setObjectName("pageGeneral");
   auto* layout = new QVBoxLayout(this);
 
@@ -72,8 +74,31 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
   meteor->addWidget(btnMeteorParams);
   meteor->addStretch(1);
   layout->addLayout(meteor);
+  layout->addSpacing(6);
+
+  layout->addWidget(TitleBar("Detailed Log", this));
+  layout->addWidget(
+      Explanation("Each evaluation can write a detailed log of how every n-gram was credited into the Kestar "
+                  "home. The logs of large corpora are large: only the most recent ones are kept.",
+                  this));
+  auto* logRows = new QGridLayout;
+  cbKeepLog = new QCheckBox("Keep detailed log", this);
+  cbKeepLog->setObjectName("cbKeepLog");
+  seLogsKept = new QSpinBox(this);
+  seLogsKept->setObjectName("seLogsKept");
+  seLogsKept->setRange(LogKeeping::kMinKept, LogKeeping::kMaxKept);
+  seLogsKept->setSuffix(" logs");
+  seLogsKept->setMinimumWidth(80);
+  seLogsKept->setToolTip("After a run, older logs in the Kestar home are removed");
+  auto* keptLabel = FieldLabel("Keep the &last", this);
+  keptLabel->setBuddy(seLogsKept);
+  layout->addWidget(cbKeepLog);
+  logRows->addWidget(keptLabel, 0, 0);
+  logRows->addWidget(seLogsKept, 0, 1);
+  logRows->setColumnStretch(2, 1);
+  layout->addLayout(logRows);
   layout->addStretch(1);
-  AlignLabelColumns({lengths, schemes});
+  AlignLabelColumns({lengths, schemes, logRows});
 
   connect(cbUsePunct, &QCheckBox::toggled, this, [this](bool on) { profile_.params.usePunctuation = on; });
   connect(seBLEUMaxN, &QSpinBox::valueChanged, this, [this](int n) { profile_.params.maxN = n; });
@@ -83,6 +108,11 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
     emit schemeChanged(index);
   });
   connect(cbCalcMeteor, &QCheckBox::toggled, this, [this](bool on) { profile_.params.calcMeteor = on; });
+  connect(cbKeepLog, &QCheckBox::toggled, this, [this](bool on) {
+    logs_.keepLog = on;
+    seLogsKept->setEnabled(on);
+  });
+  connect(seLogsKept, &QSpinBox::valueChanged, this, [this](int n) { logs_.logsKept = n; });
   ShowValues();
 }
 
@@ -94,6 +124,12 @@ void GeneralPage::ShowValues() {
   // A code outside the list leaves the selection as it is.
   if (const int index = IndexOfMatchType(p.matchType); index >= 0) cbMatchType->setCurrentIndex(index);
   cbCalcMeteor->setChecked(p.calcMeteor);
+  {
+    const QSignalBlocker keep(cbKeepLog);
+    cbKeepLog->setChecked(logs_.keepLog);
+  }
+  SetQuietly(seLogsKept, logs_.logsKept);
+  seLogsKept->setEnabled(logs_.keepLog);
 }
 
 }  // namespace kestar

@@ -21,12 +21,14 @@ class Dialogs;
 class FileEdit;
 class Navigator;
 class PairsModel;
+struct LogKeeping;
 struct Profile;
 
 class GeneralPage : public QWidget {
   Q_OBJECT
  public:
-  GeneralPage(Profile& profile, QWidget* parent);
+  // `logs`: the dialog's working copy of the desktop's log settings.
+  GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent);
   void ShowValues();
 
   QCheckBox* cbUsePunct;
@@ -34,6 +36,8 @@ class GeneralPage : public QWidget {
   QComboBox* cbMatchType;
   QCheckBox* cbCalcMeteor;
   QPushButton* btnMeteorParams;
+  QCheckBox* cbKeepLog;
+  QSpinBox* seLogsKept;
 
  signals:
   // The chosen scheme's position in the list.
@@ -41,6 +45,7 @@ class GeneralPage : public QWidget {
 
  private:
   Profile& profile_;
+  LogKeeping& logs_;
 };
 
 class RootMatchingPage : public QWidget {

@@ -29,6 +29,8 @@
 
 #include "gui/ui/About.h"
 #include "gui/ui/EvaluationJob.h"
+#include "gui/ui/LogFiles.h"
+#include "gui/ui/RecentMenu.h"
 #include "gui/ui/Session.h"
 #include "gui/unimatch/UniMatchForm.h"
 #include "gui/widgets/Bytes.h"
@@ -36,6 +38,7 @@
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Fields.h"
 #include "gui/widgets/FileChecks.h"
+#include "gui/widgets/FileEdit.h"
 #include "gui/widgets/Launcher.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
@@ -255,6 +258,13 @@ void TBLEUForm::BuildControls() {
   btnTools->setToolTip("Tools: the unigram match tool (Ctrl+U)");
   btnTools->setMenu(tools);
   btnTools->setPopupMode(QToolButton::InstantPopup);
+  recentMenu = new RecentMenu(this);
+  btnRecent = new QToolButton(this);
+  btnRecent->setObjectName("btnRecent");
+  btnRecent->setText("Rece&nt");
+  btnRecent->setToolTip("The candidate and reference files of recent evaluations");
+  btnRecent->setMenu(recentMenu);
+  btnRecent->setPopupMode(QToolButton::InstantPopup);
 
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnEvaluate);
@@ -262,11 +272,12 @@ void TBLEUForm::BuildControls() {
   buttons->addWidget(btnParams);
   buttons->addWidget(btnStats);
   buttons->addStretch(1);
+  buttons->addWidget(btnRecent);
   buttons->addWidget(btnTools);
   buttons->addWidget(btnHelp);
   buttons->addWidget(btnAbout);
   // Tab goes along the buttons as they stand on screen (Tools before Help).
-  const std::array<QWidget*, 7> row{btnEvaluate, btnStop, btnParams, btnStats, btnTools, btnHelp, btnAbout};
+  const std::array<QWidget*, 8> row{btnEvaluate, btnStop, btnParams, btnStats, btnRecent, btnTools, btnHelp, btnAbout};
   for (size_t i = 1; i < row.size(); ++i) setTabOrder(row[i - 1], row[i]);
 
   progTimer = new QTimer(this);
@@ -306,6 +317,10 @@ void TBLEUForm::BuildControls() {
   connect(btnAbout, &QPushButton::clicked, this, &TBLEUForm::btnAboutClick);
   connect(uniMatchAction, &QAction::triggered, this, &TBLEUForm::btnUniMatchClick);
   connect(edCandFile, &QLineEdit::textChanged, this, &TBLEUForm::UpdateStatus);
+  connect(recentMenu, &RecentMenu::chosen, this, &TBLEUForm::ShowFileSet);
+  // Files dropped from the desktop: the first names the candidate, all are added as references.
+  AcceptFileDrops(edCandFile, [this](const QStringList& files) { edCandFile->setText(files.first()); });
+  AcceptFileDrops(refFileList->viewport(), [this](const QStringList& files) { AddReferences(files); });
 
   // The window's own line edits; the dialogs it opens are made later.
   auto* shortcutWins = new ShortcutWins(uniMatchAction->shortcut(), this);
@@ -340,6 +355,9 @@ void TBLEUForm::LoadSession() {
   references.reserve(static_cast<qsizetype>(session.referenceFiles.size()));
   for (const std::string& file : session.referenceFiles) references.push_back(FromBytes(file));
   refFileList->addItems(references);  // one insertion into the list's model
+  recentMenu->SetSets(session.recent);
+  dialogs_.lastFolder = FromBytes(session.lastFolder);
+  parameters_->SetLogs(session.logs);
   missingProfile_.clear();
   if (!session.lastProfile.empty() && !parameters_->LoadLastProfile(session.lastProfile)) {
     missingProfile_ = "The session's profile \"" + session.lastProfile + "\" is not in the Kestar home";
@@ -355,6 +373,9 @@ bool TBLEUForm::SaveSession() {
   session.candidateFile = Bytes(edCandFile->text());
   for (int i = 0; i < refFileList->count(); ++i) session.referenceFiles.push_back(Bytes(refFileList->item(i)->text()));
   session.lastProfile = parameters_->ProfileName();
+  session.recent = recentMenu->sets();
+  session.lastFolder = Bytes(dialogs_.lastFolder);
+  session.logs = parameters_->Logs();
   try {
     WriteSession(sessionFile_, session);
     return true;
@@ -394,7 +415,8 @@ void TBLEUForm::btnEvaluateClick() {
   request.params = engine_.params();
   request.systems = {Bytes(edCandFile->text())};
   for (int i = 0; i < refFileList->count(); ++i) request.references.push_back(Bytes(refFileList->item(i)->text()));
-  request.logFile = NextLogFileName(home_);
+  const LogKeeping logs = parameters_->Logs();
+  request.logFile = logs.keepLog ? NextLogFileName(home_) : std::string();
   request.profileName = Bytes(profiles->currentText());
   request.jobs = engine_.jobs;
   request.lookups = LookupsOf(engine_);
@@ -411,6 +433,8 @@ void TBLEUForm::btnEvaluateClick() {
 
   runParams_ = request.params;
   runLogFileName_ = request.logFile;
+  runLogsKept_ = logs.logsKept;
+  recentMenu->Remember({request.systems.front(), request.references});
   job_ = std::make_unique<EvaluationJob>(std::move(request));
   connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
   pool_.start(job_.get());
@@ -442,6 +466,7 @@ void TBLEUForm::RunFinished() {
     lastRun_.result = result;
     lastRun_.params = runParams_;
     lastRun_.logFileName = result.HasScore() && outcome.logError.empty() ? runLogFileName_ : std::string();
+    lastRun_.logNote = runLogFileName_.empty() ? kNoLogKept : std::string();
     lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
     lastRun_.report = std::move(outcome.report);
     ShowTexts(lastRun_.texts);
@@ -453,6 +478,9 @@ void TBLEUForm::RunFinished() {
   btnParams->setEnabled(true);
   progTimer->stop();
   progBar->setVisible(false);
+  if (!lastRun_.logFileName.empty() && lastRun_.logFileName == runLogFileName_) {
+    PruneLogs(home_, static_cast<size_t>(runLogsKept_));
+  }
 
   if (pendingPick_) {
     const int pick = *pendingPick_;
@@ -502,18 +530,35 @@ void TBLEUForm::btnParamsClick() {
 void TBLEUForm::btnStatsClick() { statForm_->exec(); }
 
 void TBLEUForm::btnCandSelectClick() {
-  const QString file = dialogs_.OpenFileName(this, "Candidate Translations File", kFileFilter);
+  const QString file = dialogs_.ChooseOpenFile(this, "Candidate Translations File", kFileFilter, edCandFile->text());
   if (!file.isEmpty()) edCandFile->setText(file);
 }
 
 void TBLEUForm::btnCandViewClick() { Open(edCandFile->text()); }
 
 void TBLEUForm::btnRefAddClick() {
-  const QStringList files = dialogs_.OpenFileNames(this, "Reference Translations File(s)", kFileFilter);
-  for (const QString& file : files) refFileList->addItem(file);
+  // Near the reference selected, else the last one, else the candidate.
+  const QList<QListWidgetItem*> selected = refFileList->selectedItems();
+  const QString near = !selected.isEmpty()        ? selected.first()->text()
+                       : refFileList->count() > 0 ? refFileList->item(refFileList->count() - 1)->text()
+                                                  : edCandFile->text();
+  AddReferences(dialogs_.ChooseOpenFiles(this, "Reference Translations File(s)", kFileFilter, near));
+}
+
+void TBLEUForm::AddReferences(const QStringList& files) {
+  refFileList->addItems(files);
   UpdateReferenceCount();
   CheckReferences();
   UpdateStatus();
+}
+
+void TBLEUForm::ShowFileSet(const FileSet& set) {
+  edCandFile->setText(FromBytes(set.candidateFile));
+  refFileList->clear();
+  QStringList references;
+  for (const std::string& file : set.referenceFiles) references << FromBytes(file);
+  AddReferences(references);
+  refFileListSelect();
 }
 
 void TBLEUForm::btnRefDeleteClick() {

@@ -49,7 +49,9 @@ namespace kestar {
 class Dialogs;
 class EvaluationJob;
 class Launcher;
+class RecentMenu;
 class TUniMatchForm;
+struct FileSet;
 
 // The main window's profile list; what the dialog sets is not a user's pick.
 class ProfileCombo : public QComboBox, public ProfilePicker {
@@ -107,6 +109,10 @@ class TBLEUForm : public QWidget {
   void btnCandSelectClick();
   void btnCandViewClick();
   void btnRefAddClick();
+  // Appends to the reference list (the add button, files dropped on the list).
+  void AddReferences(const QStringList& files);
+  // A set chosen from the Recent menu.
+  void ShowFileSet(const FileSet& set);
   void btnRefDeleteClick();
   void btnRefViewClick();
   void refFileListSelect();
@@ -149,6 +155,8 @@ class TBLEUForm : public QWidget {
   QPushButton* btnHelp = nullptr;
   QPushButton* btnAbout = nullptr;
   QToolButton* btnTools = nullptr;
+  QToolButton* btnRecent = nullptr;
+  RecentMenu* recentMenu = nullptr;
   QTimer* progTimer = nullptr;
   QLabel* statusLine = nullptr;
 
@@ -165,7 +173,8 @@ class TBLEUForm : public QWidget {
   bool closePending_ = false;
   std::optional<int> pendingPick_;  // a profile picked during a run
   ScorerParams runParams_;          // of the run going on
-  std::string runLogFileName_;
+  std::string runLogFileName_;  // empty: the run writes no log
+  int runLogsKept_ = 0;
   std::unique_ptr<EvaluationJob> job_;
   QThreadPool pool_;  // destroyed first: it waits for a job still running
 };

@@ -148,8 +148,13 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   excel->setObjectName("btnExportExcel");
   auto* text = new QPushButton("Export to Text", this);
   text->setObjectName("btnExportText");
-  auto* log = new QPushButton("View &Detailed Log File", this);
+  auto* log = btnViewLog = new QPushButton("View &Detailed Log File", this);
   log->setObjectName("btnViewLog");
+  logLocation = new QLabel(this);
+  logLocation->setObjectName("logLocation");
+  logLocation->setTextFormat(Qt::PlainText);
+  logLocation->setWordWrap(true);
+  logLocation->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* report = new QPushButton("Open &Report", this);
   report->setObjectName("btnOpenReport");
   report->setToolTip("Write the HTML report of this run into the Kestar home and open it in the browser");
@@ -169,6 +174,7 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panels);
   layout->addWidget(statGrid, 1);
+  layout->addWidget(logLocation);
   layout->addLayout(buttons);
   SetSeparators(separators_);
   resize(1020, 520);
@@ -195,6 +201,14 @@ void TBLEUStatForm::FormShow() {
   edMETEORScoreStat->setText(FromBytes(run_.texts.meteor));
   edBLEUStat->setText(FromBytes(run_.texts.bleu));
   for (size_t k = 1; k <= 4; ++k) edBLEUkStat[k]->setText(FromBytes(run_.texts.precisions[k]));
+
+  // Where the log is, or why there is none.
+  if (!run_.logFileName.empty()) {
+    logLocation->setText("Detailed log: " + FromBytes(run_.logFileName));
+  } else {
+    logLocation->setText(FromBytes(run_.logNote.empty() ? "This run has no detailed log." : run_.logNote));
+  }
+  btnViewLog->setEnabled(!run_.logFileName.empty());
 
   // 2. BP from r and c; without candidate tokens it has no value.
   const std::optional<double> brevityPenalty = RunBrevityPenalty(r);

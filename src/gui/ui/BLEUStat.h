@@ -21,7 +21,9 @@
 #include "platform/NumberFormat.h"
 #include "report/ReportData.h"
 
+class QLabel;
 class QLineEdit;
+class QPushButton;
 
 namespace kestar {
 
@@ -36,10 +38,14 @@ struct LastRun {
   RunResult result;
   ScorerParams params;
   std::string logFileName;
+  std::string logNote;  // why the run has no log (kNoLogKept); empty otherwise
   ResultTexts texts;
   // The report data of the run, from the evaluation pipeline.
   std::optional<ReportData> report;
 };
+
+inline constexpr const char* kNoLogKept =
+    "No detailed log was written: \"Keep detailed log\" is off on the General page of the parameters.";
 
 class TBLEUStatForm : public QDialog {
   Q_OBJECT
@@ -85,6 +91,8 @@ class TBLEUStatForm : public QDialog {
   QLineEdit* refAvgPunc;
   QLineEdit* candUnigrams;
   QLineEdit* refAvgUnigrams;
+  QLabel* logLocation;
+  QPushButton* btnViewLog;
 };
 
 }  // namespace kestar

@@ -52,6 +52,8 @@ class DialogParameters : public ParametersLink {
 
   std::string ProfileName() const override { return dialog_.controller().pickerText(); }
   std::string LexicalDatabaseFile() const override { return database_.file(); }
+  LogKeeping Logs() const override { return dialog_.logKeeping(); }
+  void SetLogs(const LogKeeping& logs) override { dialog_.SetLogKeeping(logs); }
 
  private:
   TBLEUMod2& engine_;

@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "gui/settings/LogKeeping.h"
+
 namespace kestar {
 
 class ParametersLink {
@@ -34,6 +36,9 @@ class ParametersLink {
   virtual std::string ProfileName() const = 0;
   // The file of the lexical database the scorer's lookups serve; empty when none was loaded.
   virtual std::string LexicalDatabaseFile() const = 0;
+  // The desktop's log settings, shown on the dialog's General page (OK sets them).
+  virtual LogKeeping Logs() const = 0;
+  virtual void SetLogs(const LogKeeping& logs) = 0;
 };
 
 }  // namespace kestar

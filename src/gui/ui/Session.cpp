@@ -18,24 +18,61 @@ constexpr const char* kCountKey = "Total Reference Files";
 constexpr const char* kPathKey = "Reference File Path ";
 constexpr const char* kParametersSection = "Parameters";
 constexpr const char* kProfileKey = "Last Profile Name";
+constexpr const char* kRecentSection = "Recent Files";
+constexpr const char* kRecentCountKey = "Total Recent Sets";
+constexpr const char* kRecentCandidateKey = "Candidate File Path ";      // + set
+constexpr const char* kRecentReferencesKey = "Total Reference Files ";   // + set
+constexpr const char* kRecentReferenceKey = "Reference File Path ";      // + set + "." + reference
+constexpr const char* kFoldersSection = "Folders";
+constexpr const char* kLastFolderKey = "Last Folder";
+constexpr const char* kLogsSection = "Logs";
+constexpr const char* kKeepLogKey = "Keep Detailed Log";
+constexpr const char* kLogsKeptKey = "Logs Kept";
+
+// A count as the file gives it, no larger than the lines it has: every key takes a line.
+long long CountOf(const IniFile& ini, const char* section, const std::string& key, long long lines) {
+  return std::clamp<long long>(ini.ReadInteger(section, key, 0), 0, lines);
+}
+
+// The entries `key` + 0 .. count-1 that are there and not empty.
+std::vector<std::string> ListOf(const IniFile& ini, const char* section, const std::string& key, long long count) {
+  std::vector<std::string> entries;
+  for (long long k = 0; k < count; ++k) {
+    std::string entry = ini.ReadString(section, key + std::to_string(k), "");
+    if (!entry.empty()) entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+void WriteList(IniFile& ini, const char* section, const std::string& countKey, const std::string& key,
+               const std::vector<std::string>& entries) {
+  ini.WriteInteger(section, countKey, static_cast<long long>(entries.size()));
+  for (size_t k = 0; k < entries.size(); ++k) ini.WriteString(section, key + std::to_string(k), entries[k]);
+}
 
 }  // namespace
 
 Session ReadSession(const std::string& path) {
   const IniFile ini(path);
+  const long long lines = IsExistingFile(path) ? static_cast<long long>(ReadTextLines(path).size()) : 0;
   Session session;
   session.candidateFile = ini.ReadString(kCandidateSection, kCandidateKey, "");
-  long long count = ini.ReadInteger(kReferenceSection, kCountKey, 0);
-  // Every key takes a line, so a larger count cannot name more entries.
-  if (count > 0 && IsExistingFile(path)) {
-    count = std::min<long long>(count, static_cast<long long>(ReadTextLines(path).size()));
-  }
-  for (long long k = 0; k < count; ++k) {
-    const std::string key = kPathKey + std::to_string(k);
-    if (ini.HasKey(kReferenceSection, key))
-      session.referenceFiles.push_back(ini.ReadString(kReferenceSection, key, ""));
-  }
+  session.referenceFiles =
+      ListOf(ini, kReferenceSection, kPathKey, CountOf(ini, kReferenceSection, kCountKey, lines));
   session.lastProfile = ini.ReadString(kParametersSection, kProfileKey, "");
+  const long long sets = CountOf(ini, kRecentSection, kRecentCountKey, lines);
+  for (long long s = 0; s < sets; ++s) {
+    const std::string n = std::to_string(s);
+    FileSet set;
+    set.candidateFile = ini.ReadString(kRecentSection, kRecentCandidateKey + n, "");
+    set.referenceFiles = ListOf(ini, kRecentSection, kRecentReferenceKey + n + ".",
+                                CountOf(ini, kRecentSection, kRecentReferencesKey + n, lines));
+    if (!set.candidateFile.empty()) session.recent.push_back(std::move(set));
+  }
+  session.lastFolder = ini.ReadString(kFoldersSection, kLastFolderKey, "");
+  session.logs.keepLog = ini.ReadBool(kLogsSection, kKeepLogKey, session.logs.keepLog);
+  session.logs.logsKept = static_cast<int>(std::clamp<long long>(
+      ini.ReadInteger(kLogsSection, kLogsKeptKey, session.logs.logsKept), LogKeeping::kMinKept, LogKeeping::kMaxKept));
   return session;
 }
 
@@ -44,12 +81,26 @@ void WriteSession(const std::string& path, const Session& session) {
   if (!folder.empty()) CreateKestarHome(folder.string());
   IniFile ini(path);
   ini.WriteString(kCandidateSection, kCandidateKey, session.candidateFile);
-  ini.WriteInteger(kReferenceSection, kCountKey, static_cast<long long>(session.referenceFiles.size()));
-  for (size_t k = 0; k < session.referenceFiles.size(); ++k) {
-    ini.WriteString(kReferenceSection, kPathKey + std::to_string(k), session.referenceFiles[k]);
-  }
+  WriteList(ini, kReferenceSection, kCountKey, kPathKey, session.referenceFiles);
   ini.WriteString(kParametersSection, kProfileKey, session.lastProfile);
+  ini.WriteInteger(kRecentSection, kRecentCountKey, static_cast<long long>(session.recent.size()));
+  for (size_t s = 0; s < session.recent.size(); ++s) {
+    const std::string n = std::to_string(s);
+    ini.WriteString(kRecentSection, kRecentCandidateKey + n, session.recent[s].candidateFile);
+    WriteList(ini, kRecentSection, kRecentReferencesKey + n, kRecentReferenceKey + n + ".",
+              session.recent[s].referenceFiles);
+  }
+  ini.WriteString(kFoldersSection, kLastFolderKey, session.lastFolder);
+  ini.WriteBool(kLogsSection, kKeepLogKey, session.logs.keepLog);
+  ini.WriteInteger(kLogsSection, kLogsKeptKey, session.logs.logsKept);
   ini.Save();
+}
+
+void RememberFileSet(std::vector<FileSet>& recent, const FileSet& set) {
+  if (set.candidateFile.empty()) return;
+  std::erase(recent, set);
+  recent.insert(recent.begin(), set);
+  if (recent.size() > kRecentSetsKept) recent.resize(kRecentSetsKept);
 }
 
 }  // namespace kestar

@@ -1,6 +1,7 @@
 #include "gui/widgets/GridExport.h"
 #include "gui/widgets/Bytes.h"
 
+#include <QFileInfo>
 #include <QString>
 
 #include "gui/widgets/DataGrid.h"
@@ -13,10 +14,11 @@ namespace kestar {
 namespace {
 
 template <typename Export>
-void AskAndExport(Dialogs& dialogs, QWidget* parent, const QString& caption, Export&& write) {
-  const QString path = dialogs.SaveFileName(parent, caption);
-  if (path.isEmpty()) return;
-  const std::string file = Bytes(path);
+void AskAndExport(Dialogs& dialogs, QWidget* parent, const QString& caption, const QString& filter,
+                  const QString& extension, Export&& write) {
+  const QString chosen = dialogs.ChooseSaveFile(parent, caption, filter);
+  if (chosen.isEmpty()) return;
+  const std::string file = Bytes(WithDefaultExtension(chosen, extension));
   try {
     write(file);
   } catch (const FileError& failure) {
@@ -26,12 +28,21 @@ void AskAndExport(Dialogs& dialogs, QWidget* parent, const QString& caption, Exp
 
 }  // namespace
 
+QString WithDefaultExtension(const QString& path, const QString& extension) {
+  const QString name = QFileInfo(path).fileName();
+  // A leading dot names a hidden file, not an extension.
+  if (name.lastIndexOf('.') > 0 && !name.endsWith('.')) return path;
+  return path + (path.endsWith('.') ? "" : ".") + extension;
+}
+
 void AskAndExportToXlsx(DataGrid& grid, Dialogs& dialogs, QWidget* parent) {
-  AskAndExport(dialogs, parent, "Export to Excel", [&grid](const std::string& path) { grid.ExportToXlsx(path); });
+  AskAndExport(dialogs, parent, "Export to Excel", "Excel Files (*.xlsx);;All Files (*)", "xlsx",
+               [&grid](const std::string& path) { grid.ExportToXlsx(path); });
 }
 
 void AskAndExportToText(DataGrid& grid, Dialogs& dialogs, QWidget* parent) {
-  AskAndExport(dialogs, parent, "Export to Text", [&grid](const std::string& path) { grid.ExportToText(path); });
+  AskAndExport(dialogs, parent, "Export to Text", "Text Files (*.txt);;All Files (*)", "txt",
+               [&grid](const std::string& path) { grid.ExportToText(path); });
 }
 
 }  // namespace kestar

@@ -1,8 +1,11 @@
 // AskAndExportToXlsx, AskAndExportToText: a window's two export buttons.
 //
 // The two exports of a window's grid, as its buttons run them: the user picks
-// the file, a failure is shown in an error box.
+// the file (a name without an extension gets ".xlsx" or ".txt"), a failure is
+// shown in an error box.
 #pragma once
+
+#include <QString>
 
 class QWidget;
 
@@ -13,5 +16,8 @@ class Dialogs;
 
 void AskAndExportToXlsx(DataGrid& grid, Dialogs& dialogs, QWidget* parent);
 void AskAndExportToText(DataGrid& grid, Dialogs& dialogs, QWidget* parent);
+
+// `path` with ".`extension`" added when its file name has no extension.
+QString WithDefaultExtension(const QString& path, const QString& extension);
 
 }  // namespace kestar
