@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
@@ -27,6 +28,7 @@
 #include "engine/BLEUMod2.h"
 #include "gui/settings/BLEUParam2.h"
 #include "gui/settings/ExceptSyn.h"
+#include "gui/settings/WordNetLoader.h"
 #include "gui/settings/meteorParams.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/FileEdit.h"
@@ -489,6 +491,86 @@ class BLEUParam2Test : public QObject {
     Click("btnGetPos");
     QCOMPARE(LastBox().text, QString("POS=n/v"));
     QCOMPARE(dialogs_->boxes[dialogs_->boxes.size() - 2].text, QString("Root||"));
+  }
+
+  // The Root Matching page with its file field on screen.
+  FileEdit* ShowWordnetField() {
+    form_->show();
+    Child<QComboBox>("cbMatchType")->setCurrentIndex(1);
+    Child<QCheckBox>("cbUseSyn")->setChecked(true);
+    Child<QTabWidget>("pages")->setCurrentWidget(Child<QWidget>("pageRootMatching"));
+    return Child<FileEdit>("wordnetFile");
+  }
+
+  // The full-size word net, chosen with the browse button, loads on a worker
+  // under a busy cursor while the window goes on; then the tests ask it.
+  void choosingAWordnetFileLoadsItInTheBackground() {
+    const QString packed = QString(KESTAR_SHARED_DATA) + "/wordnet-en/pwn30-en.table.csv.gz";
+    if (!QFile::exists(packed)) QSKIP("wordnet-en/pwn30-en.table.csv.gz not found in " KESTAR_SHARED_DATA);
+    const QString table = dir_->filePath("pwn30-en.csv");
+    QProcess gzip;
+    gzip.setStandardOutputFile(table);
+    gzip.start("gzip", {"-dc", packed});
+    QVERIFY(gzip.waitForFinished(60000) && gzip.exitCode() == 0);
+    Create();
+    FileEdit* field = ShowWordnetField();
+    dialogs_->fileAnswers = {table};
+    QTest::mouseClick(field->browseButton(), Qt::LeftButton);
+    QCOMPARE(field->text(), table);
+    QVERIFY(form_->wordnetLoader().busy());
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    QCOMPARE(wordNet_->size(), 0u);  // the rows are put in place by the window's thread
+    QTRY_VERIFY_WITH_TIMEOUT(!form_->wordnetLoader().busy(), 110000);
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(wordNet_->size(), 206941u);
+    QCOMPARE(QString::fromStdString(wordNet_->file()), table);
+    dialogs_->inputs = {QString("dog"), QString("canine")};
+    Click("btnTestHypernym");
+    QCOMPARE(LastBox().text, QString("Hypernym Match !\n\rLevel = 1"));
+    dialogs_->inputs = {QString("dog")};
+    Click("btnGetPos");
+    QCOMPARE(LastBox().text, QString("POS=n/v"));
+    QCOMPARE(dialogs_->Count("error"), 0);
+  }
+
+  // A test pressed before the file shown has loaded loads it first, and a
+  // test before any file leaves no "no match" in the cache behind.
+  void testsTestTheFileShown() {
+    test::WriteFile(HomeFile("a.csv"), "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;s2\nbina;1;s2;n;\n");
+    test::WriteFile(HomeFile("b.csv"), "word;senseNo;synsetID;pos;hypernymID\nev;1;s1;n;\nkonut;1;s1;n;\n");
+    Create();
+    FileEdit* field = ShowWordnetField();
+    dialogs_->inputs = {QString("ev"), QString("bina")};
+    Click("btnTestHypernym");
+    QCOMPARE(LastBox().text, QString("No Hypernym Match!"));
+    QCOMPARE(wordNet_->hypernymCache.Find(PairKey("ev", "bina")), nullptr);
+    // Typed, not yet settled: the test loads it.
+    field->lineEdit()->setText("a.csv");
+    dialogs_->inputs = {QString("ev"), QString("bina")};
+    Click("btnTestHypernym");
+    QCOMPARE(LastBox().text, QString("Hypernym Match !\n\rLevel = 1"));
+    QCOMPARE(QString::fromStdString(wordNet_->file()), HomeFile("a.csv"));
+    // Another file, dropped on the field.
+    auto* mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(HomeFile("b.csv"))});
+    QDragEnterEvent enter(QPoint(2, 2), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->lineEdit(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(2, 2), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(field->lineEdit(), &drop);
+    QCOMPARE(field->text(), HomeFile("b.csv"));
+    dialogs_->inputs = {QString("konut"), QString("ev")};
+    Click("btnTestSynonym");
+    QCOMPARE(LastBox().text, QString("Synonym!"));
+    delete mime;
+    // A file that is not there is named, not tested.
+    field->lineEdit()->setText("gone.csv");
+    const int inputs = dialogs_->Count("input");
+    Click("btnTestSynonym");
+    QCOMPARE(LastBox().kind, QString("error"));
+    QCOMPARE(LastBox().text, QString("WordNET file can not be found!"));
+    QCOMPARE(dialogs_->Count("input"), inputs);
   }
 
   void badFilesAreReportedAndTheWorkingCopyStays() {

@@ -1,6 +1,7 @@
 // Drives the main window as a user would: files named, buttons clicked,
 // boxes answered by the seam, runs waited for through runFinished. Every
 // test has its own Kestar home in a temporary folder.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -220,6 +223,190 @@ class MainFormTest : public QObject {
     QCOMPARE(QString::fromStdString(form_->lastRun().logFileName), home_ + "/" + expected);
     QVERIFY(test::ReadFile(home_ + "/" + expected).contains("<?xml"));
     for (const QString& name : present) QCOMPARE(test::ReadFile(home_ + "/" + name), QByteArray("old"));
+  }
+
+  // What the statistics window says of the log.
+  QString StatLogText() {
+    QString text;
+    WithModal(ButtonOf("btnStats"), [&](QWidget* modal) {
+      text = Child<QLabel>(modal, "logLocation")->text();
+      static_cast<QDialog*>(modal)->accept();
+    });
+    return text;
+  }
+
+  // Sends a drag of local files onto `target` and drops it; false when the drag was refused.
+  static bool DropFiles(QWidget* target, const QStringList& files) {
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const QString& file : files) urls << QUrl::fromLocalFile(file);
+    mime.setUrls(urls);
+    QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    if (!enter.isAccepted()) return false;
+    QDropEvent drop(QPointF(3, 3), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    return drop.isAccepted();
+  }
+
+  void filesDroppedOnTheFieldAndTheList() {
+    MakeForm();
+    auto* candidate = Child<QLineEdit>(form_.get(), "edCandFile");
+    QVERIFY(DropFiles(candidate, {File("c.txt"), File("d.txt")}));
+    QCOMPARE(candidate->text(), File("c.txt"));
+    QVERIFY(DropFiles(List()->viewport(), {File("r0.txt"), File("r1.txt")}));
+    QVERIFY(DropFiles(List()->viewport(), {File("r2.txt")}));
+    QCOMPARE(List()->count(), 3);
+    QCOMPARE(List()->item(2)->text(), File("r2.txt"));
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("3 reference(s)"));
+    // Not a local file: left to the widget, which takes no URL.
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/r.txt")});
+    QDragEnterEvent enter(QPoint(3, 3), Qt::CopyAction, &web, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(List()->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+  }
+
+  // Each run's files go first in Recent; an entry puts its files back; the list outlives the session.
+  void recentSetsOfFiles() {
+    MakeForm();
+    WriteCorpus("a b c d\n", "a b c d\n", 2);
+    QVERIFY(Run());
+    const QStringList first{File("ref0.txt"), File("ref1.txt")};
+    test::WriteFile(File("other.txt"), "a b\n");
+    SetFiles(File("other.txt"), {File("ref0.txt")});
+    QVERIFY(Run());
+    auto* menu = Child<QMenu>(form_.get(), "recentMenu");
+    QCOMPARE(Child<QToolButton>(form_.get(), "btnRecent")->menu(), menu);
+    Child<QAction>(menu, "actionRecent1")->trigger();  // the older set
+    QCOMPARE(Text("edCandFile"), File("cand.txt"));
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(List()->item(1)->text(), first[1]);
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("2 reference(s)"));
+    QVERIFY(Run());  // the same set again: first, and not twice
+    form_->close();
+    const Session saved = ReadSession(Bytes(home_ + "/session.ini"));
+    QCOMPARE(saved.recent.size(), size_t{2});
+    QCOMPARE(saved.recent[0].candidateFile, Bytes(File("cand.txt")));
+    QCOMPARE(saved.recent[0].referenceFiles.size(), size_t{2});
+    QCOMPARE(saved.recent[1], (FileSet{Bytes(File("other.txt")), {Bytes(File("ref0.txt"))}}));
+    form_.reset();
+    MakeForm();
+    menu = Child<QMenu>(form_.get(), "recentMenu");
+    SetFiles("", {});
+    Child<QAction>(menu, "actionRecent1")->trigger();
+    QCOMPARE(Text("edCandFile"), File("other.txt"));
+    QCOMPARE(List()->count(), 1);
+    Child<QAction>(menu, "actionClearRecent")->trigger();
+    QStringList entries;
+    for (const QAction* action : menu->actions()) entries << action->text();
+    QCOMPARE(entries, (QStringList{"No recent files", "", "&Clear Recent"}));
+    form_->close();
+    QVERIFY(ReadSession(Bytes(home_ + "/session.ini")).recent.empty());
+  }
+
+  // The candidate chooser opens on the file shown, with its filter selected
+  // (All Files when no other matches); with no file shown it opens where the
+  // last chooser left off, also after a restart.
+  void choosersStartNearTheFileShown_data() {
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("reference") << "sys.ref0"
+                               << "Reference Files (*.ref*)";
+    QTest::newRow("text") << "sys.txt"
+                          << "Text Files (*.txt*)";
+    QTest::newRow("other") << "sys.hyp"
+                           << "All Files (*)";
+    QTest::newRow("no extension") << "output"
+                                  << "All Files (*)";
+  }
+  void choosersStartNearTheFileShown() {
+    QFETCH(QString, shown);
+    QFETCH(QString, filter);
+    MakeForm();
+    QDir().mkpath(File("corpus"));
+    QDir().mkpath(File("picked"));
+    Child<QLineEdit>(form_.get(), "edCandFile")->setText(File("corpus/" + shown));
+    dialogs_->fileAnswers = {File("picked/c.txt")};
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnCandSelect"), Qt::LeftButton);
+    QCOMPARE(dialogs_->choosers.size(), 1);
+    QCOMPARE(dialogs_->choosers[0].start.folder, File("corpus"));
+    QCOMPARE(dialogs_->choosers[0].start.file, File("corpus/" + shown));
+    QCOMPARE(dialogs_->choosers[0].start.selectedFilter, filter);
+    QCOMPARE(Text("edCandFile"), File("picked/c.txt"));
+    // References open near the candidate when the list is empty, then near the last reference.
+    SetFiles(File("corpus/" + shown), {});
+    dialogs_->filesAnswers = {{File("picked/r0.txt")}};
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnRefAdd"), Qt::LeftButton);
+    QCOMPARE(dialogs_->choosers.last().start.folder, File("corpus"));
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnRefAdd"), Qt::LeftButton);  // cancelled
+    QCOMPARE(dialogs_->choosers.last().start.folder, File("picked"));
+    form_->close();
+    form_.reset();
+    dialogs_ = std::make_unique<test::RecordingDialogs>();  // a new program: nothing in memory
+    MakeForm();
+    SetFiles("", {});
+    QTest::mouseClick(Child<QToolButton>(form_.get(), "btnCandSelect"), Qt::LeftButton);
+    QCOMPARE(dialogs_->choosers.last().start.folder, File("picked"));
+    QCOMPARE(dialogs_->choosers.last().start.selectedFilter, QString());
+  }
+
+  void emptyReferenceEntriesInTheSessionAreDropped() {
+    WriteSessionText(
+        "[Reference Files]\nTotal Reference Files=4\nReference File Path 0=/data/r0\nReference File Path 1=\n"
+        "Reference File Path 3=/data/r3\n");
+    MakeForm();
+    QCOMPARE(List()->count(), 2);
+    QCOMPARE(List()->item(0)->text(), QString("/data/r0"));
+    QCOMPARE(List()->item(1)->text(), QString("/data/r3"));
+    QCOMPARE(Child<QLabel>(form_.get(), "labelNumOfRefFiles")->text(), QString("2 reference(s)"));
+  }
+
+  // The General page's settings: the newest logs stay, only logs go, and
+  // with "Keep detailed log" off a run writes none.
+  void logsAreKeptAsTheGeneralPageSays() {
+    QDir().mkpath(home_);
+    const auto age = [this](const QString& name, int hours) {
+      test::WriteFile(home_ + "/" + name, "old");
+      std::filesystem::last_write_time(Bytes(home_ + "/" + name),
+                                       std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+    };
+    age("KestarLog1.xml", 1);  // the newest of the old ones
+    age("KestarLog2.xml", 3);
+    age("KestarLog2.html", 3);  // its page goes with it
+    age("KestarLog3.xml", 2);
+    for (const char* other : {"KestarLog01.xml", "KestarLog.xml", "KestarLog5.xml.bak", "kestarlog6.xml", "notes.xml"})
+      age(other, 9);
+    QDir().mkpath(home_ + "/KestarLog7.xml");  // a folder of that name is no log
+    MakeForm();
+    const auto setLogs = [this](bool keep, int kept) {
+      WithModal(ButtonOf("btnParams"), [&](QWidget* modal) {
+        Child<QCheckBox>(modal, "cbKeepLog")->setChecked(keep);
+        if (keep) Child<QSpinBox>(modal, "seLogsKept")->setValue(kept);
+        QTest::mouseClick(Child<QPushButton>(modal, "btnSave"), Qt::LeftButton);
+      });
+    };
+    WithModal(ButtonOf("btnParams"), [&](QWidget* modal) {
+      QVERIFY(Child<QCheckBox>(modal, "cbKeepLog")->isChecked());
+      QCOMPARE(Child<QSpinBox>(modal, "seLogsKept")->value(), 20);
+      QTest::mouseClick(Child<QPushButton>(modal, "btnCancel"), Qt::LeftButton);
+    });
+    setLogs(true, 2);
+    WriteCorpus("a b c d\n", "a b c d\n");
+    QVERIFY(Run());
+    QCOMPARE(QString::fromStdString(form_->lastRun().logFileName), home_ + "/KestarLog4.xml");
+    QStringList left = QDir(home_).entryList({"*Log*", "notes.xml"}, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    left.sort();
+    QCOMPARE(left, (QStringList{"KestarLog.xml", "KestarLog01.xml", "KestarLog1.xml", "KestarLog4.xml",
+                                "KestarLog5.xml.bak", "KestarLog7.xml", "kestarlog6.xml", "notes.xml"}));
+    QCOMPARE(StatLogText(), "Detailed log: " + home_ + "/KestarLog4.xml");
+    setLogs(false, 2);
+    QVERIFY(Run());
+    QVERIFY(form_->lastRun().logFileName.empty());
+    QVERIFY(!QFileInfo::exists(home_ + "/KestarLog2.xml"));
+    QCOMPARE(StatLogText(), QString(kNoLogKept));
+    form_->close();
+    QCOMPARE(ReadSession(Bytes(home_ + "/session.ini")).logs, (LogKeeping{false, 2}));
   }
 
   void resultsFollowMaxNAndMeteor() {
@@ -685,8 +872,9 @@ class MainFormTest : public QObject {
       visited << QApplication::focusWidget()->objectName();
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    const QStringList expected{"profiles",   "edCandFile",  "btnCandSelect", "btnCandView", "refFileList", "btnRefAdd",
-                               "btnRefView", "btnEvaluate", "btnParams",     "btnRecent",   "btnTools",    "btnHelp",     "btnAbout"};
+    const QStringList expected{"profiles",  "edCandFile", "btnCandSelect", "btnCandView", "refFileList",
+                               "btnRefAdd", "btnRefView", "btnEvaluate",   "btnParams",   "btnRecent",
+                               "btnTools",  "btnHelp",    "btnAbout"};
     QCOMPARE(visited, expected);
     // A click still reaches a result, to copy it.
     QCOMPARE(Child<QLineEdit>(form_.get(), "edBLEU")->focusPolicy(), Qt::ClickFocus);

@@ -1,5 +1,6 @@
 // The evaluation statistics window over fixed run figures, and the small
 // rules of the main window's texts (progress, elapsed time).
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -149,6 +150,63 @@ class StatFormTest : public QObject {
     QTest::mouseClick(Child<QPushButton>(&stat, "btnExportExcel"), Qt::LeftButton);
     QCOMPARE(dialogs.boxes.size(), 1);
     QVERIFY(dialogs.boxes[0].text.contains("stat.xlsx"));
+  }
+
+  // A name typed without an extension gets the export's own; one with an extension stays.
+  void exportAddsTheMissingExtension_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("excel") << "btnExportExcel"
+                           << "stat"
+                           << "stat.xlsx";
+    QTest::newRow("text") << "btnExportText"
+                          << "stat"
+                          << "stat.txt";
+    QTest::newRow("text with its own") << "btnExportText"
+                                       << "stat.tsv"
+                                       << "stat.tsv";
+    QTest::newRow("trailing dot") << "btnExportExcel"
+                                  << "stat."
+                                  << "stat.xlsx";
+    QTest::newRow("hidden name") << "btnExportText"
+                                 << ".stat"
+                                 << ".stat.txt";
+  }
+  void exportAddsTheMissingExtension() {
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    const LastRun run = SampleRun();
+    QTemporaryDir dir;
+    test::RecordingDialogs dialogs;
+    RecordingLauncher launcher;
+    TBLEUStatForm stat(run, launcher, dialogs);
+    stat.show();
+    dialogs.fileAnswers = {dir.filePath(typed)};
+    QTest::mouseClick(Child<QPushButton>(&stat, button.toLatin1().constData()), Qt::LeftButton);
+    QVERIFY(dialogs.boxes.isEmpty());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{written});
+    QVERIFY(dialogs.choosers.last().filter.endsWith(";;All Files (*)"));
+  }
+
+  // The window says where the log is, or why the run has none.
+  void saysWhereTheLogIs() {
+    LastRun run = SampleRun();
+    test::RecordingDialogs dialogs;
+    RecordingLauncher launcher;
+    TBLEUStatForm stat(run, launcher, dialogs);
+    run.logFileName = "/home/u/.local/share/kestar/KestarLog3.xml";
+    stat.show();
+    QCOMPARE(Child<QLabel>(&stat, "logLocation")->text(),
+             QString("Detailed log: /home/u/.local/share/kestar/KestarLog3.xml"));
+    QVERIFY(Child<QPushButton>(&stat, "btnViewLog")->isEnabled());
+    stat.hide();
+    run.logFileName.clear();
+    run.logNote = kNoLogKept;
+    stat.show();
+    QCOMPARE(Child<QLabel>(&stat, "logLocation")->text(), QString(kNoLogKept));
+    QVERIFY(!Child<QPushButton>(&stat, "btnViewLog")->isEnabled());
   }
 
   // The log becomes a page beside it, which the launcher is asked to open;

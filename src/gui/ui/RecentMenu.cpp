@@ -27,6 +27,7 @@ void RecentMenu::Rebuild() {
   // Later, not at once: the action being triggered may be among them.
   for (QAction* old : actions()) {
     removeAction(old);
+    old->setObjectName(QString());
     old->deleteLater();
   }
   if (sets_.empty()) {
@@ -39,8 +40,8 @@ void RecentMenu::Rebuild() {
                                                          : QString("%1 references").arg(set.referenceFiles.size());
     // "&1".."&9", then "1&0": each entry has its key.
     const QString number = i < 9 ? QString("&%1").arg(i + 1) : QString("1&0");
-    QAction* action = addAction(QString("%1  %2 (%3) in %4").arg(number, candidate.fileName(), count,
-                                                                 candidate.path()));
+    QAction* action =
+        addAction(QString("%1  %2 (%3) in %4").arg(number, candidate.fileName(), count, candidate.path()));
     action->setObjectName(QString("actionRecent%1").arg(i));
     QString tip = "Candidate: " + FromBytes(set.candidateFile);
     for (const std::string& reference : set.referenceFiles) tip += "\nReference: " + FromBytes(reference);
