@@ -173,7 +173,7 @@ class TBLEUForm : public QWidget {
   bool closePending_ = false;
   std::optional<int> pendingPick_;  // a profile picked during a run
   ScorerParams runParams_;          // of the run going on
-  std::string runLogFileName_;  // empty: the run writes no log
+  std::string runLogFileName_;      // empty: the run writes no log
   int runLogsKept_ = 0;
   std::unique_ptr<EvaluationJob> job_;
   QThreadPool pool_;  // destroyed first: it waits for a job still running

@@ -20,9 +20,9 @@ constexpr const char* kParametersSection = "Parameters";
 constexpr const char* kProfileKey = "Last Profile Name";
 constexpr const char* kRecentSection = "Recent Files";
 constexpr const char* kRecentCountKey = "Total Recent Sets";
-constexpr const char* kRecentCandidateKey = "Candidate File Path ";      // + set
-constexpr const char* kRecentReferencesKey = "Total Reference Files ";   // + set
-constexpr const char* kRecentReferenceKey = "Reference File Path ";      // + set + "." + reference
+constexpr const char* kRecentCandidateKey = "Candidate File Path ";     // + set
+constexpr const char* kRecentReferencesKey = "Total Reference Files ";  // + set
+constexpr const char* kRecentReferenceKey = "Reference File Path ";     // + set + "." + reference
 constexpr const char* kFoldersSection = "Folders";
 constexpr const char* kLastFolderKey = "Last Folder";
 constexpr const char* kLogsSection = "Logs";
@@ -57,8 +57,7 @@ Session ReadSession(const std::string& path) {
   const long long lines = IsExistingFile(path) ? static_cast<long long>(ReadTextLines(path).size()) : 0;
   Session session;
   session.candidateFile = ini.ReadString(kCandidateSection, kCandidateKey, "");
-  session.referenceFiles =
-      ListOf(ini, kReferenceSection, kPathKey, CountOf(ini, kReferenceSection, kCountKey, lines));
+  session.referenceFiles = ListOf(ini, kReferenceSection, kPathKey, CountOf(ini, kReferenceSection, kCountKey, lines));
   session.lastProfile = ini.ReadString(kParametersSection, kProfileKey, "");
   const long long sets = CountOf(ini, kRecentSection, kRecentCountKey, lines);
   for (long long s = 0; s < sets; ++s) {

@@ -30,9 +30,9 @@ struct FileSet {
 struct Session {
   std::string candidateFile;
   std::vector<std::string> referenceFiles;
-  std::string lastProfile;     // empty: no profile is loaded at start
+  std::string lastProfile;      // empty: no profile is loaded at start
   std::vector<FileSet> recent;  // most recent first
-  std::string lastFolder;      // where a file chooser opens when no file is shown
+  std::string lastFolder;       // where a file chooser opens when no file is shown
   LogKeeping logs;
   bool operator==(const Session&) const = default;
 };

@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Bytes.h"
+#include "gui/widgets/Dialogs.h"
 
 namespace kestar {
 
