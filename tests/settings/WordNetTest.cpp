@@ -182,6 +182,27 @@ TEST(WordNetLoad, ZeroLinesKeepTheTableAndAHeaderAloneEmptiesIt) {
   EXPECT_THROW(database.Load(dir.File("absent.csv")), FileError);
 }
 
+// Read leaves the table as it is, Adopt puts the rows read in place as Load would.
+TEST(WordNetLoad, ReadThenAdoptIsLoad) {
+  test::ScratchDir dir;
+  WordNet database;
+  const std::string first = dir.Write("first.csv", std::string(kHeader) + "ev;1;s1;n;\n");
+  database.Load(first);
+  const std::string second = dir.Write("second.csv", std::string(kHeader) + "konut;1;s1;n;\nbina;1;s1;n;\n");
+  WordNet::PendingLoad pending = database.Read(second);
+  EXPECT_EQ(database.size(), 1u);
+  EXPECT_EQ(database.file(), first);
+  EXPECT_TRUE(database.HasWord("ev"));
+  database.Adopt(std::move(pending));
+  EXPECT_EQ(Words(database), (std::vector<std::string>{"bina:1", "konut:1"}));
+  EXPECT_EQ(database.file(), second);
+  EXPECT_TRUE(database.IsSynonym("bina", "konut"));
+  database.Adopt(database.Read(dir.Write("empty.csv", "")));  // zero lines change nothing
+  EXPECT_EQ(database.size(), 2u);
+  EXPECT_EQ(database.file(), second);
+  EXPECT_THROW(database.Read(dir.File("absent.csv")), FileError);
+}
+
 TEST(WordNetLookup, GetPOSJoinsPartsOfSpeechWithATextTest) {
   WordNet database;
   database.LoadFromBytes(std::string(kHeader) +
