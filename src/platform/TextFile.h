@@ -55,12 +55,15 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 class FileBytes {
  public:
   explicit FileBytes(const std::string& path);
+  // A copy of bytes the caller holds in memory, standing for a file.
+  static FileBytes Copy(std::string_view bytes);
   // The bytes as they are, byte order mark included.
   std::string_view bytes() const { return {storage_ ? storage_.get() : "", size_}; }
   // The bytes without a leading UTF-8 byte order mark.
   std::string_view text() const;
 
  private:
+  FileBytes() = default;
   struct Free {
     void operator()(char* data) const;
   };
