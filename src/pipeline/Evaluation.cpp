@@ -336,7 +336,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   scorer.onYield = nullptr;
   scorer.onNote = [](const std::string&) {};
 
-  evaluation.signature = RequestSignature(r);
+  evaluation.signature = RequestSignature(r, !r.sentencesFile.empty());
 
   if (!evaluation.HasScores()) return evaluation;
   if (r.confidence || r.pairedBootstrap || r.pairedRandomization) {
@@ -373,7 +373,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   return evaluation;
 }
 
-std::string RequestSignature(const EvaluationRequest& r) {
+std::string RequestSignature(const EvaluationRequest& r, bool sentenceScores) {
   SignatureFacts facts;
   facts.referenceCount = static_cast<int>(r.references.size());
   facts.tokenize = r.tokenize;
@@ -381,7 +381,7 @@ std::string RequestSignature(const EvaluationRequest& r) {
   facts.chrf = r.chrf;
   facts.chrfWordOrder = r.chrfWordOrder;
   facts.corpusSmoothing = CorpusSmoothingInEffect(r.params, *ParseBleuSmoothing(r.corpusSmoothing));
-  if (!r.sentencesFile.empty()) facts.sentenceSmoothing = *ParseSentenceSmoothing(r.smoothing);
+  if (sentenceScores) facts.sentenceSmoothing = *ParseSentenceSmoothing(r.smoothing);
   if (!r.lexicalDatabaseFile.empty()) facts.lexicalDatabaseHash = ShortHash(ReadFileBytes(r.lexicalDatabaseFile));
   facts.confidenceSamples = r.confidence.value_or(0);
   facts.pairedBootstrapSamples = r.pairedBootstrap.value_or(0);

@@ -188,8 +188,9 @@ class EvaluationRun {
   const std::unique_ptr<TBLEUMod2> scorer_;
 };
 
-// The signature of the figures a run of `request` gives (a checked request).
-std::string RequestSignature(const EvaluationRequest& request);
+// The signature of the figures a run of `request` gives (a checked
+// request); `sentenceScores`: of its sentence scores, which adds their smoothing.
+std::string RequestSignature(const EvaluationRequest& request, bool sentenceScores);
 
 // EvaluationRun(request).Run(observer).
 Evaluation RunEvaluation(EvaluationRequest request, EvaluationObserver* observer = nullptr);

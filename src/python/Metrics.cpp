@@ -11,6 +11,7 @@
 #include "core/Scores.h"
 #include "core/Tokenizers.h"
 #include "platform/NumberFormat.h"
+#include "platform/OutOfMemory.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
 #include "platform/UsageError.h"
@@ -153,20 +154,26 @@ const ScoreFigures* FiguresOf(const SystemResult& system, const std::string& nam
   return found == system.figures.end() ? nullptr : &found->second;
 }
 
-Evaluation Run(EvaluationRequest request, const std::vector<std::string>& systems,
-               const std::vector<std::string>& references) {
+void AddTexts(EvaluationRequest& request, std::vector<std::string> systems, std::vector<std::string> references) {
   if (references.empty()) throw UsageError("no references given");
   for (size_t k = 0; k < systems.size(); ++k) {
     request.systems.push_back(SystemName(k, systems.size()));
-    request.texts[request.systems.back()] = systems[k];
+    request.texts[request.systems.back()] = std::move(systems[k]);
   }
   for (size_t j = 0; j < references.size(); ++j) {
     request.references.push_back(ReferenceName(j));
-    request.texts[request.references.back()] = references[j];
+    request.texts[request.references.back()] = std::move(references[j]);
   }
+}
+
+Evaluation Scored(EvaluationRequest request) {
   Evaluation evaluation = RunEvaluation(std::move(request));
+  // The texts are in memory, so a run without a score had bad input (lines
+  // that do not pair up) or too little memory.
   for (const SystemResult& system : evaluation.systems) {
-    if (!system.run.HasScore()) throw std::runtime_error(system.name + ": " + system.run.error);
+    if (system.run.HasScore()) continue;
+    if (IsOutOfMemoryText(system.run.error)) throw OutOfMemoryError(system.run.error);
+    throw UsageError(system.run.error);
   }
   return evaluation;
 }
@@ -263,15 +270,16 @@ MetricSpec KestarSpec(const KestarOptions& options) {
   return spec;
 }
 
-std::vector<std::vector<Score>> RunMetric(const MetricSpec& spec, const std::vector<std::string>& systems,
-                                          const std::vector<std::string>& references, const RunOptions& options) {
+std::vector<std::vector<Score>> RunMetric(const MetricSpec& spec, std::vector<std::string> systems,
+                                          std::vector<std::string> references, const RunOptions& options) {
   EvaluationRequest request = spec.request;
   request.jobs = options.jobs;
   request.confidence = options.confidence;
   request.pairedBootstrap = options.pairedBootstrap;
   request.pairedRandomization = options.pairedRandomization;
   request.seed = options.seed;
-  const Evaluation evaluation = Run(std::move(request), systems, references);
+  AddTexts(request, std::move(systems), std::move(references));
+  const Evaluation evaluation = Scored(std::move(request));
   std::vector<std::vector<Score>> scores;
   for (const SystemResult& system : evaluation.systems) {
     std::vector<Score>& list = scores.emplace_back();
@@ -296,11 +304,13 @@ std::vector<std::vector<Score>> RunMetric(const MetricSpec& spec, const std::vec
   return scores;
 }
 
-std::vector<Score> SentenceScores(const MetricSpec& spec, const std::string& hypothesis,
-                                  const std::vector<std::string>& references, int jobs) {
+std::vector<Score> SentenceScores(const MetricSpec& spec, std::string hypothesis, std::vector<std::string> references,
+                                  int jobs) {
   EvaluationRequest request = spec.request;
   request.jobs = jobs;
-  const Evaluation evaluation = Run(std::move(request), {hypothesis}, references);
+  AddTexts(request, {std::move(hypothesis)}, std::move(references));
+  const std::string signature = RequestSignature(request, true);
+  const Evaluation evaluation = Scored(std::move(request));
   const SystemResult& system = evaluation.systems.front();
   std::vector<Score> list;
   if (spec.kind == MetricKind::kChrf) {
@@ -322,14 +332,14 @@ std::vector<Score> SentenceScores(const MetricSpec& spec, const std::string& hyp
       m.fraction = system.run.meteorScore;
     }
   }
-  for (Score& s : list) s.signature = evaluation.signature;
+  for (Score& s : list) s.signature = signature;
   return list;
 }
 
 std::string SpecSignature(const MetricSpec& spec, int references) {
   EvaluationRequest request = spec.request;
   for (int j = 0; j < references; ++j) request.references.push_back(ReferenceName(static_cast<size_t>(j)));
-  return RequestSignature(request);
+  return RequestSignature(request, false);
 }
 
 }  // namespace kestar::python

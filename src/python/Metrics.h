@@ -27,12 +27,6 @@ struct MetricSpec {
   std::vector<std::string> warnings;  // of loading a profile or a database
 };
 
-// Texts given in memory, one line per segment.
-struct Streams {
-  std::string hypotheses;               // each segment followed by '\n'
-  std::vector<std::string> references;  // one per reference stream, the same form
-};
-
 // One figure as the field's metric API reports it.
 struct Score {
   std::string name;                   // "BLEU", "Kestar", "chrF2", "chrF2++", "METEOR"
@@ -73,8 +67,8 @@ struct KestarOptions {
 };
 MetricSpec KestarSpec(const KestarOptions& options);
 
-// Scores every system of `streams` (hypotheses of the systems, references
-// shared); `jobs` 0: every core.
+// Texts are given in memory, one per stream, each segment followed by '\n'.
+// Scores every system against the shared references; `jobs` 0: every core.
 struct RunOptions {
   int jobs = 0;
   std::optional<int> confidence;  // bootstrap samples
@@ -83,11 +77,11 @@ struct RunOptions {
   uint64_t seed = kDefaultSeed;
 };
 // One list of scores per system, the metric's own first (Kestar: then METEOR).
-std::vector<std::vector<Score>> RunMetric(const MetricSpec& spec, const std::vector<std::string>& systems,
-                                          const std::vector<std::string>& references, const RunOptions& options);
+std::vector<std::vector<Score>> RunMetric(const MetricSpec& spec, std::vector<std::string> systems,
+                                          std::vector<std::string> references, const RunOptions& options);
 // The score of one segment (sentence BLEU: exp smoothing, effective order).
-std::vector<Score> SentenceScores(const MetricSpec& spec, const std::string& hypothesis,
-                                  const std::vector<std::string>& references, int jobs);
+std::vector<Score> SentenceScores(const MetricSpec& spec, std::string hypothesis, std::vector<std::string> references,
+                                  int jobs);
 // The signature of a metric's corpus figure against `references` references.
 std::string SpecSignature(const MetricSpec& spec, int references);
 

@@ -107,13 +107,13 @@ struct PyMetric {
   Score Corpus(py::handle hypotheses, py::handle references, bool confidence, int samples, uint64_t seed,
                std::optional<int> jobsGiven) const {
     std::vector<std::string> systems{Joined(hypotheses, "hypotheses")};
-    const std::vector<std::string> refs = JoinedReferences(references);
+    std::vector<std::string> refs = JoinedReferences(references);
     RunOptions options;
     options.jobs = Jobs(jobsGiven);
     if (confidence) options.confidence = samples;
     options.seed = seed;
     py::gil_scoped_release release;
-    return RunMetric(spec, systems, refs, options).front().front();
+    return RunMetric(spec, std::move(systems), std::move(refs), options).front().front();
   }
   Score Sentence(py::handle hypothesis, py::handle references, std::optional<int> jobsGiven) const {
     if (!PyUnicode_Check(hypothesis.ptr()) && !PyBytes_Check(hypothesis.ptr())) {
@@ -121,10 +121,10 @@ struct PyMetric {
     }
     std::string hyp;
     AppendSegment(hyp, SegmentBytes(hypothesis, "hypothesis", 0), "hypothesis", 0);
-    const std::vector<std::string> refs = SentenceReferences(references);
+    std::vector<std::string> refs = SentenceReferences(references);
     const int jobs = Jobs(jobsGiven);
     py::gil_scoped_release release;
-    return SentenceScores(spec, hyp, refs, jobs).front();
+    return SentenceScores(spec, std::move(hyp), std::move(refs), jobs).front();
   }
 };
 
