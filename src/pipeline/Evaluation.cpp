@@ -40,9 +40,9 @@ void TokeniseLines(const std::string& file, const std::vector<std::string_view>&
 // Reads a file once: its lines as scored (changed by `tokenizer` when there
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
-TextLines ReadLinesOnce(const std::string& file, const std::string* given, LineTokenizer* tokenizer, bool chrfApart,
-                        LineTokenizer* chrfCase, TextLines& text) {
-  text.bytes = given ? std::make_unique<FileBytes>(FileBytes::Copy(*given)) : std::make_unique<FileBytes>(file);
+TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
+                        LineTokenizer* tokenizer, bool chrfApart, LineTokenizer* chrfCase, TextLines& text) {
+  text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
   std::vector<std::string_view> raw = LinesOf(text.bytes->text());
   if (chrfApart) {
     if (chrfCase) {
@@ -59,8 +59,8 @@ TextLines ReadLinesOnce(const std::string& file, const std::string* given, LineT
   return std::move(text);
 }
 
-TextLines ReadLines(const std::string& file, const std::string* given, LineTokenizer* tokenizer, bool chrfApart,
-                    LineTokenizer* chrfCase) {
+TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, LineTokenizer* tokenizer,
+                    bool chrfApart, LineTokenizer* chrfCase) {
   TextLines text;
   try {
     return ReadLinesOnce(file, given, tokenizer, chrfApart, chrfCase, text);

@@ -77,7 +77,7 @@ struct EvaluationRequest {
 
   // Inputs the caller holds in memory (the Python module): a system or
   // reference whose name is a key here is read from these bytes, not a file.
-  std::map<std::string, std::string> texts;
+  std::map<std::string, std::shared_ptr<const std::string>> texts;
 
   // Files the caller read for the run (a profile's files, a pairs file), which no output may be.
   std::vector<std::string> otherInputs;

@@ -136,14 +136,7 @@ FileBytes::FileBytes(const std::string& path) {
   if (!standardInput) ::close(fd);
 }
 
-FileBytes FileBytes::Copy(std::string_view bytes) {
-  FileBytes copy;
-  copy.storage_.reset(static_cast<char*>(std::malloc(bytes.size() + 1)));
-  if (!copy.storage_) throw std::bad_alloc();
-  if (!bytes.empty()) std::memcpy(copy.storage_.get(), bytes.data(), bytes.size());
-  copy.size_ = bytes.size();
-  return copy;
-}
+FileBytes::FileBytes(std::shared_ptr<const std::string> held) : held_(std::move(held)) {}
 
 std::string_view FileBytes::text() const { return WithoutByteOrderMark(bytes()); }
 

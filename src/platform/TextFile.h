@@ -55,20 +55,22 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 class FileBytes {
  public:
   explicit FileBytes(const std::string& path);
-  // A copy of bytes the caller holds in memory, standing for a file.
-  static FileBytes Copy(std::string_view bytes);
+  // Bytes the caller holds in memory, standing for a file (shared, not copied).
+  explicit FileBytes(std::shared_ptr<const std::string> held);
   // The bytes as they are, byte order mark included.
-  std::string_view bytes() const { return {storage_ ? storage_.get() : "", size_}; }
+  std::string_view bytes() const {
+    return held_ ? std::string_view(*held_) : std::string_view(storage_ ? storage_.get() : "", size_);
+  }
   // The bytes without a leading UTF-8 byte order mark.
   std::string_view text() const;
 
  private:
-  FileBytes() = default;
   struct Free {
     void operator()(char* data) const;
   };
   std::unique_ptr<char, Free> storage_;
   size_t size_ = 0;
+  std::shared_ptr<const std::string> held_;
 };
 
 // The bytes as they are, byte order mark included.

@@ -158,11 +158,11 @@ void AddTexts(EvaluationRequest& request, std::vector<std::string> systems, std:
   if (references.empty()) throw UsageError("no references given");
   for (size_t k = 0; k < systems.size(); ++k) {
     request.systems.push_back(SystemName(k, systems.size()));
-    request.texts[request.systems.back()] = std::move(systems[k]);
+    request.texts[request.systems.back()] = std::make_shared<const std::string>(std::move(systems[k]));
   }
   for (size_t j = 0; j < references.size(); ++j) {
     request.references.push_back(ReferenceName(j));
-    request.texts[request.references.back()] = std::move(references[j]);
+    request.texts[request.references.back()] = std::make_shared<const std::string>(std::move(references[j]));
   }
 }
 
