@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -45,22 +46,143 @@ void CheckStream(py::handle stream, const std::string& what) {
   }
 }
 
-void AppendSegment(std::string& joined, std::string_view segment, const std::string& what, size_t index) {
-  if (segment.find_first_of("\r\n") != std::string_view::npos) {
+// A segment is one line of the joined text.
+void CheckSegment(std::string_view segment, const std::string& what, size_t index) {
+  if (std::memchr(segment.data(), '\n', segment.size()) || std::memchr(segment.data(), '\r', segment.size())) {
     throw py::value_error(what + ", segment " + std::to_string(index + 1) + ": holds a line break");
   }
+}
+
+void AppendSegment(std::string& joined, std::string_view segment, const std::string& what, size_t index) {
+  CheckSegment(segment, what, index);
   joined.append(segment);
   joined.push_back('\n');
+}
+
+// The UTF-8 size of a str; a lone surrogate raises UnicodeEncodeError. The
+// text is encoded straight into the joined buffer (EncodeUtf8), which spares
+// the UTF-8 copy Python would make and keep in every str object.
+// The UTF-8 form a str already keeps (after an earlier encode), if any.
+std::optional<std::string_view> KeptUtf8(PyObject* text) {
+  if (PyUnicode_IS_ASCII(text) || !PyUnicode_IS_COMPACT(text)) return std::nullopt;
+  const auto* compact = reinterpret_cast<const PyCompactUnicodeObject*>(text);
+  if (!compact->utf8) return std::nullopt;
+  return std::string_view(compact->utf8, static_cast<size_t>(compact->utf8_length));
+}
+
+size_t Utf8Size(PyObject* text) {
+  const size_t length = static_cast<size_t>(PyUnicode_GET_LENGTH(text));
+  if (PyUnicode_IS_ASCII(text)) return length;
+  if (const auto kept = KeptUtf8(text)) return kept->size();
+  const int kind = PyUnicode_KIND(text);
+  const void* data = PyUnicode_DATA(text);
+  size_t size = 0;
+  if (kind == PyUnicode_1BYTE_KIND) {
+    const Py_UCS1* units = static_cast<const Py_UCS1*>(data);
+    for (size_t i = 0; i < length; ++i) size += 1 + (units[i] >> 7);
+    return size;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c >= 0xD800 && c <= 0xDFFF) {
+      PyUnicode_AsUTF8AndSize(text, nullptr);  // raises the interpreter's own error
+      throw py::error_already_set();
+    }
+    size += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+  }
+  return size;
+}
+
+char* EncodeUtf8(PyObject* text, char* out) {
+  const size_t length = static_cast<size_t>(PyUnicode_GET_LENGTH(text));
+  if (PyUnicode_IS_ASCII(text)) {
+    std::memcpy(out, PyUnicode_DATA(text), length);
+    return out + length;
+  }
+  if (const auto kept = KeptUtf8(text)) {
+    std::memcpy(out, kept->data(), kept->size());
+    return out + kept->size();
+  }
+  const int kind = PyUnicode_KIND(text);
+  const void* data = PyUnicode_DATA(text);
+  if (kind == PyUnicode_1BYTE_KIND) {  // Latin-1: one or two bytes each
+    const Py_UCS1* units = static_cast<const Py_UCS1*>(data);
+    for (size_t i = 0; i < length; ++i) {
+      const Py_UCS1 c = units[i];
+      if (c < 0x80) {
+        *out++ = static_cast<char>(c);
+      } else {
+        *out++ = static_cast<char>(0xC0 | (c >> 6));
+        *out++ = static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    return out;
+  }
+  for (size_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c < 0x80) {
+      *out++ = static_cast<char>(c);
+    } else if (c < 0x800) {
+      *out++ = static_cast<char>(0xC0 | (c >> 6));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      *out++ = static_cast<char>(0xE0 | (c >> 12));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      *out++ = static_cast<char>(0xF0 | (c >> 18));
+      *out++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      *out++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      *out++ = static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// Whether a str holds a line feed or a carriage return.
+bool HoldsLineBreak(PyObject* text) {
+  const size_t length = static_cast<size_t>(PyUnicode_GET_LENGTH(text));
+  const int kind = PyUnicode_KIND(text);
+  const void* data = PyUnicode_DATA(text);
+  if (kind == PyUnicode_1BYTE_KIND) {
+    const char* units = static_cast<const char*>(data);
+    return std::memchr(units, '\n', length) || std::memchr(units, '\r', length);
+  }
+  for (size_t i = 0; i < length; ++i) {
+    const Py_UCS4 c = PyUnicode_READ(kind, data, i);
+    if (c == '\n' || c == '\r') return true;
+  }
+  return false;
 }
 
 // The segments of an iterable, each followed by a line feed.
 std::string Joined(py::handle stream, const std::string& what) {
   CheckStream(stream, what);
-  std::string joined;
-  size_t index = 0;
+  std::vector<py::object> items;  // held, for an iterable that makes its items
+  size_t size = 0;
   for (py::handle item : stream) {
-    AppendSegment(joined, SegmentBytes(item, what, index), what, index);
-    ++index;
+    const size_t index = items.size();
+    if (PyUnicode_Check(item.ptr())) {
+      if (HoldsLineBreak(item.ptr())) CheckSegment("\n", what, index);
+      size += Utf8Size(item.ptr()) + 1;
+    } else {
+      const std::string_view bytes = SegmentBytes(item, what, index);
+      CheckSegment(bytes, what, index);
+      size += bytes.size() + 1;
+    }
+    items.push_back(py::reinterpret_borrow<py::object>(item));
+  }
+  std::string joined(size, '\n');
+  char* out = joined.data();
+  for (const py::object& item : items) {
+    if (PyUnicode_Check(item.ptr())) {
+      out = EncodeUtf8(item.ptr(), out);
+    } else {
+      const std::string_view bytes = SegmentBytes(item, what, 0);
+      std::memcpy(out, bytes.data(), bytes.size());
+      out += bytes.size();
+    }
+    ++out;  // the line feed
   }
   return joined;
 }
