@@ -18,4 +18,18 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Help, View Log and the view buttons open files with the desktop's opener.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
+# With the Python module, a second package python3-kestar holds it.
+if(KESTAR_BUILD_PYTHON)
+  set(CPACK_DEB_COMPONENT_INSTALL ON)
+  set(CPACK_COMPONENTS_ALL Unspecified python)
+  set(CPACK_DEBIAN_UNSPECIFIED_PACKAGE_NAME kestar)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-kestar)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_RECOMMENDS "")
+  set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+      "python3 (>= ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}), python3 (<< ${Python_VERSION_MAJOR}.${Python_VERSION_MINOR}.99)")
+  set(CPACK_DEBIAN_PYTHON_DESCRIPTION "The kestar Python module: BLEU, chrF, the Kestar score and METEOR, with paired tests\
+ and intervals, over the same engine as the kestar command, shaped like the\
+ field's metric API.")
+endif()
 include(CPack)

@@ -40,9 +40,9 @@ void TokeniseLines(const std::string& file, const std::vector<std::string_view>&
 // Reads a file once: its lines as scored (changed by `tokenizer` when there
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
-TextLines ReadLinesOnce(const std::string& file, LineTokenizer* tokenizer, bool chrfApart, LineTokenizer* chrfCase,
-                        TextLines& text) {
-  text.bytes = std::make_unique<FileBytes>(file);
+TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
+                        LineTokenizer* tokenizer, bool chrfApart, LineTokenizer* chrfCase, TextLines& text) {
+  text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
   std::vector<std::string_view> raw = LinesOf(text.bytes->text());
   if (chrfApart) {
     if (chrfCase) {
@@ -59,10 +59,11 @@ TextLines ReadLinesOnce(const std::string& file, LineTokenizer* tokenizer, bool 
   return std::move(text);
 }
 
-TextLines ReadLines(const std::string& file, LineTokenizer* tokenizer, bool chrfApart, LineTokenizer* chrfCase) {
+TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, LineTokenizer* tokenizer,
+                    bool chrfApart, LineTokenizer* chrfCase) {
   TextLines text;
   try {
-    return ReadLinesOnce(file, tokenizer, chrfApart, chrfCase, text);
+    return ReadLinesOnce(file, given, tokenizer, chrfApart, chrfCase, text);
   } catch (const FileError& error) {
     // The file layer's own allocation failing says ENOMEM; said as every other lack of memory is.
     if (text.bytes || !SaysNoMemory(error.what())) throw;
@@ -262,7 +263,9 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   std::optional<LineTokenizer> chrfCase;
   if (chrfApart && r.lowercase) chrfCase.emplace(InputTokenizer::kNone, true);
   const auto read = [&](const std::string& file) {
-    return ReadLines(file, tokenizer ? &*tokenizer : nullptr, chrfApart, chrfCase ? &*chrfCase : nullptr);
+    const auto given = r.texts.find(file);
+    return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, tokenizer ? &*tokenizer : nullptr,
+                     chrfApart, chrfCase ? &*chrfCase : nullptr);
   };
 
   for (const std::string& file : r.references) evaluation.referenceLines.push_back(read(file));
@@ -333,20 +336,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   scorer.onYield = nullptr;
   scorer.onNote = [](const std::string&) {};
 
-  SignatureFacts facts;
-  facts.referenceCount = static_cast<int>(r.references.size());
-  facts.tokenize = r.tokenize;
-  facts.lowercase = r.lowercase;
-  facts.chrf = r.chrf;
-  facts.chrfWordOrder = r.chrfWordOrder;
-  facts.corpusSmoothing = evaluation.corpusSmoothing;
-  if (!r.sentencesFile.empty()) facts.sentenceSmoothing = evaluation.smoothing;
-  if (!r.lexicalDatabaseFile.empty()) facts.lexicalDatabaseHash = ShortHash(ReadFileBytes(r.lexicalDatabaseFile));
-  facts.confidenceSamples = r.confidence.value_or(0);
-  facts.pairedBootstrapSamples = r.pairedBootstrap.value_or(0);
-  facts.randomizationTrials = r.pairedRandomization.value_or(0);
-  facts.seed = r.seed;
-  evaluation.signature = Signature(r.params, facts);
+  evaluation.signature = RequestSignature(r, !r.sentencesFile.empty());
 
   if (!evaluation.HasScores()) return evaluation;
   if (r.confidence || r.pairedBootstrap || r.pairedRandomization) {
@@ -381,6 +371,23 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
     }
   }
   return evaluation;
+}
+
+std::string RequestSignature(const EvaluationRequest& r, bool sentenceScores) {
+  SignatureFacts facts;
+  facts.referenceCount = static_cast<int>(r.references.size());
+  facts.tokenize = r.tokenize;
+  facts.lowercase = r.lowercase;
+  facts.chrf = r.chrf;
+  facts.chrfWordOrder = r.chrfWordOrder;
+  facts.corpusSmoothing = CorpusSmoothingInEffect(r.params, *ParseBleuSmoothing(r.corpusSmoothing));
+  if (sentenceScores) facts.sentenceSmoothing = *ParseSentenceSmoothing(r.smoothing);
+  if (!r.lexicalDatabaseFile.empty()) facts.lexicalDatabaseHash = ShortHash(ReadFileBytes(r.lexicalDatabaseFile));
+  facts.confidenceSamples = r.confidence.value_or(0);
+  facts.pairedBootstrapSamples = r.pairedBootstrap.value_or(0);
+  facts.randomizationTrials = r.pairedRandomization.value_or(0);
+  facts.seed = r.seed;
+  return Signature(r.params, facts);
 }
 
 Evaluation RunEvaluation(EvaluationRequest request, EvaluationObserver* observer) {

@@ -75,6 +75,10 @@ struct EvaluationRequest {
   std::vector<std::string> systems;
   std::vector<std::string> references;
 
+  // Inputs the caller holds in memory (the Python module): a system or
+  // reference whose name is a key here is read from these bytes, not a file.
+  std::map<std::string, std::shared_ptr<const std::string>> texts;
+
   // Files the caller read for the run (a profile's files, a pairs file), which no output may be.
   std::vector<std::string> otherInputs;
 
@@ -183,6 +187,10 @@ class EvaluationRun {
   const EvaluationRequest request_;
   const std::unique_ptr<TBLEUMod2> scorer_;
 };
+
+// The signature of the figures a run of `request` gives (a checked
+// request); `sentenceScores`: of its sentence scores, which adds their smoothing.
+std::string RequestSignature(const EvaluationRequest& request, bool sentenceScores);
 
 // EvaluationRun(request).Run(observer).
 Evaluation RunEvaluation(EvaluationRequest request, EvaluationObserver* observer = nullptr);

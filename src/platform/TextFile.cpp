@@ -136,6 +136,8 @@ FileBytes::FileBytes(const std::string& path) {
   if (!standardInput) ::close(fd);
 }
 
+FileBytes::FileBytes(std::shared_ptr<const std::string> held) : held_(std::move(held)) {}
+
 std::string_view FileBytes::text() const { return WithoutByteOrderMark(bytes()); }
 
 std::string ReadFileBytes(const std::string& path) { return std::string(FileBytes(path).bytes()); }

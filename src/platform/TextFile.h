@@ -55,8 +55,12 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 class FileBytes {
  public:
   explicit FileBytes(const std::string& path);
+  // Bytes the caller holds in memory, standing for a file (shared, not copied).
+  explicit FileBytes(std::shared_ptr<const std::string> held);
   // The bytes as they are, byte order mark included.
-  std::string_view bytes() const { return {storage_ ? storage_.get() : "", size_}; }
+  std::string_view bytes() const {
+    return held_ ? std::string_view(*held_) : std::string_view(storage_ ? storage_.get() : "", size_);
+  }
   // The bytes without a leading UTF-8 byte order mark.
   std::string_view text() const;
 
@@ -66,6 +70,7 @@ class FileBytes {
   };
   std::unique_ptr<char, Free> storage_;
   size_t size_ = 0;
+  std::shared_ptr<const std::string> held_;
 };
 
 // The bytes as they are, byte order mark included.
