@@ -481,31 +481,12 @@ class Vocabulary {
 
 template <typename References>
 TerStats SentenceStats(std::string_view hypothesis, const References& references, const TerOptions& options) {
-  TerStats stats;
-  if (std::empty(references)) return stats;
   const std::string hyp = TerNormalize(hypothesis, options);
   std::vector<std::string> refs;
   refs.reserve(std::size(references));
   for (const auto& reference : references) refs.push_back(TerNormalize(reference, options));
-  std::vector<std::string_view> hypWords;
-  Tokens(hyp, hypWords);
-  std::vector<std::string_view> refWords;
-  Vocabulary vocabulary;
-  std::vector<int32_t> hypIds;
-  vocabulary.Encode(hypWords, hypIds);
-  std::vector<int32_t> refIds;
-  int64_t bestEdits = 0;
-  int64_t lengths = 0;
-  for (size_t k = 0; k < refs.size(); ++k) {
-    Tokens(refs[k], refWords);
-    vocabulary.Encode(refWords, refIds);
-    const int64_t edits = EditsWithShifts(hypIds, refIds);
-    if (k == 0 || edits < bestEdits) bestEdits = edits;
-    lengths += static_cast<int64_t>(refIds.size());
-  }
-  stats.edits = bestEdits;
-  stats.referenceLength = static_cast<double>(lengths) / static_cast<double>(refs.size());
-  return stats;
+  const std::vector<std::string_view> views(refs.begin(), refs.end());
+  return TerNormalizedStats(hyp, views);
 }
 
 }  // namespace
@@ -553,6 +534,30 @@ TerStats TerSentenceStats(std::string_view hypothesis, std::span<const std::stri
 TerStats TerSentenceStats(std::string_view hypothesis, const std::vector<std::string>& references,
                           const TerOptions& options) {
   return SentenceStats(hypothesis, references, options);
+}
+
+TerStats TerNormalizedStats(std::string_view hypothesis, std::span<const std::string_view> references) {
+  TerStats stats;
+  if (references.empty()) return stats;
+  std::vector<std::string_view> hypWords;
+  Tokens(hypothesis, hypWords);
+  std::vector<std::string_view> refWords;
+  Vocabulary vocabulary;
+  std::vector<int32_t> hypIds;
+  vocabulary.Encode(hypWords, hypIds);
+  std::vector<int32_t> refIds;
+  int64_t bestEdits = 0;
+  int64_t lengths = 0;
+  for (size_t k = 0; k < references.size(); ++k) {
+    Tokens(references[k], refWords);
+    vocabulary.Encode(refWords, refIds);
+    const int64_t edits = EditsWithShifts(hypIds, refIds);
+    if (k == 0 || edits < bestEdits) bestEdits = edits;
+    lengths += static_cast<int64_t>(refIds.size());
+  }
+  stats.edits = bestEdits;
+  stats.referenceLength = static_cast<double>(lengths) / static_cast<double>(references.size());
+  return stats;
 }
 
 double TerScore(const TerStats& stats) {

@@ -67,6 +67,9 @@ TerStats TerSentenceStats(std::string_view hypothesis, std::span<const std::stri
 TerStats TerSentenceStats(std::string_view hypothesis, const std::vector<std::string>& references,
                           const TerOptions& options);
 
+// The same of lines already normalised by TerNormalize.
+TerStats TerNormalizedStats(std::string_view hypothesis, std::span<const std::string_view> references);
+
 // Edits over reference length (0..1 and above): 1 when only the references
 // are empty, 0 when both are.
 double TerScore(const TerStats& stats);
