@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
@@ -186,27 +187,30 @@ enum Op : char { kNop, kSub, kIns, kDel, kUndefined };
 // diagonal scaled by the length ratio, as the tool computes it. Rows are
 // hypothesis positions, columns reference positions; "deletion" consumes a
 // hypothesis word, "insertion" a reference word. On a tie the diagonal wins,
-// then deletion, then insertion. The matrix of the current hypothesis is
-// kept, so a candidate that shares a prefix with it starts from that row.
+// then deletion, then insertion; a cell outside the beam is infinite. The
+// band of the current hypothesis is kept (O(length x beam) memory), so a
+// candidate that shares a prefix with it starts from that row.
 class BeamEditDistance {
  public:
   BeamEditDistance(std::span<const int32_t> reference, size_t hypothesisLength)
       : ref_(reference), m_(reference.size()), n_(hypothesisLength) {
-    ratio_ = n_ > 0 ? static_cast<double>(m_) / static_cast<double>(n_) : 1.0;
-    beam_ = kTerBeamWidth;
-    if (kTerBeamWidth < ratio_ / 2) beam_ = static_cast<int64_t>(std::ceil(ratio_ / 2 + kTerBeamWidth));
+    const double ratio = n_ > 0 ? static_cast<double>(m_) / static_cast<double>(n_) : 1.0;
+    int64_t beam = kTerBeamWidth;
+    if (kTerBeamWidth < ratio / 2) beam = static_cast<int64_t>(std::ceil(ratio / 2 + kTerBeamWidth));
     begin_.resize(n_ + 1);
     end_.resize(n_ + 1);
+    offset_.resize(n_ + 2);
     begin_[0] = 0;
     end_[0] = m_ + 1;
     for (size_t i = 1; i <= n_; ++i) {
-      const auto diagonal = static_cast<int64_t>(std::floor(static_cast<double>(i) * ratio_));
-      begin_[i] = static_cast<size_t>(std::max<int64_t>(0, diagonal - beam_));
+      const auto diagonal = static_cast<int64_t>(std::floor(static_cast<double>(i) * ratio));
+      begin_[i] = static_cast<size_t>(std::max<int64_t>(0, diagonal - beam));
       end_[i] =
-          i == n_ ? m_ + 1 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(m_) + 1, diagonal + beam_));
+          i == n_ ? m_ + 1 : static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(m_) + 1, diagonal + beam));
     }
-    cost_.assign((n_ + 1) * (m_ + 1), kInfinity);
-    op_.assign((n_ + 1) * (m_ + 1), kUndefined);
+    for (size_t i = 0; i <= n_; ++i) offset_[i + 1] = offset_[i] + (end_[i] - begin_[i]);
+    cost_.assign(offset_[n_ + 1], kInfinity);
+    op_.assign(offset_[n_ + 1], kUndefined);
     for (size_t j = 0; j <= m_; ++j) {
       cost_[j] = static_cast<int32_t>(j);
       op_[j] = kIns;
@@ -224,46 +228,48 @@ class BeamEditDistance {
     }
     current_.assign(hypothesis.begin(), hypothesis.end());
     for (size_t i = same + 1; i <= n_; ++i) {
-      int32_t* row = &cost_[i * (m_ + 1)];
-      char* ops = &op_[i * (m_ + 1)];
-      std::fill(row, row + m_ + 1, kInfinity);
-      std::fill(ops, ops + m_ + 1, kUndefined);
-      const int32_t* up = &cost_[(i - 1) * (m_ + 1)];
+      const size_t begin = begin_[i];
+      int32_t* row = &cost_[offset_[i]];  // row[j - begin] for j in [begin, end)
+      char* ops = &op_[offset_[i]];
+      const int32_t* up = &cost_[offset_[i - 1]];
       const size_t upBegin = begin_[i - 1];
       const size_t upEnd = end_[i - 1];
-      const auto at = [&](size_t j) { return j >= upBegin && j < upEnd ? up[j] : kInfinity; };
+      const auto at = [&](size_t j) { return j >= upBegin && j < upEnd ? up[j - upBegin] : kInfinity; };
       const int32_t word = hypothesis[i - 1];
-      for (size_t j = begin_[i]; j < end_[i]; ++j) {
+      int32_t left = kInfinity;
+      for (size_t j = begin; j < end_[i]; ++j) {
         if (j == 0) {
-          row[0] = at(0) + 1;
+          row[0] = left = at(0) + 1;  // begin is 0 here
           ops[0] = kDel;
           continue;
         }
         int32_t best = kInfinity;
         char op = kUndefined;
-        const bool same_word = word == ref_[j - 1];
-        const int32_t diagonal = at(j - 1) + (same_word ? 0 : 1);
-        if (best > diagonal) best = diagonal, op = same_word ? kNop : kSub;
+        const bool sameWord = word == ref_[j - 1];
+        const int32_t diagonal = at(j - 1) + (sameWord ? 0 : 1);
+        if (best > diagonal) best = diagonal, op = sameWord ? kNop : kSub;
         const int32_t deletion = at(j) + 1;
         if (best > deletion) best = deletion, op = kDel;
-        const int32_t insertion = row[j - 1] + 1;
+        const int32_t insertion = left + 1;
         if (best > insertion) best = insertion, op = kIns;
-        row[j] = best;
-        ops[j] = op;
+        row[j - begin] = left = best;
+        ops[j - begin] = op;
       }
     }
-    return cost_[n_ * (m_ + 1) + m_];
+    return Final();
   }
 
   // Distance of a candidate that equals the current hypothesis in its first
   // `prefix` words.
   int32_t Distance(std::span<const int32_t> hypothesis, size_t prefix) {
-    if (prefix >= n_) return cost_[n_ * (m_ + 1) + m_];
-    const int32_t* up = &cost_[prefix * (m_ + 1)];
+    if (prefix >= n_) return Final();
+    // The band row `prefix` of the current hypothesis, then full-width scratch rows.
+    const int32_t* up = &cost_[offset_[prefix]];
     size_t upBegin = begin_[prefix];
     size_t upEnd = end_[prefix];
+    size_t upShift = upBegin;
     for (size_t i = prefix + 1; i <= n_; ++i) {
-      const auto at = [&](size_t j) { return j >= upBegin && j < upEnd ? up[j] : kInfinity; };
+      const auto at = [&](size_t j) { return j >= upBegin && j < upEnd ? up[j - upShift] : kInfinity; };
       const int32_t word = hypothesis[i - 1];
       const size_t begin = begin_[i];
       const size_t end = end_[i];
@@ -274,16 +280,15 @@ class BeamEditDistance {
           best = at(0) + 1;
         } else {
           best = std::min(at(j - 1) + (word == ref_[j - 1] ? 0 : 1), at(j) + 1);
-          best = std::min(best, left + 1);
-          best = std::min(best, kInfinity);
+          best = std::min({best, left + 1, kInfinity});
         }
-        row_[j] = best;
-        left = best;
+        row_[j] = left = best;
       }
       std::swap(row_, previous_);
       up = previous_.data();
       upBegin = begin;
       upEnd = end;
+      upShift = 0;
     }
     return previous_[m_];
   }
@@ -294,7 +299,8 @@ class BeamEditDistance {
     size_t i = n_;
     size_t j = m_;
     while (i > 0 || j > 0) {
-      const char op = op_[i * (m_ + 1) + j];
+      if (j < begin_[i] || j >= end_[i]) throw std::logic_error("TER: edit path outside the beam");
+      const char op = op_[offset_[i] + j - begin_[i]];
       trace.push_back(op);
       if (op == kNop || op == kSub) {
         --i;
@@ -311,14 +317,15 @@ class BeamEditDistance {
   }
 
  private:
+  int32_t Final() const { return cost_[offset_[n_] + m_ - begin_[n_]]; }
+
   std::span<const int32_t> ref_;
   size_t m_;
   size_t n_;
-  double ratio_;
-  int64_t beam_;
   std::vector<size_t> begin_;  // computed columns of each row: [begin, end)
   std::vector<size_t> end_;
-  std::vector<int32_t> cost_;  // (n + 1) x (m + 1) of the current hypothesis
+  std::vector<size_t> offset_;  // where each row's band starts in cost_ and op_
+  std::vector<int32_t> cost_;   // the band of the current hypothesis
   std::vector<char> op_;
   std::vector<int32_t> current_;
   std::vector<int32_t> row_;
