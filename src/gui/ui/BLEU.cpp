@@ -37,6 +37,7 @@
 #include "gui/widgets/Fields.h"
 #include "gui/widgets/FileChecks.h"
 #include "gui/widgets/Launcher.h"
+#include "gui/widgets/Look.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
 
@@ -579,7 +580,7 @@ void TBLEUForm::UpdateStatus() {
     if (!problem.empty()) text += (text.empty() ? "" : "\n") + problem;
   }
   statusLine->setProperty("problem", !text.empty());
-  statusLine->setStyleSheet(text.empty() ? QString() : "QLabel { color: #9c1c1c; }");
+  statusLine->setStyleSheet(text.empty() ? QString() : "QLabel { color: " + ProblemTextColor(palette()).name() + "; }");
   statusLine->setText(text.empty() ? "Kestar home: " + FromBytes(home_) : FromBytes(text));
 }
 

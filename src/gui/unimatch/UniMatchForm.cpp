@@ -15,6 +15,7 @@
 #include "gui/unimatch/UniMatchStat.h"
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/FileEdit.h"
 #include "platform/TextFile.h"
 
@@ -29,12 +30,12 @@ QLabel* FieldLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* Note(const QString& text, QWidget* parent) {
-  auto* note = new QLabel(text, parent);
+  // Its two lines wrap further where the window is too narrow for them.
+  auto* note = new WrappedLabel(text, parent);
   note->setAutoFillBackground(true);
-  QPalette palette = note->palette();
-  palette.setColor(QPalette::Window, QColor(255, 255, 225));
-  palette.setColor(QPalette::WindowText, QColor(40, 40, 40));
-  note->setPalette(palette);
+  // The tooltip roles: pale yellow in a light palette, readable in a dark one.
+  note->setBackgroundRole(QPalette::ToolTipBase);
+  note->setForegroundRole(QPalette::ToolTipText);
   note->setFrameShape(QFrame::StyledPanel);
   note->setMargin(4);
   note->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
