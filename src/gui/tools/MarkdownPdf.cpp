@@ -5,6 +5,7 @@
 // else relative to the Markdown file, and scaled down to the text width.
 // Every page ends with its number and the version, which the build passes
 // from the project's one version.
+#include <QAbstractTextDocumentLayout>
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
@@ -88,10 +89,36 @@ void StyleBlocks(QTextDocument& document) {
   }
 }
 
+// Keeps every heading on the page of the text that follows it: a heading
+// whose next block starts on a later page moves to that page.
+void KeepHeadingsWithNext(QTextDocument& document, double pageHeight) {
+  QAbstractTextDocumentLayout* layout = document.documentLayout();
+  for (int pass = 0; pass < 200; ++pass) {
+    layout->documentSize();  // the whole layout, not only its first part
+    bool moved = false;
+    for (QTextBlock block = document.begin(); block.isValid() && block.next().isValid(); block = block.next()) {
+      QTextBlockFormat format = block.blockFormat();
+      if (format.headingLevel() == 0 || (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) continue;
+      const int page = static_cast<int>(layout->blockBoundingRect(block).top() / pageHeight);
+      const int next = static_cast<int>(layout->blockBoundingRect(block.next()).bottom() / pageHeight);
+      if (next == page) continue;
+      format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+      QTextCursor(block).setBlockFormat(format);
+      moved = true;
+      break;  // the layout below has changed
+    }
+    if (!moved) return;
+  }
+}
+
 // Prints `document` page by page with a footer line under each page.
 void Print(QTextDocument& document, QPdfWriter& writer, const QRect& page, const QString& footer) {
   const int footerHeight = 24;
   const QSizeF body(page.width(), page.height() - footerHeight);
+  document.setPageSize(body);
+  KeepHeadingsWithNext(document, body.height());
+  // A whole new layout with the breaks: the edits above left it partly done.
+  document.setPageSize(QSizeF());
   document.setPageSize(body);
   const int pages = document.pageCount();
   QPainter painter(&writer);

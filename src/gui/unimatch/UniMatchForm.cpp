@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -153,7 +154,14 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   connect(suffixButton, &QPushButton::clicked, this, &TUniMatchForm::btnSuffixDistanceClick);
   connect(btnStat, &QPushButton::clicked, this, &TUniMatchForm::btnStatClick);
   FormCreate();
-  resize(sizeHint().width() + 40, sizeHint().height());
+  // Wide enough for the notes' lines unwrapped, where the screen allows.
+  int noteWidth = 0;
+  for (const QLabel* note : files->findChildren<WrappedLabel*>()) {
+    noteWidth = std::max(noteWidth, note->fontMetrics().boundingRect(QRect(), 0, note->text()).width() +
+                                        2 * (note->margin() + note->frameWidth()) + 8);
+  }
+  const int width = std::max(sizeHint().width() + 40, labelWidth + threshold->sizeHint().width() + noteWidth + 80);
+  resize(std::min(width, screen()->availableGeometry().width() - 40), sizeHint().height());
 }
 
 TUniMatchForm::~TUniMatchForm() = default;
