@@ -209,7 +209,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(kestar::AboutBox::Version());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription("Kestar MT evaluation tool: the desktop program");
+  parser.setApplicationDescription(
+      "Kestar MT evaluation tool: the desktop program\n\n"
+      "Environment: KESTAR_PALETTE=dark (a dark palette), KESTAR_FONT_SIZE=POINTS (the font size),\n"
+      "KESTAR_OPENER=PROGRAM (opens the manual, files and pages instead of xdg-open).");
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption toolOption(
