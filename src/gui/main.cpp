@@ -13,9 +13,12 @@
 // --parameters) and then quits; boxes are then written to standard error
 // instead of being shown. --page picks the page or companion dialog of the
 // parameters dialog that a screenshot shows.
+//
+// KESTAR_PALETTE=dark starts with the Fusion style and a dark palette, and
+// KESTAR_FONT_SIZE=POINTS with a larger (or smaller) font, as a desktop
+// theme would set them.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -40,6 +43,7 @@
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/Dialogs.h"
 #include "gui/widgets/Launcher.h"
+#include "gui/widgets/Look.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
 #include "settings/WordNet.h"
@@ -205,7 +209,10 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationVersion(kestar::AboutBox::Version());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription("Kestar MT evaluation tool: the desktop program");
+  parser.setApplicationDescription(
+      "Kestar MT evaluation tool: the desktop program\n\n"
+      "Environment: KESTAR_PALETTE=dark (a dark palette), KESTAR_FONT_SIZE=POINTS (the font size),\n"
+      "KESTAR_OPENER=PROGRAM (opens the manual, files and pages instead of xdg-open).");
   parser.addHelpOption();
   parser.addVersionOption();
   const QCommandLineOption toolOption(
@@ -230,10 +237,7 @@ int main(int argc, char** argv) {
   auto* gui = qobject_cast<QApplication*>(application.get());
   if (!gui) return 0;
   QApplication& app = *gui;
-  QApplication::setApplicationDisplayName("Kestar");
-  // The menu entry and the icon the package installs (kestar.desktop, hicolor "kestar").
-  QGuiApplication::setDesktopFileName("kestar");
-  QApplication::setWindowIcon(QIcon::fromTheme("kestar"));
+  kestar::SetUpDesktopApplication();
 
   const QString screenshot = parser.value(screenshotOption);
   const std::unique_ptr<kestar::Dialogs> dialogs =

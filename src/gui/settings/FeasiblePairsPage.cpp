@@ -13,6 +13,7 @@
 #include "gui/settings/TableModels.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/Navigator.h"
 #include "settings/Profile.h"
 
@@ -51,8 +52,12 @@ FeasiblePairsPage::FeasiblePairsPage(Profile& profile, Dialogs& dialogs, QWidget
   QTableView* table = pairsGrid->tableView();
   static constexpr int kWidths[PairsModel::kColumnCount] = {48, 52, 130, 130, 70, 120};
   for (int column = 0; column < PairsModel::kColumnCount; ++column) table->setColumnWidth(column, kWidths[column]);
+  FitColumnsToHeadings(table);
   table->horizontalHeader()->setStretchLastSection(true);
-  pairsGrid->setMinimumHeight(200);
+  // Room for a few rows in the table itself: a minimum on the whole grid
+  // would squeeze its footer over the texts below.
+  table->setMinimumHeight(table->horizontalHeader()->sizeHint().height() +
+                          4 * table->verticalHeader()->defaultSectionSize() + 4);
 
   btnUp = new QPushButton(this);
   btnUp->setObjectName("btnUp");

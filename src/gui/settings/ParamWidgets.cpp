@@ -1,5 +1,7 @@
 #include "gui/settings/ParamWidgets.h"
 
+#include "gui/widgets/Fields.h"
+
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,10 +16,9 @@ QLabel* TitleBar(const QString& text, QWidget* parent) {
   auto* bar = new QLabel(text, parent);
   bar->setObjectName("titleBar");
   bar->setAutoFillBackground(true);
-  QPalette palette = bar->palette();
-  palette.setColor(QPalette::Window, QColor(49, 94, 150));
-  palette.setColor(QPalette::WindowText, Qt::white);
-  bar->setPalette(palette);
+  // Roles, not colours: the bar follows a light or dark palette.
+  bar->setBackgroundRole(QPalette::Highlight);
+  bar->setForegroundRole(QPalette::HighlightedText);
   QFont font = bar->font();
   font.setBold(true);
   bar->setFont(font);
@@ -27,7 +28,7 @@ QLabel* TitleBar(const QString& text, QWidget* parent) {
 }
 
 QLabel* Explanation(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new WrappedLabel(text, parent);
   label->setWordWrap(true);
   label->setContentsMargins(2, 2, 2, 2);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);

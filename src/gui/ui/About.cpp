@@ -13,6 +13,8 @@
 #include <pcre2.h>
 #include <xlsxwriter.h>
 
+#include "gui/widgets/Fields.h"
+
 namespace kestar {
 
 namespace {
@@ -101,7 +103,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   icon->setPixmap(
       (programIcon.isNull() ? style()->standardIcon(QStyle::SP_MessageBoxInformation) : programIcon).pixmap(48, 48));
   icon->setAlignment(Qt::AlignTop);
-  auto* text = new QLabel(Text(), this);
+  auto* text = new WrappedLabel(Text(), this);
   text->setObjectName("aboutText");
   text->setWordWrap(true);
   text->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -40,6 +40,7 @@
 #include "gui/widgets/FileChecks.h"
 #include "gui/widgets/FileEdit.h"
 #include "gui/widgets/Launcher.h"
+#include "gui/widgets/Look.h"
 #include "platform/ProgramDir.h"
 #include "platform/TextFile.h"
 
@@ -624,7 +625,7 @@ void TBLEUForm::UpdateStatus() {
     if (!problem.empty()) text += (text.empty() ? "" : "\n") + problem;
   }
   statusLine->setProperty("problem", !text.empty());
-  statusLine->setStyleSheet(text.empty() ? QString() : "QLabel { color: #9c1c1c; }");
+  statusLine->setStyleSheet(text.empty() ? QString() : "QLabel { color: " + ProblemTextColor(palette()).name() + "; }");
   statusLine->setText(text.empty() ? "Kestar home: " + FromBytes(home_) : FromBytes(text));
 }
 

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -120,9 +121,12 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   middle->addWidget(candUnigrams, 4, 1);
   middle->addWidget(refAvgUnigrams, 4, 2);
 
-  auto* panels = new QHBoxLayout;
+  // Side by side where the screen is wide enough, else the counts below the scores.
+  auto* panels = new QBoxLayout(QBoxLayout::LeftToRight);
   panels->addWidget(scores, 3);
   panels->addWidget(counts, 2);
+  const int besideWidth = scores->sizeHint().width() + counts->sizeHint().width() + 40;
+  if (besideWidth > screen()->availableGeometry().width() - 40) panels->setDirection(QBoxLayout::TopToBottom);
 
   statGrid->setObjectName("statGrid");
   statGrid->SetModel(stat_);
@@ -138,8 +142,12 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   statGrid->SetXlsxFormat(StatTableModel::kRatio, "0.00%", 0.01);
   QTableView* table = statGrid->tableView();
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
-  table->setColumnWidth(StatTableModel::kN, 60);
-  for (int column = 1; column < StatTableModel::kColumnCount; ++column) table->setColumnWidth(column, 105);
+  // As wide as the figures and the headings need, so that 800 pixels hold every column.
+  table->setColumnWidth(StatTableModel::kN, table->fontMetrics().horizontalAdvance("n=5") + 16);
+  for (int column = 1; column < StatTableModel::kColumnCount; ++column) {
+    table->setColumnWidth(column, table->fontMetrics().horizontalAdvance("00,000,000") + 12);
+  }
+  FitColumnsToHeadings(table);
   table->horizontalHeader()->setStretchLastSection(true);
 
   auto* close = new QPushButton("&Close", this);
@@ -177,7 +185,8 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   layout->addWidget(logLocation);
   layout->addLayout(buttons);
   SetSeparators(separators_);
-  resize(1020, 520);
+  const QSize screenSize = screen()->availableGeometry().size();
+  resize(QSize(1020, 520).boundedTo(screenSize).expandedTo(minimumSizeHint()));
 }
 
 void TBLEUStatForm::SetSeparators(const NumberSeparators& separators) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "gui/unimatch/UniMatchStat.h"
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/FileEdit.h"
 #include "platform/TextFile.h"
 
@@ -29,12 +31,12 @@ QLabel* FieldLabel(const QString& text, QWidget* parent) {
 }
 
 QLabel* Note(const QString& text, QWidget* parent) {
-  auto* note = new QLabel(text, parent);
+  // Its two lines wrap further where the window is too narrow for them.
+  auto* note = new WrappedLabel(text, parent);
   note->setAutoFillBackground(true);
-  QPalette palette = note->palette();
-  palette.setColor(QPalette::Window, QColor(255, 255, 225));
-  palette.setColor(QPalette::WindowText, QColor(40, 40, 40));
-  note->setPalette(palette);
+  // The tooltip roles: pale yellow in a light palette, readable in a dark one.
+  note->setBackgroundRole(QPalette::ToolTipBase);
+  note->setForegroundRole(QPalette::ToolTipText);
   note->setFrameShape(QFrame::StyledPanel);
   note->setMargin(4);
   note->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -152,7 +154,14 @@ TUniMatchForm::TUniMatchForm(Dialogs& dialogs, QWidget* parent) : QDialog(parent
   connect(suffixButton, &QPushButton::clicked, this, &TUniMatchForm::btnSuffixDistanceClick);
   connect(btnStat, &QPushButton::clicked, this, &TUniMatchForm::btnStatClick);
   FormCreate();
-  resize(sizeHint().width() + 40, sizeHint().height());
+  // Wide enough for the notes' lines unwrapped, where the screen allows.
+  int noteWidth = 0;
+  for (const QLabel* note : files->findChildren<WrappedLabel*>()) {
+    noteWidth = std::max(noteWidth, note->fontMetrics().boundingRect(QRect(), 0, note->text()).width() +
+                                        2 * (note->margin() + note->frameWidth()) + 8);
+  }
+  const int width = std::max(sizeHint().width() + 40, labelWidth + threshold->sizeHint().width() + noteWidth + 80);
+  resize(std::min(width, screen()->availableGeometry().width() - 40), sizeHint().height());
 }
 
 TUniMatchForm::~TUniMatchForm() = default;

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,6 +16,7 @@
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/Fields.h"
 #include "gui/widgets/GridExport.h"
 #include "platform/TextFile.h"
 #include "unimatch/UniMatch.h"
@@ -61,18 +63,19 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
 
   auto* statistics = new QGroupBox("Statistics", this);
   auto* top = new QGridLayout;
-  top->setHorizontalSpacing(6);
+  // Narrow enough for an 800-pixel screen.
+  top->setHorizontalSpacing(4);
   top->setVerticalSpacing(4);
   totalWords = ReadOnlyEdit("totalWords", statistics, 7);
   edtotalFullMatch = ReadOnlyEdit("edtotalFullMatch", statistics, 7);
-  totalFullMatchPercent = ReadOnlyEdit("totalFullMatchPercent", statistics, 6);
+  totalFullMatchPercent = ReadOnlyEdit("totalFullMatchPercent", statistics, 5);
   edtotalReplaced = ReadOnlyEdit("edtotalReplaced", statistics, 7);
-  totalReplacedPercent = ReadOnlyEdit("totalReplacedPercent", statistics, 6);
+  totalReplacedPercent = ReadOnlyEdit("totalReplacedPercent", statistics, 5);
   avgDist = ReadOnlyEdit("avgDist", statistics, 6);
   edtotalUnreplacedMatch = ReadOnlyEdit("edtotalUnreplacedMatch", statistics, 7);
-  totalUnreplacedMatchPercent = ReadOnlyEdit("totalUnreplacedMatchPercent", statistics, 6);
+  totalUnreplacedMatchPercent = ReadOnlyEdit("totalUnreplacedMatchPercent", statistics, 5);
   edtotalNoRootMatch = ReadOnlyEdit("edtotalNoRootMatch", statistics, 7);
-  totalNoRootMatchPercent = ReadOnlyEdit("totalNoRootMatchPercent", statistics, 6);
+  totalNoRootMatchPercent = ReadOnlyEdit("totalNoRootMatchPercent", statistics, 5);
 
   // Columns: words | full (count, %) | replaced (count, %) | average | unreplaced (count, %) | no root (count, %)
   top->addWidget(Heading("Total Number\nof Words", statistics), 0, 0, 2, 1);
@@ -90,13 +93,17 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   auto* bottom = new QGridLayout;
   bottom->setHorizontalSpacing(6);
   bottom->setVerticalSpacing(4);
-  bottom->addWidget(Heading("Replacement\nHistogram", statistics), 0, 0, 2, 1);
+  // Two rows of five distances, so that the window fits an 800-pixel screen.
+  constexpr int kPerRow = (kMaxThreshold + 1) / 2;
+  bottom->addWidget(Heading("Replacement\nHistogram", statistics), 0, 0, 4, 1);
   for (int d = 1; d <= kMaxThreshold; ++d) {
     const QByteArray name = "histo" + QByteArray::number(d);
     // A count with its share, "7888 (%15.0)", with room for one more digit.
     histo[static_cast<size_t>(d)] = ReadOnlyEdit(name.constData(), statistics, QStringLiteral("78880 (%15.0)"));
-    bottom->addWidget(Heading(QString("d=%1").arg(d), statistics), 0, d);
-    bottom->addWidget(histo[static_cast<size_t>(d)], 1, d);
+    const int row = 2 * ((d - 1) / kPerRow);
+    const int column = 1 + (d - 1) % kPerRow;
+    bottom->addWidget(Heading(QString("d=%1").arg(d), statistics), row, column);
+    bottom->addWidget(histo[static_cast<size_t>(d)], row + 1, column);
   }
 
   auto* statisticsLayout = new QVBoxLayout(statistics);
@@ -118,6 +125,7 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
     table->setColumnWidth(column, widths[static_cast<size_t>(column)]);
   }
+  FitColumnsToHeadings(table);
   table->horizontalHeader()->setStretchLastSection(true);
 
   auto* close = new QPushButton("&Close", this);
@@ -139,7 +147,7 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
   layout->addWidget(statistics);
   layout->addWidget(statGrid, 1);
   layout->addLayout(buttons);
-  resize(1000, 620);
+  resize(QSize(1000, 620).boundedTo(screen()->availableGeometry().size()).expandedTo(minimumSizeHint()));
 }
 
 void TstatForm::SuspendViews() {

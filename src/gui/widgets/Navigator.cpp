@@ -2,6 +2,9 @@
 
 #include <QAbstractItemModel>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QTableView>
 #include <QToolButton>
@@ -9,6 +12,28 @@
 #include "gui/widgets/DataGrid.h"
 
 namespace kestar {
+
+namespace {
+
+// The stock icon, with a disabled look of its own: the one the style derives
+// vanishes on a dark palette's buttons.
+QIcon WithFadedDisabled(const QIcon& stock) {
+  QIcon icon;
+  for (const int side : {16, 32}) {
+    const QPixmap normal = stock.pixmap(QSize(side, side));
+    icon.addPixmap(normal, QIcon::Normal);
+    QPixmap faded(normal.size());
+    faded.fill(Qt::transparent);
+    QPainter painter(&faded);
+    painter.setOpacity(0.5);
+    painter.drawPixmap(0, 0, normal);
+    painter.end();
+    icon.addPixmap(faded, QIcon::Disabled);
+  }
+  return icon;
+}
+
+}  // namespace
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   auto* layout = new QHBoxLayout(this);
@@ -22,7 +47,7 @@ Navigator::Navigator(QWidget* parent) : QWidget(parent) {
   for (int i = 0; i < kButtonCount; ++i) {
     auto* button = new QToolButton(this);
     button->setObjectName(kNames[i]);
-    button->setIcon(style()->standardIcon(kIcons[i]));
+    button->setIcon(WithFadedDisabled(style()->standardIcon(kIcons[i])));
     button->setAutoRaise(false);
     layout->addWidget(button);
     buttons_[i] = button;
