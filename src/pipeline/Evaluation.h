@@ -32,6 +32,7 @@
 #include "core/ChrF.h"
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
+#include "pipeline/CreditSources.h"
 #include "platform/TextFile.h"
 #include "report/ReportData.h"
 
@@ -86,6 +87,7 @@ struct EvaluationRequest {
   std::string logFile;        // the XML log of the (single) system; empty: none
   bool reportData = false;    // fill Evaluation::report
   std::string reportFile;     // where the caller writes the report; empty: none. Checked as the others
+  bool creditSources = false;  // fill SystemResult::creditSources
   std::string sentencesFile;  // where the caller writes sentence scores; empty: none.
                               // Checked against the inputs; the signature then names the smoothing
 
@@ -106,6 +108,7 @@ struct SystemResult {
   std::vector<ChrfStats> chrfSentences;  // when chrF is computed
   double chrf = RunResult::kNaN;
   std::map<std::string, ScoreFigures> figures;  // by score name: "score", "meteorScore", "chrf"
+  std::optional<CreditSources> creditSources;    // when asked for and the run has a score
 };
 
 // A file's lines, read once: its bytes, the lines as scored (views into the
