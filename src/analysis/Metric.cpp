@@ -102,4 +102,22 @@ StatsMatrix MeteorStatistics(std::span<const SentenceStats> sentences) {
   return matrix;
 }
 
+Metric TerMetric() {
+  Metric metric{"ter", kTerWidth, [](std::span<const double> sums) {
+                  return TerScore(TerStats{static_cast<int64_t>(sums[0]), sums[1]});
+                }};
+  metric.lowerIsBetter = true;
+  return metric;
+}
+
+StatsMatrix TerStatistics(std::span<const TerStats> sentences) {
+  StatsMatrix matrix(sentences.size(), kTerWidth);
+  for (size_t i = 0; i < sentences.size(); ++i) {
+    std::span<double> row = matrix.Row(i);
+    row[0] = static_cast<double>(sentences[i].edits);
+    row[1] = sentences[i].referenceLength;
+  }
+  return matrix;
+}
+
 }  // namespace kestar

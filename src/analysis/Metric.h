@@ -6,7 +6,7 @@
 // of the column sums; a resample sums other rows (bootstrap) or exchanges
 // rows between two systems (randomisation) and applies the same function, so
 // no text is ever scored again. Any score of this form plugs in (BLEU, the
-// Kestar score, METEOR, chrF) by filling rows and naming the function.
+// Kestar score, METEOR, chrF, TER) by filling rows and naming the function.
 #pragma once
 
 #include <cstddef>
@@ -17,14 +17,16 @@
 
 #include "core/RunResult.h"
 #include "core/Scores.h"
+#include "core/Ter.h"
 
 namespace kestar {
 
 struct Metric {
-  std::string name;  // the score's key in outputs: "score", "meteorScore", "chrf"
+  std::string name;  // the score's key in outputs: "score", "meteorScore", "chrf", "ter"
   size_t width = 0;  // statistics per sentence
   // The score of a summed row of `width` statistics; must be finite.
   std::function<double(std::span<const double>)> score;
+  bool lowerIsBetter = false;  // an error rate (TER): a negative difference is a gain
 };
 
 class StatsMatrix {
@@ -72,5 +74,11 @@ inline constexpr size_t kMeteorWidth = 5;
 Metric MeteorMetric(double alpha, double beta, double gamma);
 double MeteorFromSums(std::span<const double> sums, double alpha, double beta, double gamma);
 StatsMatrix MeteorStatistics(std::span<const SentenceStats> sentences);
+
+// TER (Ter.h): edits over the mean reference length; lower is better. A row
+// is edits, mean reference length.
+inline constexpr size_t kTerWidth = 2;
+Metric TerMetric();
+StatsMatrix TerStatistics(std::span<const TerStats> sentences);
 
 }  // namespace kestar

@@ -71,6 +71,12 @@ std::string Signature(const ScorerParams& params, const SignatureFacts& facts) {
     s += "|chrf:" + ShortestNumber(facts.chrfBeta) + ',' + std::to_string(facts.chrfCharOrder) + ',' +
          std::to_string(facts.chrfWordOrder);
   }
+  if (facts.ter) {
+    const TerOptions& t = facts.terOptions;
+    const auto yesNo = [](bool on) { return on ? "yes" : "no"; };
+    s += std::string("|ter:") + (t.caseSensitive ? "mixed" : "lc") + ",tercom," + yesNo(t.normalized) + ',' +
+         yesNo(!t.noPunct) + ',' + yesNo(t.asianSupport);
+  }
   if (facts.sentenceSmoothing) s += "|smooth:" + std::string(SmoothingName(*facts.sentenceSmoothing));
   if (facts.confidenceSamples > 0) s += "|conf:" + std::to_string(facts.confidenceSamples);
   if (facts.pairedBootstrapSamples > 0) s += "|pbs:" + std::to_string(facts.pairedBootstrapSamples);

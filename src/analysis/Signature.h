@@ -14,6 +14,8 @@
 //   meteor      alpha,beta,gamma or "no"
 //   [csmooth]   the smoothing of the corpus score, when one is in effect
 //   [chrf]      beta,character order,word order
+//   [ter]       case,tokeniser,norm,punct,asian as the field's TER signature
+//               names them: lc|mixed,tercom,yes|no,yes|no,yes|no
 //   [smooth]    the smoothing of sentence scores, when they are written
 //   [conf], [pbs], [par], [seed]   bootstrap samples, paired bootstrap samples,
 //               randomisation trials and their seed, when asked
@@ -31,6 +33,7 @@
 #include "analysis/SentenceBleu.h"
 #include "core/ParamTable.h"
 #include "core/ScorerParams.h"
+#include "core/Ter.h"
 #include "platform/NumberFormat.h"  // ShortestNumber
 
 namespace kestar {
@@ -43,7 +46,9 @@ struct SignatureFacts {
   bool chrf = false;  // chrF computed
   double chrfBeta = 2;
   int chrfCharOrder = 6;
-  int chrfWordOrder = 0;                                 // 0: chrF, 2: chrF++
+  int chrfWordOrder = 0;  // 0: chrF, 2: chrF++
+  bool ter = false;       // TER computed
+  TerOptions terOptions;
   BleuSmoothing corpusSmoothing = BleuSmoothing::kNone;  // in effect (CorpusSmoothingInEffect)
   std::optional<SentenceSmoothing> sentenceSmoothing;    // set when sentence scores are written
   std::string lexicalDatabaseHash;  // ShortHash of the database's canonical text; empty: none loaded

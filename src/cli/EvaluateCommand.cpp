@@ -66,6 +66,19 @@ void WriteSettings(JsonWriter& json, const Evaluation& evaluation, const Evaluat
   json.Boolean("lowercase", options.lowercase);
   json.Boolean("chrf", options.chrf);
   json.Integer("chrfWordOrder", options.chrfWordOrder);
+  if (options.ter) {  // only when asked, so that runs without TER keep their bytes
+    json.Boolean("ter", true);
+    json.Boolean("terNormalized", options.terOptions.normalized);
+    json.Boolean("terNoPunct", options.terOptions.noPunct);
+    json.Boolean("terAsianSupport", options.terOptions.asianSupport);
+    json.Boolean("terCaseSensitive", options.terOptions.caseSensitive);
+  }
+}
+
+TerStats TerTotal(const SystemResult& system) {
+  TerStats total;
+  for (const TerStats& s : system.terSentences) total += s;
+  return total;
 }
 
 void WriteFigures(JsonWriter& json, const SystemResult& system) {
@@ -136,6 +149,13 @@ void WriteJson(std::ostream& out, const Evaluation& evaluation, const SystemResu
   json.Integer("meteorReferenceWords", run.meteorReferenceWords);
   json.Integer("meteorChunks", run.meteorChunks);
   if (options.chrf) json.Number("chrf", system.chrf);
+  if (options.ter) {
+    const TerStats total = TerTotal(system);
+    json.Number("ter", system.ter);
+    json.Boolean("terLowerIsBetter", true);
+    json.Integer("terEdits", total.edits);
+    json.Number("terReferenceLength", total.referenceLength);
+  }
   const bool logWritten = !options.logFile.empty() && run.HasScore();
   json.Text("logFile", logWritten ? std::optional<std::string>(options.logFile) : std::nullopt);
   json.Text("error", run.error.empty() ? std::nullopt : std::optional<std::string>(run.error));
@@ -166,6 +186,7 @@ void WriteReadable(std::ostream& out, const Evaluation& evaluation, const System
   line("c", std::to_string(run.candidateLength));
   if (params.calcMeteor) line("METEOR", FixedDigits(run.meteorScore, 4));
   if (!std::isnan(system.chrf)) line(evaluation.chrfWordOrder > 0 ? "chrF++" : "chrF", Fixed(system.chrf));
+  if (!std::isnan(system.ter)) line("TER", Fixed(system.ter) + " (lower is better)");
 }
 
 // The systems table: one row per system, the scores with their intervals and
@@ -181,9 +202,13 @@ std::vector<Column> TableColumns(const Evaluation& evaluation, const EvaluationO
   std::vector<std::pair<std::string, std::string>> scores{{"score", ScoreLabel(evaluation.params)}};
   if (evaluation.params.calcMeteor) scores.emplace_back("meteorScore", "METEOR");
   if (options.chrf) scores.emplace_back("chrf", options.chrfWordOrder ? "chrF++" : "chrF");
+  if (options.ter) scores.emplace_back("ter", "TER");
   for (const auto& [key, title] : scores) {
     columns.push_back({title, [key](const SystemResult& s) {
-                         const double value = key == "score" ? s.run.score : key == "chrf" ? s.chrf : s.run.meteorScore;
+                         const double value = key == "score"  ? s.run.score
+                                              : key == "chrf" ? s.chrf
+                                              : key == "ter"  ? s.ter
+                                                              : s.run.meteorScore;
                          std::string cell = Fixed(value);
                          const auto found = s.figures.find(key);
                          if (found != s.figures.end() && found->second.confidence) {
@@ -278,6 +303,7 @@ void WriteTable(std::ostream& out, const Evaluation& evaluation, const Evaluatio
       out << "p-values against " << evaluation.systems.front().name << "; * p < 0.05\n";
     }
   }
+  if (options.ter) out << (format == "latex" ? "% " : format == "tsv" ? "# " : "") << "TER: lower is better\n";
   out << (format == "latex" ? "% signature: "
           : format == "tsv" ? "# signature: "
                             : "signature: ")
@@ -316,6 +342,12 @@ void WriteSentences(std::ostream& out, const Evaluation& evaluation, const Evalu
         json.Number("meteorScore", MeteorFromSums(sums, params.meteorAlpha, params.meteorBeta, params.meteorGamma));
       }
       if (options.chrf) json.Number("chrf", ChrfScore(system.chrfSentences[i], options.chrfWordOrder));
+      if (options.ter) {
+        const TerStats& ter = system.terSentences[i];
+        json.Number("ter", TerScore(ter));
+        json.Integer("terEdits", ter.edits);
+        json.Number("terReferenceLength", ter.referenceLength);
+      }
       json.Text("signature", evaluation.signature);
     }
   }

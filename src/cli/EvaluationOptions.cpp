@@ -49,6 +49,16 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->check(CLI::IsMember({0, 2}).description(""))
       ->type_name("0|2")
       ->capture_default_str();
+  command.add_flag("--ter", options.ter,
+                   "Compute TER (the field's tercom rules, lower is better) on the text as read: lower case, "
+                   "tokens between blanks");
+  command.add_flag("--ter-normalized", options.terOptions.normalized,
+                   "TER: split off punctuation and symbols, unescape &quot; &amp; &lt; &gt; (tercom normalisation)");
+  command.add_flag("--ter-no-punct", options.terOptions.noPunct, "TER: remove the punctuation . , ? : ; ! \" ( )");
+  command.add_flag("--ter-asian-support", options.terOptions.asianSupport,
+                   "TER: split off CJK characters and remove Asian punctuation (with --ter-normalized or "
+                   "--ter-no-punct)");
+  command.add_flag("--ter-case-sensitive", options.terOptions.caseSensitive, "TER: keep upper case");
   command.add_option(
       "--sentences", options.sentencesFile,
       "Write sentence scores as JSON Lines ('-': standard output, and the results go to standard error); "
@@ -102,6 +112,8 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   r.lowercase = options.lowercase;
   r.chrf = options.chrf;
   r.chrfWordOrder = options.chrfWordOrder;
+  r.ter = options.ter;
+  r.terOptions = options.terOptions;
   r.smoothing = options.smoothing;
   r.corpusSmoothing = options.corpusSmoothing;
   r.confidence = options.confidence;

@@ -28,6 +28,8 @@ struct EvaluationOptions {
   bool lowercase = false;
   bool chrf = false;
   int chrfWordOrder = 0;
+  bool ter = false;
+  TerOptions terOptions;
   std::string sentencesFile;  // JSON Lines of sentence scores; "-" standard output
   std::string smoothing = "exp";
   std::string corpusSmoothing = "none";

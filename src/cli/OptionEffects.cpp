@@ -24,6 +24,12 @@ std::vector<OptionEffect> ResearchEffects() {
        "without a lexical database"},
       {"--home", [](const EvaluationRequest& r) { return !r.profileName.empty(); }, "without --profile"},
       {"--chrf-word-order", [](const EvaluationRequest& r) { return r.chrf; }, "without --chrf"},
+      {"--ter-normalized", [](const EvaluationRequest& r) { return r.ter; }, "without --ter"},
+      {"--ter-no-punct", [](const EvaluationRequest& r) { return r.ter; }, "without --ter"},
+      {"--ter-case-sensitive", [](const EvaluationRequest& r) { return r.ter; }, "without --ter"},
+      {"--ter-asian-support",
+       [](const EvaluationRequest& r) { return r.ter && (r.terOptions.normalized || r.terOptions.noPunct); },
+       "without --ter and --ter-normalized or --ter-no-punct"},
       // The report shows sentence scores too.
       {"--sentence-smoothing", [](const EvaluationRequest& r) { return !r.sentencesFile.empty() || r.reportData; },
        "without --sentences"},

@@ -78,6 +78,22 @@ TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::st
   }
 }
 
+// TER's lines of a file: as read (TER has its own tokeniser and case),
+// normalised; an error names the file and line.
+std::vector<std::string> TerLines(const std::string& file, const TextLines& text, const TerOptions& options) {
+  const std::vector<std::string_view> raw = LinesOf(text.bytes->text());
+  std::vector<std::string> lines(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    try {
+      lines[i] = TerNormalize(raw[i], options);
+    } catch (const InvalidUtf8Error& error) {
+      throw FileError(file + ", line " + std::to_string(i + 1) + ": invalid UTF-8 at byte " +
+                      std::to_string(error.offset() + 1));
+    }
+  }
+  return lines;
+}
+
 // The sizes a message about a system's run names: its lines and bytes, and the references'.
 std::string RunSizes(const TextLines& candidate, const std::vector<TextLines>& references) {
   std::string sizes = CountText(candidate.size(), "line");
@@ -234,6 +250,11 @@ std::vector<MetricStats> ComputedMetrics(const Evaluation& evaluation) {
     }
     metrics.push_back(std::move(chrf));
   }
+  if (evaluation.ter) {
+    MetricStats ter{TerMetric(), {}};
+    for (const SystemResult& system : evaluation.systems) ter.systems.push_back(TerStatistics(system.terSentences));
+    metrics.push_back(std::move(ter));
+  }
   return metrics;
 }
 
@@ -255,6 +276,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   evaluation.smoothing = *ParseSentenceSmoothing(r.smoothing);
   evaluation.corpusSmoothing = CorpusSmoothingInEffect(r.params, *ParseBleuSmoothing(r.corpusSmoothing));
   evaluation.chrfWordOrder = r.chrf ? r.chrfWordOrder : -1;
+  evaluation.ter = r.ter;
   const InputTokenizer kind = *ParseTokenizerName(r.tokenize);
   std::optional<LineTokenizer> tokenizer;
   if (kind != InputTokenizer::kNone || r.lowercase) tokenizer.emplace(kind, r.lowercase);
@@ -273,6 +295,12 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   CorpusLines corpus;
   corpus.referenceNames = r.references;
   for (const TextLines& reference : evaluation.referenceLines) corpus.references.push_back(reference.lines);
+
+  std::vector<std::vector<std::string>> terReferences;
+  if (r.ter) {
+    for (size_t j = 0; j < r.references.size(); ++j)
+      terReferences.push_back(TerLines(r.references[j], evaluation.referenceLines[j], r.terOptions));
+  }
 
   bool noted = false;
   if (observer) {
@@ -321,6 +349,25 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         }
         system.chrf = ChrfScore(total, r.chrfWordOrder);
       }
+      if (r.ter && system.run.HasScore()) {
+        try {
+          const std::vector<std::string> lines = TerLines(system.name, candidate, r.terOptions);
+          std::vector<std::string_view> refs(terReferences.size());
+          TerStats total;
+          system.terSentences.reserve(lines.size());
+          for (size_t i = 0; i < lines.size(); ++i) {
+            for (size_t j = 0; j < refs.size(); ++j) refs[j] = terReferences[j][i];
+            system.terSentences.push_back(TerNormalizedStats(lines[i], refs));
+            total += system.terSentences.back();
+          }
+          system.ter = TerScore(total);
+        } catch (const FileError& error) {
+          system.run.error = error.what();
+          system.run.score = system.run.meteorScore = RunResult::kNaN;
+          system.chrfSentences = {};
+          system.terSentences = {};
+        }
+      }
     };
     try {
       score();
@@ -331,6 +378,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
     if (IsOutOfMemoryText(system.run.error)) {
       system.run.score = system.run.meteorScore = RunResult::kNaN;
       system.chrfSentences = {};
+      system.terSentences = {};
       credits[k] = {};
       system.run.error =
           OutOfMemoryMessage("scoring system \"" + system.name + "\"", RunSizes(candidate, evaluation.referenceLines));
@@ -386,6 +434,8 @@ std::string RequestSignature(const EvaluationRequest& r, bool sentenceScores) {
   facts.lowercase = r.lowercase;
   facts.chrf = r.chrf;
   facts.chrfWordOrder = r.chrfWordOrder;
+  facts.ter = r.ter;
+  facts.terOptions = r.terOptions;
   facts.corpusSmoothing = CorpusSmoothingInEffect(r.params, *ParseBleuSmoothing(r.corpusSmoothing));
   if (sentenceScores) facts.sentenceSmoothing = *ParseSentenceSmoothing(r.smoothing);
   if (!r.lexicalDatabaseFile.empty()) facts.lexicalDatabaseHash = ShortHash(ReadFileBytes(r.lexicalDatabaseFile));

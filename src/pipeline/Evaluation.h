@@ -1,7 +1,7 @@
 // The one evaluation pipeline of the command line and the desktop program:
 // an EvaluationRequest in (parameters, research options, systems and
 // references, the outputs asked for), an Evaluation out (every system's
-// RunResult, chrF and resampling figures, the signature, the report data and
+// RunResult, chrF, TER and resampling figures, the signature, the report data and
 // what became of the log).
 //
 // Every input is read exactly once, standard input, pipes and FIFOs
@@ -32,6 +32,7 @@
 #include "core/ChrF.h"
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
+#include "core/Ter.h"
 #include "pipeline/CreditSources.h"
 #include "platform/TextFile.h"
 #include "report/ReportData.h"
@@ -60,10 +61,12 @@ struct EvaluationRequest {
   std::string profileName;  // written into the log and the report; empty: the defaults
 
   // Research options.
-  std::string tokenize = "none";           // none|13a|intl|char, before scoring (surface scheme only)
-  bool lowercase = false;                  // Unicode lower case before scoring (surface scheme only)
-  bool chrf = false;                       // compute chrF on the untokenised (lower-cased when asked) text
-  int chrfWordOrder = 0;                   // 0: chrF, 2: chrF++
+  std::string tokenize = "none";  // none|13a|intl|char, before scoring (surface scheme only)
+  bool lowercase = false;         // Unicode lower case before scoring (surface scheme only)
+  bool chrf = false;              // compute chrF on the untokenised (lower-cased when asked) text
+  int chrfWordOrder = 0;          // 0: chrF, 2: chrF++
+  bool ter = false;               // compute TER on the text as read (its own tokeniser and case)
+  TerOptions terOptions;
   std::string smoothing = "exp";           // of sentence BLEU: exp|floor|add-k|none
   std::string corpusSmoothing = "none";    // of the corpus score (surface scheme only): none|exp|floor|add-k
   std::optional<int> confidence;           // bootstrap samples of the 95% intervals
@@ -107,8 +110,10 @@ struct SystemResult {
   RunResult run;
   std::vector<ChrfStats> chrfSentences;  // when chrF is computed
   double chrf = RunResult::kNaN;
-  std::map<std::string, ScoreFigures> figures;  // by score name: "score", "meteorScore", "chrf"
-  std::optional<CreditSources> creditSources;    // when asked for and the run has a score
+  std::vector<TerStats> terSentences;  // when TER is computed
+  double ter = RunResult::kNaN;
+  std::map<std::string, ScoreFigures> figures;  // by score name: "score", "meteorScore", "chrf", "ter"
+  std::optional<CreditSources> creditSources;   // when asked for and the run has a score
 };
 
 // A file's lines, read once: its bytes, the lines as scored (views into the
@@ -138,6 +143,7 @@ struct Evaluation {
   SentenceSmoothing smoothing = kDefaultSentenceSmoothing;
   BleuSmoothing corpusSmoothing = BleuSmoothing::kNone;  // in effect: of the scores and their resampling
   int chrfWordOrder = -1;                                // of the chrF computed; -1 when none
+  bool ter = false;                                      // TER computed
   std::vector<std::string> referenceNames;
   std::vector<TextLines> referenceLines;  // as scored (tokenised)
   std::vector<TextLines> systemLines;     // as scored, per system (empty for one that could not be read)
@@ -218,7 +224,7 @@ void RefuseOutputOverInput(const EvaluationRequest& request, const std::string& 
 // standard output.
 bool SameOutput(const std::string& a, const std::string& b);
 
-// The metrics whose figures are computed (BLEU or Kestar, METEOR, chrF),
+// The metrics whose figures are computed (BLEU or Kestar, METEOR, chrF, TER),
 // with their statistics per system.
 struct MetricStats {
   Metric metric;

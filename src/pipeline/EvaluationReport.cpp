@@ -21,6 +21,14 @@ std::vector<std::pair<std::string, std::string>> Settings(const Evaluation& eval
                                    {"chrF", r.chrf ? (r.chrfWordOrder ? "chrF++" : "chrF") : "no"},
                                    {"sentence smoothing", r.smoothing},
                                    {"seed", std::to_string(r.seed)}});
+  if (r.ter) {  // listed only when asked, so that reports without TER keep their bytes
+    const TerOptions& t = r.terOptions;
+    std::string text = t.caseSensitive ? "mixed case" : "lower case";
+    if (t.normalized) text += ", normalised";
+    if (t.noPunct) text += ", no punctuation";
+    if (t.asianSupport) text += ", Asian support";
+    settings.insert(settings.end() - 2, {"TER", text});
+  }
   return settings;
 }
 
@@ -82,6 +90,10 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
     if (request.chrf) system.scores.push_back(ScoreOf(result, "chrf", result.chrf));
+    if (request.ter) {
+      system.scores.push_back(ScoreOf(result, "ter", result.ter));
+      system.scores.back().lowerIsBetter = true;
+    }
   }
   return data;
 }

@@ -55,11 +55,12 @@ struct RandomisationFigures {
 };
 
 struct ReportScore {
-  std::string name;  // "score", "meteorScore", "chrf"
+  std::string name;  // "score", "meteorScore", "chrf", "ter"
   double value = RunResult::kNaN;
   std::optional<ScoreConfidence> confidence;
   std::optional<PairedFigures> paired;                // never on the baseline
   std::optional<RandomisationFigures> randomisation;  // never on the baseline
+  bool lowerIsBetter = false;                         // an error rate (TER)
 };
 
 // One n-gram order's figures of a run (the statistics window's row).

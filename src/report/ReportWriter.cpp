@@ -260,6 +260,7 @@ class JsonBuilder {
       } else {
         out += "null";
       }
+      if (score.lowerIsBetter) out += ",true";  // only then, so that other scores keep their bytes
       out += ']';
     }
     out += "],\"orders\":[";

@@ -63,7 +63,7 @@
   function signedPct(v) { return isNum(v) ? (v > 0 ? '+' : v < 0 ? '−' : '±') + rounded(Math.abs(v * 100), 2) : '–'; }
   function grouped(v) { return isNum(v) ? rounded(v, 0).replace(/\B(?=(\d{3})+(?!\d))/g, ',') : '–'; }
   function pValue(p) { return isNum(p) ? (p < 0.001 ? '<0.001' : rounded(p, 3)) : '–'; }
-  var SCORE_NAMES = { score: 'Kestar', meteorScore: 'METEOR', chrf: 'chrF' };
+  var SCORE_NAMES = { score: 'Kestar', meteorScore: 'METEOR', chrf: 'chrF', ter: 'TER' };
   function scoreName(name) { return SCORE_NAMES[name] || name; }
   // The signature's "chrf:beta,character order,word order": with word n-grams the score is chrF++.
   function chrfName(signature) {
@@ -225,7 +225,9 @@
     var columns = [{ title: 'System', value: function (s) { return s.name; }, text: true }];
     names.forEach(function (name) {
       function find(s) { for (var i = 0; i < s.scores.length; i++) if (s.scores[i][0] === name) return s.scores[i]; return null; }
-      columns.push({ title: scoreName(name), num: true, value: function (s) { var f = find(s); return f ? f[1] : NaN; },
+      // A score array's sixth item is true for an error rate (TER): lower is better, a fall is a gain.
+      var lower = systems.some(function (s) { var f = find(s); return f && f[5] === true; });
+      columns.push({ title: scoreName(name) + (lower ? ' (lower is better)' : ''), num: true, value: function (s) { var f = find(s); return f ? f[1] : NaN; },
         draw: function (s) { var f = find(s); return el('span', null, f ? pct(f[1]) : '–'); } });
       var anyCi = systems.some(function (s) { var f = find(s); return f && f[2]; });
       if (anyCi) {
@@ -239,7 +241,8 @@
           var f = find(s); var b = find(systems[0]);
           if (s === systems[0]) return el('span', 'muted', 'baseline');
           var d = f && b ? f[1] - b[1] : NaN;
-          var node = el('span', d > 0 ? 'win' : d < 0 ? 'loss' : null, signedPct(d));
+          var gain = lower ? -d : d;
+          var node = el('span', gain > 0 ? 'win' : gain < 0 ? 'loss' : null, signedPct(d));
           if (f && f[3] && isNum(f[3][2])) add(node, el('span', 'muted small', ' ±' + pct(f[3][2])));
           return node;
         } });

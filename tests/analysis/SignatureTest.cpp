@@ -77,6 +77,20 @@ TEST(Signature, NamesTheCorpusSmoothingOnlyWhenThereIsOne) {
   EXPECT_EQ(Signature(ScorerParams(), f).find("csmooth"), std::string::npos);
 }
 
+// TER's field carries the values of the field's TER signature, after chrF's.
+TEST(Signature, NamesTerWithTheFieldsCaseTokeniserAndOptions) {
+  SignatureFacts f;
+  f.chrf = true;
+  f.ter = true;
+  const std::string plain = Signature(ScorerParams(), f);
+  EXPECT_NE(plain.find("|chrf:2,6,0|ter:lc,tercom,no,yes,no"), std::string::npos) << plain;
+  f.terOptions = TerOptions{true, true, true, true};
+  const std::string every = Signature(ScorerParams(), f);
+  EXPECT_NE(every.find("|ter:mixed,tercom,yes,no,yes"), std::string::npos) << every;
+  f.ter = false;
+  EXPECT_EQ(Signature(ScorerParams(), f).find("ter:"), std::string::npos);
+}
+
 TEST(PairsHash, DependsOnEveryFieldAndTheOrder) {
   const FeasiblePair a{"+lAr", "+lEr", 1, ""};
   const FeasiblePair b{"+dA", "+dE", 1, ""};

@@ -116,6 +116,42 @@ TEST(EvaluateCommand, ChrfPlusPlusIsLabelledSo) {
   }
 }
 
+// TER in every output that shows chrF: one shift and one substitution over
+// 4 + 2 reference words; lower is better, and each form says so.
+TEST(EvaluateCommand, TerInEveryOutputSaysLowerIsBetter) {
+  test::ScratchDir dir;
+  const std::string files = " -c " + Quoted(dir.Write("c", "D a b c\nx y\n")) + " -c " +
+                            Quoted(dir.Write("c2", "a b c d\nx y\n")) + " -r " +
+                            Quoted(dir.Write("r", "a b c d\nx z\n"));
+  const std::string one = " --no-meteor --ter -c " + Quoted(dir.File("c")) + " -r " + Quoted(dir.File("r"));
+  const Result readable = RunKestar("evaluate" + one);
+  ASSERT_EQ(readable.exitCode, 0) << readable.err;
+  EXPECT_NE(readable.out.find("\nTER           0.3333 (lower is better)\n"), std::string::npos) << readable.out;
+  EXPECT_NE(readable.out.find("|ter:lc,tercom,no,yes,no"), std::string::npos) << readable.out;
+  const Result mixed = RunKestar("evaluate --ter-case-sensitive" + one);
+  EXPECT_NE(mixed.out.find("\nTER           0.5000 (lower is better)\n"), std::string::npos) << mixed.out;
+  EXPECT_NE(mixed.out.find("|ter:mixed,tercom,no,yes,no"), std::string::npos) << mixed.out;
+
+  const Result tsv = RunKestar("evaluate --no-meteor --ter --paired-bs 10 --format tsv" + files);
+  ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
+  EXPECT_NE(tsv.out.find("system\tBLEU\tBLEU p (bs)\tTER\tTER p (bs)\n"), std::string::npos) << tsv.out;
+  EXPECT_NE(tsv.out.find("\n# TER: lower is better\n# signature: "), std::string::npos) << tsv.out;
+
+  const Result json = RunKestar("evaluate --json --confidence 10 --sentences " + Quoted(dir.File("s.jsonl")) + one);
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json result = nlohmann::json::parse(json.out);
+  EXPECT_EQ(result["ter"], 2.0 / 6);
+  EXPECT_EQ(result["terLowerIsBetter"], true);
+  EXPECT_EQ(result["terEdits"], 2);
+  EXPECT_EQ(result["terReferenceLength"], 6);
+  EXPECT_TRUE(result["confidence"]["ter"].is_object()) << json.out;
+  EXPECT_EQ(result["settings"]["ter"], true);
+  std::istringstream lines(test::ReadAll(dir.File("s.jsonl")));
+  std::vector<double> sentences;
+  for (std::string line; std::getline(lines, line);) sentences.push_back(nlohmann::json::parse(line)["ter"]);
+  EXPECT_EQ(sentences, (std::vector<double>{0.25, 0.5}));
+}
+
 // A file name that is not UTF-8 is written with U+FFFD, so the output parses.
 TEST(EvaluateCommand, JsonParsesForAFileNameThatIsNotUtf8) {
   test::ScratchDir dir;
@@ -375,6 +411,9 @@ TEST(EvaluateCommand, OptionsThatChangeNothingAreNoted) {
       {"--corpus-smoothing exp", {}},
       {"--scheme root --corpus-smoothing exp", {"--corpus-smoothing"}},
       {"--chrf --chrf-word-order 2", {}},
+      {"--ter-normalized --ter-case-sensitive", {"--ter-normalized", "--ter-case-sensitive"}},
+      {"--ter --ter-asian-support", {"--ter-asian-support"}},
+      {"--ter --ter-no-punct --ter-asian-support", {}},
       {"--sentence-smoothing floor", {"--sentence-smoothing"}},
       {"--sentences " + Quoted(dir.File("s.jsonl")) + " --sentence-smoothing floor", {}},
       {"--seed 7", {"--seed"}},

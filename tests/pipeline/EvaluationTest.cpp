@@ -250,5 +250,60 @@ INSTANTIATE_TEST_SUITE_P(
                                 }}),
     [](const ::testing::TestParamInfo<UsageCase>& info) { return std::string(info.param.name); });
 
+// TER takes part in the intervals and both paired tests as an error rate, and
+// gives the field's figure on the shared files.
+TEST(Evaluation, TerIsResampledAndEqualsTheFieldsFigure) {
+  if (!test::SharedDataPresent()) GTEST_SKIP() << "shared data folder absent: " << KESTAR_SHARED_DATA;
+  const std::string data = std::string(KESTAR_SHARED_DATA) + "/wmt17-enfi/";
+  EvaluationRequest request;
+  request.params.calcMeteor = false;
+  request.ter = true;
+  request.terOptions.noPunct = true;
+  request.tokenize = "13a";  // the scorer's tokeniser leaves TER's text alone
+  request.confidence = 20;
+  request.pairedBootstrap = 20;
+  request.pairedRandomization = 20;
+  request.systems = {data + "hyp.HY-pbsmt-constrained.fi", data + "hyp.hnmt-run105-106-ens.fi"};
+  request.references = {data + "newstest2017-enfi.ref.A.fi", data + "newstest2017-enfi.ref.B.fi"};
+  const Evaluation evaluation = RunEvaluation(request);
+  ASSERT_TRUE(evaluation.HasScores()) << evaluation.systems.front().run.error;
+  // ter-corpus.json: pbsmt, A+B, no_punct.
+  EXPECT_NEAR(100 * evaluation.systems[0].ter, 70.62910675948214, 1e-9);
+  EXPECT_EQ(evaluation.systems[0].terSentences.size(), 3002u);
+  const SystemResult& second = evaluation.systems[1];
+  ASSERT_TRUE(second.figures.count("ter"));
+  const ScoreFigures& figures = second.figures.at("ter");
+  ASSERT_TRUE(figures.confidence && figures.pairedBootstrap && figures.randomizationPValue);
+  EXPECT_LT(figures.confidence->low, second.ter);
+  EXPECT_GT(figures.confidence->high, second.ter);
+  EXPECT_LT(figures.pairedBootstrap->pValue, 0.1);
+  bool found = false;
+  for (const MetricStats& m : ComputedMetrics(evaluation)) {
+    if (m.metric.name != "ter") continue;
+    found = true;
+    EXPECT_TRUE(m.metric.lowerIsBetter);
+    EXPECT_EQ(CorpusScore(m.metric, m.systems[1]), second.ter);
+  }
+  EXPECT_TRUE(found);
+}
+
+// Lower case needs characters: a system that is not UTF-8 has an error naming
+// its line, a reference that is not stops the run.
+TEST(Evaluation, TerOfTextThatIsNotUtf8) {
+  test::ScratchDir dir;
+  EvaluationRequest request;
+  request.ter = true;
+  request.systems = {dir.Write("c.txt", "a b\nc \xFF\n")};
+  request.references = {dir.Write("r.txt", "a b\nc d\n")};
+  const Evaluation evaluation = RunEvaluation(request);
+  ASSERT_FALSE(evaluation.HasScores());
+  EXPECT_EQ(evaluation.systems.front().run.error, request.systems.front() + ", line 2: invalid UTF-8 at byte 3");
+  request.terOptions.caseSensitive = true;  // bytes then
+  EXPECT_TRUE(RunEvaluation(request).HasScores());
+  request.terOptions.caseSensitive = false;
+  std::swap(request.systems, request.references);
+  EXPECT_THROW(RunEvaluation(request), FileError);
+}
+
 }  // namespace
 }  // namespace kestar

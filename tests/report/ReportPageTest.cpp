@@ -126,6 +126,20 @@ TEST_F(ReportPageTest, ChrfWithWordOrderIsNamedChrfPlusPlus) {
   }
 }
 
+// TER, an error rate, says that lower is better, and its fall is the gain.
+TEST_F(ReportPageTest, TerIsAColumnWhereLowerIsBetter) {
+  ReportData data = test::FixtureReport();
+  double ter = 0.7;
+  for (ReportSystem& system : data.systems) {
+    system.scores.push_back({"ter", ter, std::nullopt, std::nullopt, std::nullopt, true});
+    ter -= 0.05;
+  }
+  const std::string body = Body(Render(data));
+  EXPECT_NE(body.find(">TER (lower is better)<"), std::string::npos);
+  EXPECT_NE(body.find("<span class=\"win\">−5.00</span>"), std::string::npos) << body;
+  EXPECT_NE(body.find("<span class=\"loss\">−3.00"), std::string::npos) << body;  // Kestar: higher is better
+}
+
 TEST_F(ReportPageTest, HostileSentencesStayText) {
   ReportData data = test::FixtureReport();
   const std::vector<std::string> hostile = {
