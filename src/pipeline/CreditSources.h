@@ -14,8 +14,8 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -35,8 +35,8 @@ enum class CreditSource : uint8_t {
   kHypernym1,  // hypernym roots of level 1..3
   kHypernym2,
   kHypernym3,
-  kPairs,      // same root, suffixes reconciled by feasible pairs (every pair; by rules in `pairs`)
-  kRepaired,   // repaired from the closest reference n-gram
+  kPairs,     // same root, suffixes reconciled by feasible pairs (every pair; by rules in `pairs`)
+  kRepaired,  // repaired from the closest reference n-gram
 };
 inline constexpr size_t kCreditSourceCount = 8;
 
@@ -45,7 +45,7 @@ const char* CreditSourceKey(CreditSource source);
 
 struct CreditSources {
   std::array<PerOrder<double>, kCreditSourceCount> bySource{};  // credit per source and order (slots 1..5)
-  std::map<std::string, PerOrder<double>> pairs;                 // kPairs by the word's rules text
+  std::map<std::string, PerOrder<double>> pairs;                // kPairs by the word's rules text
   PerOrder<double>& operator[](CreditSource source) { return bySource[static_cast<size_t>(source)]; }
   const PerOrder<double>& operator[](CreditSource source) const { return bySource[static_cast<size_t>(source)]; }
   // The sum over every source of order n.

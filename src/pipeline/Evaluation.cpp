@@ -330,7 +330,8 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         if (r.reportData) scorer.AddObserver(&collector.emplace(scorer.params(), scorer.codeSet));
         if (r.creditSources) {
           const LexicalLookups lookups = LookupsOf(scorer);
-          scorer.AddObserver(&sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
+          scorer.AddObserver(
+              &sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
         }
         system.run = RunWithLog(scorer, corpus, r.logFile, r.profileName, evaluation.log);
         scorer.ClearObservers();

@@ -87,12 +87,12 @@ struct EvaluationRequest {
   std::vector<std::string> otherInputs;
 
   // Outputs asked for; "-" is standard output, which takes one of them at most.
-  std::string logFile;        // the XML log of the (single) system; empty: none
-  bool reportData = false;    // fill Evaluation::report
-  std::string reportFile;     // where the caller writes the report; empty: none. Checked as the others
+  std::string logFile;         // the XML log of the (single) system; empty: none
+  bool reportData = false;     // fill Evaluation::report
+  std::string reportFile;      // where the caller writes the report; empty: none. Checked as the others
   bool creditSources = false;  // fill SystemResult::creditSources
-  std::string sentencesFile;  // where the caller writes sentence scores; empty: none.
-                              // Checked against the inputs; the signature then names the smoothing
+  std::string sentencesFile;   // where the caller writes sentence scores; empty: none.
+                               // Checked against the inputs; the signature then names the smoothing
 
   // The lexical database the lookups serve.
   LexicalLookups lookups;
