@@ -325,11 +325,18 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         corpus.candidateName = system.name;
         corpus.candidate = candidate.lines;
         std::optional<ReportCollector> collector;
+        std::optional<CreditSourcesCollector> sources;
         scorer.ClearObservers();
         if (r.reportData) scorer.AddObserver(&collector.emplace(scorer.params(), scorer.codeSet));
+        if (r.creditSources) {
+          const LexicalLookups lookups = LookupsOf(scorer);
+          scorer.AddObserver(
+              &sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
+        }
         system.run = RunWithLog(scorer, corpus, r.logFile, r.profileName, evaluation.log);
         scorer.ClearObservers();
         if (collector && system.run.HasScore()) credits[k] = collector->Take();
+        if (sources && system.run.HasScore()) system.creditSources = sources->Take();
       }
       if (r.chrf && system.run.HasScore()) {
         const std::span<const std::string_view> lines = candidate.ChrfLines();

@@ -33,6 +33,7 @@
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
 #include "core/Ter.h"
+#include "pipeline/CreditSources.h"
 #include "platform/TextFile.h"
 #include "report/ReportData.h"
 
@@ -86,11 +87,12 @@ struct EvaluationRequest {
   std::vector<std::string> otherInputs;
 
   // Outputs asked for; "-" is standard output, which takes one of them at most.
-  std::string logFile;        // the XML log of the (single) system; empty: none
-  bool reportData = false;    // fill Evaluation::report
-  std::string reportFile;     // where the caller writes the report; empty: none. Checked as the others
-  std::string sentencesFile;  // where the caller writes sentence scores; empty: none.
-                              // Checked against the inputs; the signature then names the smoothing
+  std::string logFile;         // the XML log of the (single) system; empty: none
+  bool reportData = false;     // fill Evaluation::report
+  std::string reportFile;      // where the caller writes the report; empty: none. Checked as the others
+  bool creditSources = false;  // fill SystemResult::creditSources
+  std::string sentencesFile;   // where the caller writes sentence scores; empty: none.
+                               // Checked against the inputs; the signature then names the smoothing
 
   // The lexical database the lookups serve.
   LexicalLookups lookups;
@@ -111,6 +113,7 @@ struct SystemResult {
   std::vector<TerStats> terSentences;  // when TER is computed
   double ter = RunResult::kNaN;
   std::map<std::string, ScoreFigures> figures;  // by score name: "score", "meteorScore", "chrf", "ter"
+  std::optional<CreditSources> creditSources;   // when asked for and the run has a score
 };
 
 // A file's lines, read once: its bytes, the lines as scored (views into the
