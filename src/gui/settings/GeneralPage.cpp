@@ -28,7 +28,7 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   cbUsePunct = new QCheckBox("Use Punctuation", this);
   cbUsePunct->setObjectName("cbUsePunct");
   layout->addWidget(cbUsePunct);
-  layout->addSpacing(6);
+  layout->addSpacing(3);
 
   layout->addWidget(TitleBar("Sequence Lengths", this));
   layout->addWidget(
@@ -41,7 +41,7 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   lengths->addWidget(seBLEUMaxN, 0, 1);
   lengths->setColumnStretch(2, 1);
   layout->addLayout(lengths);
-  layout->addSpacing(6);
+  layout->addSpacing(3);
 
   layout->addWidget(TitleBar("Matching Schemes", this));
   layout->addWidget(
@@ -56,7 +56,7 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   schemes->addWidget(cbMatchType, 0, 1);
   schemes->setColumnStretch(2, 1);
   layout->addLayout(schemes);
-  layout->addSpacing(6);
+  layout->addSpacing(3);
 
   layout->addWidget(TitleBar("METEOR Score", this));
   layout->addWidget(
@@ -74,12 +74,11 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   meteor->addWidget(btnMeteorParams);
   meteor->addStretch(1);
   layout->addLayout(meteor);
-  layout->addSpacing(6);
+  layout->addSpacing(3);
 
   layout->addWidget(TitleBar("Detailed Log", this));
   layout->addWidget(
-      Explanation("Each evaluation can write a detailed log of how every n-gram was credited into the Kestar "
-                  "home. The logs of large corpora are large: only the most recent ones are kept.",
+      Explanation("A run can log how every n-gram was credited into the Kestar home; only the newest logs are kept.",
                   this));
   auto* logRows = new QGridLayout;
   cbKeepLog = new QCheckBox("Keep detailed log", this);
@@ -92,13 +91,15 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   seLogsKept->setToolTip("After a run, older logs in the Kestar home are removed");
   auto* keptLabel = FieldLabel("Keep the &last", this);
   keptLabel->setBuddy(seLogsKept);
-  layout->addWidget(cbKeepLog);
-  logRows->addWidget(keptLabel, 0, 0);
-  logRows->addWidget(seLogsKept, 0, 1);
-  logRows->setColumnStretch(2, 1);
+  // One row: the switch, then how many logs stay.
+  logRows->addWidget(cbKeepLog, 0, 0);
+  logRows->setColumnMinimumWidth(1, 16);
+  logRows->addWidget(keptLabel, 0, 2);
+  logRows->addWidget(seLogsKept, 0, 3);
+  logRows->setColumnStretch(4, 1);
   layout->addLayout(logRows);
   layout->addStretch(1);
-  AlignLabelColumns({lengths, schemes, logRows});
+  AlignLabelColumns({lengths, schemes});
 
   connect(cbUsePunct, &QCheckBox::toggled, this, [this](bool on) { profile_.params.usePunctuation = on; });
   connect(seBLEUMaxN, &QSpinBox::valueChanged, this, [this](int n) { profile_.params.maxN = n; });
