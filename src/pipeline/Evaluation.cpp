@@ -144,8 +144,8 @@ void CheckUsage(const EvaluationRequest& request) {
   }
   if (!request.names.empty()) {
     if (request.names.size() != request.systems.size()) {
-      Usage("--names gives " + std::to_string(request.names.size()) + " names for " +
-            std::to_string(request.systems.size()) + " systems: give one per system (-c)");
+      Usage("--names gives " + CountText(request.names.size(), "name") + " for " +
+            CountText(request.systems.size(), "system") + ": give one per system (-c)");
     }
     std::set<std::string> names;
     for (const std::string& name : request.names) {
