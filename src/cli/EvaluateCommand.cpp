@@ -325,6 +325,7 @@ size_t Width(const std::string& text) {
 void WriteText(std::ostream& out, const Table& table, const std::string& legend) {
   // A column's marks take one slot after its figures, so that the figures stay aligned.
   std::vector<std::vector<std::string>> cells(table.rows.size());
+  std::vector<std::string> titles = table.titles;
   for (size_t c = 0; c < table.titles.size(); ++c) {
     std::vector<std::string> marks;
     size_t slot = 0;
@@ -338,20 +339,23 @@ void WriteText(std::ostream& out, const Table& table, const std::string& legend)
       if (slot > 0) text += " " + marks[k] + std::string(slot - Width(marks[k]), ' ');
       cells[k].push_back(std::move(text));
     }
+    if (slot > 0) titles[c] += std::string(slot + 1, ' ');  // over the figures, not their marks
   }
   std::vector<size_t> widths(table.titles.size());
   for (size_t c = 0; c < table.titles.size(); ++c) {
-    widths[c] = Width(table.titles[c]);
+    widths[c] = Width(titles[c]);
     for (const auto& row : cells) widths[c] = std::max(widths[c], Width(row[c]));
   }
   const auto line = [&](const std::vector<std::string>& row) {
+    std::string text;
     for (size_t c = 0; c < row.size(); ++c) {
       const std::string pad(widths[c] - Width(row[c]), ' ');
-      out << (c ? "  " : "") << (c == 0 ? row[c] + pad : pad + row[c]);
+      text += (c ? "  " : "") + (c == 0 ? row[c] + pad : pad + row[c]);
     }
-    out << '\n';
+    while (!text.empty() && text.back() == ' ') text.pop_back();  // an empty mark slot ends no line
+    out << text << '\n';
   };
-  line(table.titles);
+  line(titles);
   for (const auto& row : cells) line(row);
   if (!legend.empty()) out << legend << '\n';
 }

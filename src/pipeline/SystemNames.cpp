@@ -79,12 +79,20 @@ std::vector<std::string> SystemNames(const std::vector<std::string>& paths) {
     if (Unique(names)) break;
   }
   if (!Unique(names)) return paths;
-  if (names.size() < 2) return names;
-  const size_t start = SharedStart(names);
-  for (std::string& name : names) name.erase(0, start);
-  const size_t end = SharedEnd(names);
-  for (std::string& name : names) name.resize(name.size() - end);
-  return names;
+  // The shared parts are the files' (standard input's name shares nothing), taken when the names stay unique.
+  std::vector<std::string> files;
+  for (size_t k = 0; k < paths.size(); ++k) {
+    if (paths[k] != "-") files.push_back(names[k]);
+  }
+  if (files.size() < 2) return names;
+  const size_t start = SharedStart(files);
+  for (std::string& name : files) name.erase(0, start);
+  const size_t end = SharedEnd(files);
+  std::vector<std::string> shortened = names;
+  for (size_t k = 0, f = 0; k < paths.size(); ++k) {
+    if (paths[k] != "-") shortened[k] = files[f].substr(0, files[f].size() - end), ++f;
+  }
+  return Unique(shortened) ? shortened : names;
 }
 
 }  // namespace kestar

@@ -8,8 +8,8 @@
 // `newstest2021.en-cs.hyp.Facebook-AI.cs` beside
 // `newstest2021.en-cs.hyp.CUNI-Transformer.cs` is `Facebook-AI`, and
 // `runs/a/hyp.txt` beside `runs/b/hyp.txt` is `a`. One system keeps its file
-// name. Standard input ("-") is "stdin": a "-" in a table reads as a missing
-// value. Paths that no suffix tells apart keep the paths as given.
+// name. Standard input ("-") is "stdin" (a "-" in a table reads as a missing
+// value) and takes no part in finding the shared parts. Paths that no suffix tells apart keep the paths as given.
 #pragma once
 
 #include <string>

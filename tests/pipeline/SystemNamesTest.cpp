@@ -38,7 +38,12 @@ INSTANTIATE_TEST_SUITE_P(
         NamesCase{"one_inside_another", {"a.b", "a.b.c"}, {"b", "b.c"}},
         NamesCase{"equal_file_names", {"runs/base/hyp.txt", "runs/new/hyp.txt"}, {"base", "new"}},
         NamesCase{"equal_file_names_deeper", {"x/a/out/hyp", "y/a/out/hyp", "b/out/hyp"}, {"x/a", "y/a", "b"}},
-        NamesCase{"absolute_and_dot", {"/tmp/sys1.txt", "./sys2.txt", "-"}, {"sys1.txt", "sys2.txt", "stdin"}},
+        NamesCase{"absolute_and_dot", {"/tmp/sys1.txt", "./sys2.txt"}, {"sys1", "sys2"}},
+        NamesCase{"stdin_shares_nothing", {"hyp.a.txt", "-", "hyp.b.txt"}, {"a", "stdin", "b"}},
+        // Taking the shared parts away would make two names one.
+        NamesCase{"shortened_names_stay_unique",
+                  {"hyp.stdin.txt", "hyp.x.txt", "-"},
+                  {"hyp.stdin.txt", "hyp.x.txt", "stdin"}},
         // Nothing tells them apart but the paths as given.
         NamesCase{"stdin_and_a_file_called_stdin", {"-", "stdin"}, {"-", "stdin"}},
         NamesCase{"same_file_two_ways", {"a/x", "a/./x"}, {"a/x", "a/./x"}}),
