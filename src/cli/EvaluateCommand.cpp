@@ -368,7 +368,7 @@ void WriteLatex(std::ostream& out, const Table& table, const std::string& legend
   for (const auto& row : table.rows) {
     for (size_t c = 0; c < columns; ++c) {
       const Cell& cell = row[c];
-      std::string text = c == 0 ? LatexEscaped(cell.text) : cell.text;
+      std::string text = c == 0 ? LatexEscaped(cell.text) : cell.text == "-" ? "--" : cell.text;  // an en dash
       if (cell.best) text = "\\textbf{" + text + "}";
       if (cell.alike) text += "$^\\dagger$";
       if (!cell.interval.empty()) text += " ($\\pm$ " + cell.interval + ")";
