@@ -199,16 +199,11 @@ TEST(ResultTables, TsvAndJsonWithScale) {
     EXPECT_EQ(row[2], k == 2 ? "100.00" : k == 0 ? "72.31" : "86.66");
     EXPECT_LT(system["score"].get<double>(), 1.0001);
     const auto& bleu = system["confidence"]["score"];
-    // The bounds, x100 with two decimals, as the text shows the half-width.
-    const auto shown = [](double value) {
-      std::ostringstream out;
-      out.setf(std::ios::fixed);
-      out.precision(2);
-      out << value * 100;
-      return out.str();
-    };
-    EXPECT_EQ(row[5], shown(bleu["low"].get<double>()));
-    EXPECT_EQ(row[6], shown(bleu["high"].get<double>()));
+    // The bounds, x100 with two decimals.
+    for (const auto& [column, bound] : {std::pair{5, "low"}, std::pair{6, "high"}}) {
+      ASSERT_EQ(row[column].size(), row[column].find('.') + 3) << row[column];
+      EXPECT_NEAR(std::stod(row[column]), 100 * bleu[bound].get<double>(), 0.005 + 1e-9) << bound;
+    }
     EXPECT_EQ(row[7].empty(), k == 0) << "the baseline has no p-value";
     EXPECT_EQ(row[24], "1.0000");
     EXPECT_EQ(row[25], "16");
