@@ -10,6 +10,7 @@
 
 #include "cli/OptionEffects.h"
 #include "core/BLEUMod.h"
+#include "core/ParamTable.h"
 #include "platform/ProgramDir.h"
 #include "platform/UsageError.h"
 
@@ -28,7 +29,35 @@ void AddCount(CLI::App& command, const std::string& name, std::optional<int>& va
       ->transform(DecimalRange(1, kMaxResamples, true, "1.." + std::to_string(kMaxResamples)));
 }
 
+bool Typed(const EvaluationOptions& options, const char* name) {
+  return options.command && options.command->count(name) > 0;
+}
+
+// sacreBLEU's defaults: BLEU with 13a, punctuation counted, length ties to the
+// shorter reference, exponential smoothing of the corpus score, chrF2 (beta 2,
+// character order 6, no word n-grams, blanks left out); no METEOR. Under the
+// options typed, wherever they stand, and over a profile's values.
+void ApplySacrebleuPreset(EvaluationOptions& options) {
+  if (!Typed(options, "--tokenize")) options.tokenize = "13a";
+  if (!Typed(options, "--corpus-smoothing")) options.corpusSmoothing = "exp";
+  if (!Typed(options, "--chrf") && !Typed(options, "--no-chrf")) options.chrf = true;
+  if (!Typed(options, "--chrf-word-order")) options.chrfWordOrder = 0;
+  options.scorer.presetEdits = {[](ScorerParams& p) {
+    SetParamValue(p, ParamId::kMatchType, kSurfaceMatch);
+    SetParamValue(p, ParamId::kMaxN, 4);
+    SetParamValue(p, ParamId::kUsePunctuation, 1);
+    SetParamValue(p, ParamId::kLengthTies, static_cast<double>(LengthTies::kShorter));
+    SetParamValue(p, ParamId::kReplaceWithReferences, 0);
+    SetParamValue(p, ParamId::kCalcMeteor, 0);
+  }};
+}
+
 }  // namespace
+
+std::string PresetSettings() {
+  return "--scheme surface --max-n 4 --tokenize 13a --punctuation --length-ties shorter --corpus-smoothing exp "
+         "--no-repair --no-meteor --chrf --chrf-word-order 0";
+}
 
 void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
   options.command = &command;
@@ -37,6 +66,18 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
                   "Candidate translations files, one per system ('-': standard input)")
       ->required();
   command.add_option("-r,--references", options.references, "Reference translations files")->required();
+  command
+      .add_option("--names", options.names,
+                  "Names of the systems in tables, legends and headers, one per -c (default: the shortest end of "
+                  "the paths that tells them apart, without the part they all share; standard input: stdin)")
+      ->delimiter(',')
+      ->type_name("A,B,...");
+  command
+      .add_option("--preset", options.preset,
+                  "The field's conventions (sacreBLEU's defaults): " + PresetSettings() +
+                      "; options typed win wherever they stand, and the signature names every value")
+      ->check(CLI::IsMember({"sacrebleu"}).description(""))
+      ->type_name("sacrebleu");
   AddScorerOptions(command, options.scorer);
   AddProfileRunOptions(command, options.profileRun);
   command.add_option("--tokenize", options.tokenize, "Tokenise every line first (surface scheme only)")
@@ -45,6 +86,8 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->capture_default_str();
   command.add_flag("--lowercase", options.lowercase, "Lower-case every line first (Unicode)");
   command.add_flag("--chrf", options.chrf, "Compute chrF (beta 2, character order 6)");
+  command.add_flag_callback(
+      "--no-chrf", [&options] { options.chrf = false; }, "Turn off --chrf (of --preset)");
   command.add_option("--chrf-word-order", options.chrfWordOrder, "Word n-gram order of chrF: 0 chrF, 2 chrF++")
       ->check(CLI::IsMember({0, 2}).description(""))
       ->type_name("0|2")
@@ -97,7 +140,9 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
 PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   PreparedEvaluation prepared;
   EvaluationRequest& r = prepared.request;
+  if (options.preset == "sacrebleu") ApplySacrebleuPreset(options);
   r.systems = options.systems;
+  r.names = options.names;
   r.references = options.references;
   r.logFile = options.logFile;
   // A report shows the sentence scores itself.
@@ -143,6 +188,10 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   if (setup.database) {
     r.lookups = LookupsOf(*setup.database);
     r.lexicalDatabaseFile = setup.databaseFile;
+  }
+  if (!options.preset.empty() && r.params.matchType != kSurfaceMatch) {
+    throw UsageError("--preset " + options.preset + " scores surface BLEU: it cannot be used with --scheme " +
+                     SchemeShortName(r.params.matchType));
   }
   r.otherInputs = inputsNamed();
   r.otherInputs.insert(r.otherInputs.end(), setup.profileFiles.begin(), setup.profileFiles.end());

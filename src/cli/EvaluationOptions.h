@@ -19,7 +19,9 @@ namespace kestar {
 
 struct EvaluationOptions {
   std::vector<std::string> systems;     // -c: candidate files; "-" is standard input
+  std::vector<std::string> names;       // --names: one per system; empty: SystemNames of the files
   std::vector<std::string> references;  // -r
+  std::string preset;                   // --preset: "sacrebleu", the field's conventions; empty: none
   ScorerOptions scorer;
   ProfileRunOptions profileRun;
   std::string logFile;  // XML log of the (single) system
@@ -52,7 +54,11 @@ struct PreparedEvaluation {
   EvaluationRequest request;
 };
 
-// Checks the options (UsageError) before anything is read, then reads the
+// The options --preset NAME sets, in --help's words.
+std::string PresetSettings();
+
+// Checks the options (UsageError) before anything is read, applies the
+// preset under the options given (wherever they stand), then reads the
 // files the scorer options name and the profile (FileError), and makes the
 // request. Notes on standard error the options typed that change nothing and
 // the systems that are also references.

@@ -223,6 +223,7 @@ bool ScorerOptions::Given(const std::string& name) const {
 }
 
 void ScorerOptions::ApplyTo(ScorerParams& params) const {
+  for (const auto& edit : presetEdits) edit(params);
   for (const auto& edit : edits) edit(params);
   if (!pairsFile.empty()) params.feasiblePairs = ActivePairs(pairRows);
 }

@@ -20,6 +20,8 @@ class Validator;
 namespace kestar {
 
 struct ScorerOptions {
+  // Edits of a preset (--preset), made before those of the options given wherever these stand.
+  std::vector<std::function<void(ScorerParams&)>> presetEdits;
   // Edits of the options given, in command-line order.
   std::vector<std::function<void(ScorerParams&)>> edits;
   std::vector<std::string> given;         // long names of the options given ("--repair", ...)
@@ -29,7 +31,7 @@ struct ScorerOptions {
   // Reads the files the options name; throws FileError.
   void Load();
   bool Given(const std::string& name) const;
-  // The given options over `params`; the pairs as their active rows.
+  // The preset and then the given options over `params`; the pairs as their active rows.
   void ApplyTo(ScorerParams& params) const;
 };
 

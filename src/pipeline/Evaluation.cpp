@@ -11,6 +11,7 @@
 #include "engine/BLEUMod2.h"
 #include "pipeline/EvaluationReport.h"
 #include "pipeline/ScorerSetup.h"
+#include "pipeline/SystemNames.h"
 #include "platform/OutOfMemory.h"
 #include "platform/UsageError.h"
 #include "report/ReportCollector.h"
@@ -156,6 +157,17 @@ void CheckUsage(const EvaluationRequest& request) {
     if (!seen.insert(system).second) {
       Usage(system == "-" ? "Standard input (-) is given more than once"
                           : "System file \"" + system + "\" is given more than once");
+    }
+  }
+  if (!request.names.empty()) {
+    if (request.names.size() != request.systems.size()) {
+      Usage("--names gives " + CountText(request.names.size(), "name") + " for " +
+            CountText(request.systems.size(), "system") + ": give one per system (-c)");
+    }
+    std::set<std::string> names;
+    for (const std::string& name : request.names) {
+      if (name.empty()) Usage("--names: a system's name cannot be empty");
+      if (!names.insert(name).second) Usage("--names: the name \"" + name + "\" is given more than once");
     }
   }
   if (std::count(request.references.begin(), request.references.end(), "-") + static_cast<long>(seen.count("-")) > 1) {
@@ -310,19 +322,21 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
     };
   }
   std::vector<SystemCredits> credits(r.systems.size());
+  const std::vector<std::string> names = r.names.empty() ? SystemNames(r.systems) : r.names;
   for (size_t k = 0; k < r.systems.size(); ++k) {
     if (observer) observer->SystemStart(k, r.systems.size());
     SystemResult system;
-    system.name = r.systems[k];
+    system.file = r.systems[k];
+    system.name = names[k];
     TextLines candidate;
     try {
-      candidate = read(system.name);
+      candidate = read(system.file);
     } catch (const std::exception& error) {
       system.run.error = error.what();
     }
     const auto score = [&] {
       if (system.run.error.empty()) {
-        corpus.candidateName = system.name;
+        corpus.candidateName = system.file;
         corpus.candidate = candidate.lines;
         std::optional<ReportCollector> collector;
         std::optional<CreditSourcesCollector> sources;
@@ -352,7 +366,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
       }
       if (r.ter && system.run.HasScore()) {
         try {
-          const std::vector<std::string> lines = TerLines(system.name, candidate, r.terOptions);
+          const std::vector<std::string> lines = TerLines(system.file, candidate, r.terOptions);
           std::vector<std::string_view> refs(terReferences.size());
           TerStats total;
           system.terSentences.reserve(lines.size());
@@ -382,7 +396,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
       system.terSentences = {};
       credits[k] = {};
       system.run.error =
-          OutOfMemoryMessage("scoring system \"" + system.name + "\"", RunSizes(candidate, evaluation.referenceLines));
+          OutOfMemoryMessage("scoring system \"" + system.file + "\"", RunSizes(candidate, evaluation.referenceLines));
     }
     evaluation.systemLines.push_back(std::move(candidate));
     evaluation.systems.push_back(std::move(system));

@@ -77,6 +77,7 @@ struct EvaluationRequest {
 
   // Inputs: one file per system, the first the baseline; "-" is standard input.
   std::vector<std::string> systems;
+  std::vector<std::string> names;  // one per system, unique and not empty; empty: SystemNames(systems)
   std::vector<std::string> references;
 
   // Inputs the caller holds in memory (the Python module): a system or
@@ -106,7 +107,8 @@ struct ScoreFigures {
 };
 
 struct SystemResult {
-  std::string name;
+  std::string file;  // as given; "-" is standard input
+  std::string name;  // the short name tables, legends and headers show (EvaluationRequest::names)
   RunResult run;
   std::vector<ChrfStats> chrfSentences;  // when chrF is computed
   double chrf = RunResult::kNaN;
@@ -207,7 +209,7 @@ Evaluation RunEvaluation(EvaluationRequest request, EvaluationObserver* observer
 // The usage checks of Run (UsageError): systems given, standard input at
 // most once, a system that is also a reference only when it is a file that
 // can be read twice, the log of one system only, paired tests with two
-// systems or more, known names of the tokeniser and the smoothing, the
+// systems or more, one unique name per system when names are given, known names of the tokeniser and the smoothing, the
 // tokeniser and lower case with the surface scheme only, no output over an
 // input (systems, references, the lexical database, otherInputs) nor over
 // another output, standard output for one output at most.

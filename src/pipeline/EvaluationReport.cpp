@@ -67,7 +67,7 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
   header.version = std::string(kVersion);
   for (size_t k = 0; k < evaluation.systems.size(); ++k) {
     const TextLines& lines = evaluation.systemLines[k];
-    header.files.push_back(ReportFileOf("candidate", evaluation.systems[k].name, lines.size(), BytesOf(lines)));
+    header.files.push_back(ReportFileOf("candidate", evaluation.systems[k].file, lines.size(), BytesOf(lines)));
   }
   for (size_t j = 0; j < evaluation.referenceNames.size(); ++j) {
     const TextLines& lines = evaluation.referenceLines[j];
@@ -87,6 +87,7 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
         data.systems.emplace_back(ReportSystemOf(result.name, result.run, evaluation.params.maxN, evaluation.smoothing,
                                                  std::vector<std::string>(lines.lines.begin(), lines.lines.end()),
                                                  k < credits.size() ? std::move(credits[k]) : SystemCredits()));
+    system.file = result.file;
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
     if (request.chrf) system.scores.push_back(ScoreOf(result, "chrf", result.chrf));

@@ -131,6 +131,19 @@ std::string FixedDigits(double value, int decimals) {
   return FormatFloat(pattern, value);
 }
 
+std::string FixedDigitsScaled(double value, int powerOfTen, int decimals) {
+  if (!std::isfinite(value)) return NotFinite(value);
+  DecimalDigits number = ShortestDigits(value);
+  if (!number.digits.empty()) number.pointPosition += powerOfTen;
+  number = RoundedDigits(number, number.pointPosition + decimals);
+  std::string integer;
+  std::string fraction;
+  FixedParts(number, decimals, integer, fraction);
+  std::string out = number.negative && !number.digits.empty() ? "-" + integer : integer;
+  if (!fraction.empty()) out += "." + fraction;
+  return out;
+}
+
 double RoundedToDecimals(double value, int decimals) {
   if (!std::isfinite(value)) return value;
   const DecimalDigits number = ShortestDigits(value);

@@ -48,6 +48,10 @@ std::string ShortestNumber(double value);
 // `value` with exactly `decimals` decimals and "." ("0.2813"); "NAN", "INF",
 // "-INF" for the others.
 std::string FixedDigits(double value, int decimals);
+// `value` x 10^powerOfTen with exactly `decimals` decimals, the point moved in
+// the shortest decimal form (no binary product), so that 0.36115 shows
+// 36.12 as it shows 0.3612; "NAN", "INF", "-INF" for the others.
+std::string FixedDigitsScaled(double value, int powerOfTen, int decimals);
 
 // `value` rounded to `decimals` decimals, or to `digits` significant digits,
 // read back as a double: the figure a display of that precision stands for.

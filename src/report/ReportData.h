@@ -74,7 +74,8 @@ struct OrderFigures {
 };
 
 struct ReportSystem {
-  std::string name;
+  std::string name;                       // the short name legends and headers show
+  std::string file;                       // as given
   std::vector<ReportScore> scores;        // in display order
   std::vector<OrderFigures> orders;       // orders 1..maxN at [0..maxN-1]
   std::vector<double> sentenceScores;     // per sentence

@@ -233,6 +233,8 @@ class JsonBuilder {
   void AppendSystem(std::string& out, const ReportSystem& system) {
     out += "{\"name\":";
     AppendJsonString(out, system.name);
+    out += ",\"file\":";
+    AppendJsonString(out, system.file);
     out += ",\"scores\":[";
     for (size_t i = 0; i < system.scores.size(); ++i) {
       const ReportScore& score = system.scores[i];

@@ -108,7 +108,7 @@ TEST(EvaluateCommand, ChrfPlusPlusIsLabelledSo) {
     const char* expected;
   };
   for (const Case& c : {Case{"", "\nchrF          1.0000\n"}, Case{" --chrf-word-order 2", "\nchrF++        1.0000\n"},
-                        Case{" --chrf-word-order 2 --format tsv", "system\tBLEU\tchrF++\n"},
+                        Case{" --chrf-word-order 2 --format tsv", "name\tfile\tBLEU\tchrF++\tprecision 1\t"},
                         Case{" --chrf-word-order 2 --format latex", " & BLEU & chrF++ \\\\"}}) {
     const Result result = RunKestar(std::string("evaluate") + c.options + run);
     EXPECT_EQ(result.exitCode, 0) << c.options << "\n" << result.err;
@@ -134,8 +134,10 @@ TEST(EvaluateCommand, TerInEveryOutputSaysLowerIsBetter) {
 
   const Result tsv = RunKestar("evaluate --no-meteor --ter --paired-bs 10 --format tsv" + files);
   ASSERT_EQ(tsv.exitCode, 0) << tsv.err;
-  EXPECT_NE(tsv.out.find("system\tBLEU\tBLEU p (bs)\tTER\tTER p (bs)\n"), std::string::npos) << tsv.out;
-  EXPECT_NE(tsv.out.find("\n# TER: lower is better\n# signature: "), std::string::npos) << tsv.out;
+  EXPECT_NE(tsv.out.find("\tTER\tTER p (bs)\tTER mean (bs)\tTER half-width (bs)\t"), std::string::npos) << tsv.out;
+  const Result text = RunKestar("evaluate --no-meteor --ter --paired-bs 10" + files);
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("; TER: lower is better\nsignature: "), std::string::npos) << text.out;
 
   const Result json = RunKestar("evaluate --json --confidence 10 --sentences " + Quoted(dir.File("s.jsonl")) + one);
   ASSERT_EQ(json.exitCode, 0) << json.err;
@@ -162,8 +164,9 @@ TEST(EvaluateCommand, JsonParsesForAFileNameThatIsNotUtf8) {
   ASSERT_EQ(result.exitCode, 0) << result.err;
   nlohmann::json parsed;
   ASSERT_NO_THROW(parsed = nlohmann::json::parse(result.out)) << result.out;
-  const std::string system = parsed["system"];
+  const std::string system = parsed["file"];
   EXPECT_EQ(system.substr(system.size() - 9), "system\xEF\xBF\xBD") << system;
+  EXPECT_EQ(parsed["name"], "system\xEF\xBF\xBD");
   const std::string log = parsed["logFile"];
   EXPECT_NE(log.find("log\xEF\xBF\xBD.xml"), std::string::npos) << log;
   EXPECT_EQ(parsed["score"], 1);
@@ -328,14 +331,15 @@ TEST(EvaluateCommand, EveryInputIsReadOnce) {
   test::ScratchDir dir;
   const std::string c = Quoted(kExamples + "candidate.txt");
   const std::string r = Quoted(kExamples + "reference0.txt");
-  const std::string options = " --tokenize 13a --lowercase --chrf";
+  // Named alike, since a name is made from the path.
+  const std::string options = " --tokenize 13a --lowercase --chrf --names cand";
   const Result files = RunKestar("evaluate --json" + options + " -c " + c + " -r " + r);
   ASSERT_EQ(files.exitCode, 0) << files.err;
   ASSERT_NE(files.out.find("\"chrf\": 0."), std::string::npos) << files.out;
   const Result filesReport =
       RunKestar("report" + options + " -c " + c + " -r " + r + " -o " + Quoted(dir.File("f.html")));
   ASSERT_EQ(filesReport.exitCode, 0) << filesReport.err;
-  const std::string system = "\"system\": [^\n]*\n";
+  const std::string system = "\"file\": [^\n]*\n";
   const std::string date = "\"date\":\"[^\"]*\"";
   const std::string page = Replaced(test::ReadAll(dir.File("f.html")), date, "");
   struct Case {
@@ -468,7 +472,7 @@ TEST(EvaluateCommand, SentencesOnStandardOutputAlone) {
     const char* results;  // in standard error
   };
   for (const Case& c : {Case{"--json", "\"brevityPenalty\": "}, Case{"--format text", "\nBP            "},
-                        Case{"--format tsv", "\n# signature: "}}) {
+                        Case{"--format tsv", "\tsignature\n"}}) {
     const Result result = RunKestar(std::string("evaluate ") + c.format + run);
     EXPECT_EQ(result.exitCode, 0) << c.format << "\n" << result.err;
     EXPECT_NE(result.err.find(c.results), std::string::npos) << c.format << "\n" << result.err;

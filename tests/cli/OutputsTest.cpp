@@ -135,8 +135,11 @@ TEST(Outputs, TheOtherSystemsResultsWhenOneIsMissing) {
     const Result result = RunIn(corpus.dir, "evaluate --format " + format + run);
     EXPECT_EQ(result.exitCode, 1) << format << "\n" << result.err;
     EXPECT_NE(result.err.find("missing.txt"), std::string::npos) << format << "\n" << result.err;
-    for (const char* system : {"candidate.txt", "reference1.txt"}) {
-      EXPECT_NE(result.out.find(system), std::string::npos) << format << "\n" << result.out;
+    // Each row names its system; TSV and JSON give the file beside the name.
+    const bool files = format == "tsv" || format == "json";
+    for (const char* system : {"candidate", "missing", "reference1"}) {
+      EXPECT_NE(result.out.find(system + std::string(files ? ".txt" : "")), std::string::npos) << format << "\n"
+                                                                                               << result.out;
     }
     // reference1.txt scored against itself among the references.
     EXPECT_NE(result.out.find(format == "json" ? "\"score\": 1," : "1.0000"), std::string::npos) << format << "\n"

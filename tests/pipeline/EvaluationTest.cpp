@@ -140,7 +140,8 @@ TEST(Evaluation, FifosGiveTheFiguresAndReportOfTheFiles) {
   // The page names the FIFOs; all else, the files' hashes included, is the same.
   ReportData page = *fifos.report;
   page.header.date = files.report->header.date;
-  page.header.files[0].name = page.systems[0].name = files.report->header.files[0].name;
+  page.header.files[0].name = page.systems[0].file = files.report->header.files[0].name;
+  page.systems[0].name = files.report->systems[0].name;
   page.header.files[1].name = files.report->header.files[1].name;
   EXPECT_TRUE(ReportJson(page) == ReportJson(*files.report)) << "the report data differ";
 }
@@ -303,6 +304,48 @@ TEST(Evaluation, TerOfTextThatIsNotUtf8) {
   request.terOptions.caseSensitive = false;
   std::swap(request.systems, request.references);
   EXPECT_THROW(RunEvaluation(request), FileError);
+}
+
+}  // namespace
+}  // namespace kestar
+
+namespace kestar {
+namespace {
+
+// Ten systems get short unique names, which the results and the report data
+// carry beside their files; names given are checked as a usage error.
+TEST(Evaluation, TenSystemsAreNamedInTheResultsAndTheReport) {
+  test::ScratchDir dir;
+  EvaluationRequest request;
+  request.references = {dir.Write("ref", "a b c d\n")};
+  std::vector<std::string> teams;
+  for (int k = 0; k < 10; ++k) {
+    teams.push_back(k % 2 ? "Online-" + std::string(1, static_cast<char>('A' + k)) : "team_" + std::to_string(k));
+    request.systems.push_back(dir.Write("newstest2021.en-cs.hyp." + teams.back() + ".cs", "a b c d\n"));
+  }
+  request.reportData = true;
+  const Evaluation evaluation = RunEvaluation(request);
+  ASSERT_TRUE(evaluation.HasScores());
+  ASSERT_TRUE(evaluation.report);
+  for (size_t k = 0; k < teams.size(); ++k) {
+    EXPECT_EQ(evaluation.systems[k].name, teams[k]);
+    EXPECT_EQ(evaluation.systems[k].file, request.systems[k]);
+    EXPECT_EQ(evaluation.report->systems[k].name, teams[k]);
+    EXPECT_EQ(evaluation.report->systems[k].file, request.systems[k]);
+    EXPECT_EQ(evaluation.report->header.files[k].name, request.systems[k]);
+  }
+  const std::string json = ReportJson(*evaluation.report);
+  EXPECT_NE(json.find("\"name\":\"Online-B\",\"file\":"), std::string::npos);
+
+  request.names = {"one"};
+  EXPECT_THROW(RunEvaluation(request), UsageError);
+  request.names = teams;
+  request.names[3] = teams[4];
+  EXPECT_THROW(RunEvaluation(request), UsageError);
+  request.names[3] = "";
+  EXPECT_THROW(RunEvaluation(request), UsageError);
+  request.names[3] = "fourth";
+  EXPECT_EQ(RunEvaluation(request).systems[3].name, "fourth");
 }
 
 }  // namespace

@@ -95,6 +95,22 @@ TEST(OneRoundingRule, TheLargestDouble) {
   EXPECT_EQ(FormatFloat(",0", 1e15), "1,000,000,000,000,000");
 }
 
+// Scores x100 as papers print them: the point moves in the decimal form, so the
+// two decimals agree with the four of the 0..1 figure.
+TEST(OneRoundingRule, ScaledFiguresMoveThePoint) {
+  EXPECT_EQ(FixedDigitsScaled(0.36115, 2, 2), "36.12");  // 0.36115 * 100 is 36.114999...
+  EXPECT_EQ(FixedDigits(0.36115, 4), "0.3612");
+  EXPECT_EQ(FixedDigitsScaled(0.16348376063019268, 2, 2), "16.35");
+  EXPECT_EQ(FixedDigitsScaled(1, 2, 2), "100.00");
+  EXPECT_EQ(FixedDigitsScaled(0, 2, 2), "0.00");
+  EXPECT_EQ(FixedDigitsScaled(0.99995, 2, 2), "100.00");
+  EXPECT_EQ(FixedDigitsScaled(-0.00001, 2, 2), "0.00");
+  EXPECT_EQ(FixedDigitsScaled(-0.0125, 2, 2), "-1.25");
+  EXPECT_EQ(FixedDigitsScaled(0.00005, 2, 2), "0.01");
+  EXPECT_EQ(FixedDigitsScaled(0.2813, 0, 4), FixedDigits(0.2813, 4));
+  EXPECT_EQ(FixedDigitsScaled(std::nan(""), 2, 2), "NAN");
+}
+
 TEST(OneRoundingRule, RoundedValuesReadBack) {
   EXPECT_EQ(RoundedToDecimals(9.0 / 32, 4), 0.2813);
   EXPECT_EQ(RoundedToDecimals(0.145, 2), 0.15);
