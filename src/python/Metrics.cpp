@@ -135,8 +135,18 @@ Score BleuScoreOf(const RunResult& run, int maxN, const std::string& name) {
 }
 
 std::string MetricName(const MetricSpec& spec) {
+  if (spec.kind == MetricKind::kTer) return "TER";
   if (spec.kind == MetricKind::kChrf) return spec.request.chrfWordOrder == 0 ? "chrF2" : "chrF2++";
   return spec.kind == MetricKind::kKestar && spec.request.params.matchType != kSurfaceMatch ? "Kestar" : "BLEU";
+}
+
+Score TerScoreOf(const TerStats& stats, const std::string& name) {
+  Score s;
+  s.name = name;
+  s.fraction = TerScore(stats);
+  s.numEdits = stats.edits;
+  s.refLength = stats.referenceLength;
+  return s;
 }
 
 void AddFigures(Score& score, const ScoreFigures* figures) {
@@ -227,6 +237,14 @@ MetricSpec ChrfSpec(int wordOrder, bool lowercase) {
   return spec;
 }
 
+MetricSpec TerSpec(const TerOptions& options) {
+  MetricSpec spec = BleuSpec("none", false, "none", 4);
+  spec.kind = MetricKind::kTer;
+  spec.request.ter = true;
+  spec.request.terOptions = options;
+  return spec;
+}
+
 MetricSpec KestarSpec(const KestarOptions& options) {
   MetricSpec spec;
   spec.kind = MetricKind::kKestar;
@@ -288,6 +306,12 @@ std::vector<std::vector<Score>> RunMetric(const MetricSpec& spec, std::vector<st
       s.name = MetricName(spec);
       s.fraction = system.chrf;
       AddFigures(s, FiguresOf(system, "chrf"));
+    } else if (spec.kind == MetricKind::kTer) {
+      TerStats total;
+      for (const TerStats& sentence : system.terSentences) total += sentence;
+      list.push_back(TerScoreOf(total, MetricName(spec)));
+      list.back().fraction = system.ter;
+      AddFigures(list.back(), FiguresOf(system, "ter"));
     } else {
       list.push_back(BleuScoreOf(system.run, evaluation.params.maxN, MetricName(spec)));
       AddFigures(list.back(), FiguresOf(system, "score"));
@@ -317,6 +341,8 @@ std::vector<Score> SentenceScores(const MetricSpec& spec, std::string hypothesis
     Score& s = list.emplace_back();
     s.name = MetricName(spec);
     s.fraction = system.chrfSentences.empty() ? 0 : ChrfScore(system.chrfSentences.front(), spec.request.chrfWordOrder);
+  } else if (spec.kind == MetricKind::kTer) {
+    list.push_back(TerScoreOf(system.terSentences.at(0), MetricName(spec)));
   } else {
     RunResult sentence = system.run;
     const SentenceStats& stats = system.run.sentences.at(0);

@@ -17,7 +17,7 @@
 
 namespace kestar::python {
 
-enum class MetricKind { kBleu, kChrf, kKestar };
+enum class MetricKind { kBleu, kChrf, kTer, kKestar };
 
 // A metric and the request every call of it starts from.
 struct MetricSpec {
@@ -29,7 +29,7 @@ struct MetricSpec {
 
 // One figure as the field's metric API reports it.
 struct Score {
-  std::string name;                   // "BLEU", "Kestar", "chrF2", "chrF2++", "METEOR"
+  std::string name;                   // "BLEU", "Kestar", "chrF2", "chrF2++", "TER", "METEOR"
   double fraction = RunResult::kNaN;  // 0..1
   double Value() const { return fraction * 100; }
   // BLEU and Kestar.
@@ -40,6 +40,9 @@ struct Score {
   int64_t sysLen = 0;
   int64_t refLen = 0;
   std::optional<double> meteor;  // Kestar with METEOR: 0..1
+  // TER: the fewest edits and the mean reference length, summed over the segments.
+  std::optional<int64_t> numEdits;
+  std::optional<double> refLength;
   // Resampling, when asked.
   std::optional<Confidence> confidence;  // of the fraction
   std::optional<double> pValue;
@@ -55,6 +58,8 @@ struct Score {
 MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::string& smoothMethod, int maxNgramOrder);
 // chrF (word order 0) or chrF++ (2) over untokenised text, β 2, character order 6.
 MetricSpec ChrfSpec(int wordOrder, bool lowercase);
+// TER as the field computes it (its tokeniser and case rules), lower is better.
+MetricSpec TerSpec(const TerOptions& options);
 // The Kestar scorer: the defaults, or profile `profile` of `home` (empty:
 // the usual home), then the parameters given by their option names without
 // "--" and with "_" ("max_n", "synonym_penalty"; "pairs" a pairs file,

@@ -253,6 +253,7 @@ struct PyMetric {
 // The module's classes, one C++ type each.
 struct PyBleu : PyMetric {};
 struct PyChrf : PyMetric {};
+struct PyTer : PyMetric {};
 struct PyKestar : PyMetric {};
 
 void Warn(const std::vector<std::string>& warnings) {
@@ -321,6 +322,8 @@ PYBIND11_MODULE(kestar, m) {
                                                    : 0.0;
                              })
       .def_readonly("meteor", &Score::meteor, "METEOR 0..1 of a Kestar run with METEOR; None otherwise")
+      .def_readonly("num_edits", &Score::numEdits, "TER: the fewest edits, summed over the segments")
+      .def_readonly("ref_length", &Score::refLength, "TER: the mean reference length, summed over the segments")
       .def_property_readonly(
           "mean", [](const Score& s) { return s.confidence ? std::optional(s.confidence->mean * 100) : std::nullopt; },
           "mean of the bootstrap scores, 0..100, when computed")
@@ -371,6 +374,14 @@ PYBIND11_MODULE(kestar, m) {
       }),
       py::arg("word_order") = 0, py::arg("lowercase") = false, py::arg("jobs") = 0,
       "chrF (word_order=0) or chrF++ (word_order=2), beta 2, character order 6.");
+
+  py::class_<PyTer, PyMetric>(m, "TER").def(
+      py::init([](bool normalized, bool noPunct, bool asianSupport, bool caseSensitive, int jobs) {
+        return PyTer{{TerSpec(TerOptions{normalized, noPunct, asianSupport, caseSensitive}), jobs}};
+      }),
+      py::arg("normalized") = false, py::arg("no_punct") = false, py::arg("asian_support") = false,
+      py::arg("case_sensitive") = false, py::arg("jobs") = 0,
+      "TER as the field computes it (shifts with its beam and limits), lower is better.");
 
   py::class_<PyKestar, PyMetric>(m, "Kestar")
       .def(py::init([](py::object profile, py::object home, py::object wordnet, int jobs, py::kwargs params) {

@@ -51,6 +51,14 @@ def test_chrf_and_confidence_equal_the_command_line(example):
         assert score.ci == pytest.approx(100 * expected["confidence"]["chrf"]["halfWidth"], abs=1e-12)
 
 
+def test_ter_equals_the_command_line(example):
+    expected = cli_json("-c", CANDIDATE, "-r", *REFS, "--ter", "--ter-normalized", "--no-meteor")
+    score = kestar.TER(normalized=True).corpus_score(example["hyps"], example["refs"])
+    assert score.fraction == expected["ter"]
+    assert (score.num_edits, score.ref_length) == (expected["terEdits"], expected["terReferenceLength"])
+    assert score.format(signature=False) == "TER = " + f"{100 * expected['ter']:.2f}"
+
+
 def test_paired_tests_equal_the_command_line(example):
     baseline, other = REFS[1], CANDIDATE
     for method, flag in [("bs", "--paired-bs"), ("ar", "--paired-ar")]:

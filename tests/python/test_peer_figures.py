@@ -14,8 +14,8 @@ REFERENCES = {"newstest2017-enfi.ref.A.fi": "A", "newstest2017-enfi.ref.B.fi": "
 NO_BREAK_SPACE_LINE = 1513
 
 
-def records(metric):
-    path = PEER / "corpus-scores.json"
+def records(metric, name="corpus-scores.json"):
+    path = PEER / name
     if not path.is_file():
         return []
     return [r for r in json.loads(path.read_text(encoding="utf-8")) if r["metric"] == metric]
@@ -62,3 +62,28 @@ def test_sentence_scores(wmt, system):
             assert bleu.sentence_score(hyp, ref).score == pytest.approx(float(row["bleu"]), abs=1e-9), line
         assert chrf.sentence_score(hyp, ref).score == pytest.approx(float(row["chrf"]), abs=1e-9), line
         assert chrfpp.sentence_score(hyp, ref).score == pytest.approx(float(row["chrfpp"]), abs=1e-9), line
+
+
+def ter_id(r):
+    return "-".join([SYSTEMS[r["candidate"]], "+".join(REFERENCES[x] for x in r["references"]),
+                     *(sorted(r["options"]) or ["default"])])
+
+
+@pytest.mark.parametrize("r", records("ter", "ter-corpus.json"), ids=ter_id)
+def test_corpus_ter(wmt, r):
+    hyps, refs = streams(wmt, r)
+    score = kestar.TER(**r["options"]).corpus_score(hyps, refs)
+    assert score.score == pytest.approx(r["score"], abs=1e-9)
+    assert (score.num_edits, score.ref_length) == (r["num_edits"], r["ref_length"])
+
+
+@pytest.mark.parametrize("system", ["pbsmt", "hnmt"])
+def test_sentence_ter(wmt, system):
+    with open(PEER / f"ter-sentences.{system}.A.tsv", encoding="utf-8", newline="") as f:
+        rows = list(csv.DictReader(f, delimiter="\t"))
+    ter = kestar.TER()
+    for row in rows:
+        line = int(row["line"])
+        score = ter.sentence_score(wmt[system][line - 1], [wmt["A"][line - 1]])
+        assert score.score == pytest.approx(float(row["ter"]), abs=1e-9), line
+        assert score.num_edits == int(row["num_edits"]), line
