@@ -5,6 +5,9 @@
 #include <unicode/stringpiece.h>
 #include <unicode/utypes.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <unicode/uchar.h>
 #include <unicode/uversion.h>
 
@@ -111,8 +114,11 @@ size_t NonAsciiBlankLength(const unsigned char* p, size_t left) {
 // put back as it was when the writer goes (an error half-way).
 class TokenWriter {
  public:
+  // Bytes a copy may write beyond its end (CopyPlain).
+  static constexpr size_t kSlack = 16;
+
   TokenWriter(std::string& out, size_t inputBytes) : out_(out), base_(out.size()) {
-    out.resize(base_ + 2 * inputBytes);
+    out.resize(base_ + 2 * inputBytes + kSlack);
     start_ = out.data() + base_;
     w_ = start_;
   }
@@ -130,6 +136,15 @@ class TokenWriter {
       gap_ = false;
     }
     std::memcpy(w_, p, n);
+    w_ += n;
+  }
+  // Puts the first `n` of the 16 bytes at p, writing all 16.
+  void Put16(const char* p, size_t n) {
+    if (gap_) {
+      *w_++ = ' ';
+      gap_ = false;
+    }
+    std::memcpy(w_, p, 16);
     w_ += n;
   }
   // A token of its own.
@@ -171,6 +186,39 @@ RunEdges PunctuationRunEdges(size_t count, bool digitBefore, bool digitAfter) {
   return {!digitBefore || count >= 2 || !digitAfter, !digitAfter || (count % 2 == 1) != digitBefore};
 }
 
+// How many of the 16 bytes at p are ASCII letters or digits, or (when
+// `high`) bytes from 0x80 up other than the lead bytes of blanks: the bytes
+// that are copied and nothing else, in 13a and (without `high`) in intl.
+size_t PlainPrefix16(const unsigned char* p, bool high) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const auto atMost = [](__m128i x, char bound) {  // x <= bound, unsigned
+    return _mm_cmpeq_epi8(_mm_min_epu8(x, _mm_set1_epi8(bound)), x);
+  };
+  const __m128i letter = atMost(_mm_sub_epi8(_mm_or_si128(v, _mm_set1_epi8(0x20)), _mm_set1_epi8('a')), 25);
+  const __m128i digit = atMost(_mm_sub_epi8(v, _mm_set1_epi8('0')), 9);
+  unsigned plain = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(letter, digit)));
+  if (high) {
+    const __m128i lead =
+        _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(0xC2))),
+                     atMost(_mm_sub_epi8(v, _mm_set1_epi8(static_cast<char>(0xE1))), 2));  // E1, E2, E3
+    plain |= static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(lead, v)));          // the top bit
+  }
+  const unsigned special = ~plain & 0xFFFFu;
+  return special == 0 ? 16 : static_cast<size_t>(__builtin_ctz(special));
+#else
+  size_t n = 0;
+  while (n < 16) {
+    const unsigned char c = p[n];
+    const bool alnum = ((c | 0x20) >= 'a' && (c | 0x20) <= 'z') || (c >= '0' && c <= '9');
+    const bool plainHigh = high && c >= 0x80 && c != 0xC2 && (c < 0xE1 || c > 0xE3);
+    if (!alnum && !plainHigh) break;
+    ++n;
+  }
+  return n;
+#endif
+}
+
 // 13a, per byte.
 enum Class13a : uint8_t {
   kPlain13a,        // copied into the current token
@@ -210,6 +258,14 @@ void Tokenize13aText(std::string_view text, std::string& out) {
   TokenWriter w(out, n);
   size_t i = 0;
   while (i < n) {
+    if (n - i >= 16) {
+      const size_t plain = PlainPrefix16(s + i, true);
+      if (plain != 0) {
+        w.Put16(text.data() + i, plain);
+        i += plain;
+        continue;
+      }
+    }
     const uint8_t k = k13aClasses[s[i]];
     if (k == kPlain13a) {
       size_t j = i + 1;
@@ -360,6 +416,15 @@ void TokenizeIntlText(std::string_view text, std::string& out) {
   bool numberBefore = true;  // the line's start
   size_t i = 0;
   while (i < n) {
+    if (n - i >= 16) {
+      const size_t plain = PlainPrefix16(s + i, false);
+      if (plain != 0) {
+        w.Put16(text.data() + i, plain);
+        numberBefore = IsDigit(s[i + plain - 1]);
+        i += plain;
+        continue;
+      }
+    }
     if (s[i] < 0x80 && kIntlAsciiClasses[s[i]] <= kNumberIntl) {
       size_t j = i + 1;
       while (j < n && s[j] < 0x80 && kIntlAsciiClasses[s[j]] <= kNumberIntl) ++j;
@@ -425,20 +490,38 @@ void TokenizeIntlText(std::string_view text, std::string& out) {
 void TokenizeCharsText(std::string_view text, std::string& out) {
   const auto* s = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
-  TokenWriter w(out, n);
-  size_t i = 0;
-  while (i < n) {
+  const size_t base = out.size();
+  out.resize(base + 2 * n);
+  char* const start = out.data() + base;
+  char* w = start;
+  // The length of the character at i, 0 for a blank.
+  const auto character = [&](size_t i, size_t& length) {
     if (s[i] < 0x80) {
-      if (!IsAsciiBlank(s[i])) w.Token(text.data() + i, 1);
-      ++i;
-      continue;
+      length = 1;
+      return !IsAsciiBlank(s[i]);
     }
     char32_t c = 0;
-    const size_t length = NextCharacter(text, i, c);
-    if (!IsUnicodeBlank(c)) w.Token(text.data() + i, length);
+    length = NextCharacter(text, i, c);
+    return !IsUnicodeBlank(c);
+  };
+  size_t i = 0;
+  size_t length = 0;
+  while (i < n && w == start) {  // the first character, without a space before it
+    if (character(i, length)) {
+      std::memcpy(w, s + i, length);
+      w += length;
+    }
     i += length;
   }
-  w.Finish();
+  while (i < n) {
+    if (character(i, length)) {
+      *w++ = ' ';
+      std::memcpy(w, s + i, length);
+      w += length;
+    }
+    i += length;
+  }
+  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 // ICU's full lower case of the root locale, appended to `out`; the text is
@@ -479,31 +562,42 @@ void AppendLowerCase(std::string_view text, std::string& out) {
     AppendIcuLowerCase(text, out);
     return;
   }
-  static const auto* const twoByteLower = [] {
-    auto* lower = new std::array<std::string, 0x800 - 0x80>();
+  // Two-byte characters lower-case to at most three bytes (U+0130, U+023A).
+  struct Lowered {
+    char bytes[3];
+    uint8_t length;
+  };
+  static const std::array<Lowered, 0x800 - 0x80> twoByteLower = [] {
+    std::array<Lowered, 0x800 - 0x80> lower{};
+    std::string lowered;
     for (char32_t c = 0x80; c < 0x800; ++c) {
       const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
-      AppendIcuLowerCase(std::string_view(bytes, 2), (*lower)[c - 0x80]);
+      lowered.clear();
+      AppendIcuLowerCase(std::string_view(bytes, 2), lowered);
+      if (lowered.size() > 3) throw std::logic_error("a two-byte character lower-cases to more than three bytes");
+      Lowered& entry = lower[c - 0x80];
+      std::copy(lowered.begin(), lowered.end(), entry.bytes);
+      entry.length = static_cast<uint8_t>(lowered.size());
     }
     return lower;
   }();
-  i = 0;
+  // Room for the worst case but for the runs ICU lowers.
+  out.resize(base + i + (n - i) / 2 * 3 + 3);
+  char* w = out.data() + base;
+  for (size_t p = 0; p < i; ++p) *w++ = kAsciiLower[s[p]];
   try {
     while (i < n) {
       if (s[i] < 0x80) {
-        size_t j = i + 1;
-        while (j < n && s[j] < 0x80) ++j;
-        const size_t at = out.size();
-        out.resize(at + (j - i));
-        for (size_t p = i; p < j; ++p) out[at + (p - i)] = kAsciiLower[s[p]];
-        i = j;
+        *w++ = kAsciiLower[s[i++]];
         continue;
       }
       char32_t c = 0;
       size_t length = DecodeUtf8(text, i, c);
       if (length == 0) throw InvalidUtf8Error(i);
       if (length == 2) {
-        out += (*twoByteLower)[c - 0x80];
+        const Lowered& entry = twoByteLower[c - 0x80];
+        std::memcpy(w, entry.bytes, 3);
+        w += entry.length;
         i += 2;
         continue;
       }
@@ -513,13 +607,19 @@ void AppendLowerCase(std::string_view text, std::string& out) {
         if (length == 0) throw InvalidUtf8Error(j);
         j += length;
       }
+      const size_t written = static_cast<size_t>(w - out.data());
+      out.resize(written);
       AppendIcuLowerCase(text.substr(i, j - i), out);
+      const size_t at = out.size();
+      out.resize(at + (n - j) / 2 * 3 + 3);
+      w = out.data() + at;
       i = j;
     }
   } catch (...) {
     out.resize(base);
     throw;
   }
+  out.resize(static_cast<size_t>(w - out.data()));
 }
 
 // The replacements mteval-v13a makes before it splits, in its order; false
