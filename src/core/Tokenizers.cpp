@@ -542,6 +542,31 @@ constexpr std::array<char, 128> kAsciiLower = [] {
   return lower;
 }();
 
+// Writes the 16 bytes at p to w, ASCII capitals lowered (bytes from 0x80
+// up come out changed: only the ASCII prefix of the result counts).
+void LowerAscii16(const unsigned char* p, char* w) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i offset = _mm_sub_epi8(v, _mm_set1_epi8('A'));
+  const __m128i capital = _mm_cmpeq_epi8(_mm_min_epu8(offset, _mm_set1_epi8(25)), offset);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(w), _mm_add_epi8(v, _mm_and_si128(capital, _mm_set1_epi8(0x20))));
+#else
+  for (int k = 0; k < 16; ++k) w[k] = static_cast<char>(p[k] >= 'A' && p[k] <= 'Z' ? p[k] + 32 : p[k]);
+#endif
+}
+
+// How many of the 16 bytes at p are ASCII.
+size_t AsciiPrefix16(const unsigned char* p) {
+#if defined(__SSE2__)
+  const unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  return high == 0 ? 16 : static_cast<size_t>(__builtin_ctz(high));
+#else
+  size_t k = 0;
+  while (k < 16 && p[k] < 0x80) ++k;
+  return k;
+#endif
+}
+
 // Appends the lower case of `text` to `out` (LowerCaseUtf8). In the root
 // locale only the final sigma (U+03A3) depends on its neighbours; a line
 // without it is lowered character by character: ASCII by table, two-byte
@@ -553,8 +578,12 @@ void AppendLowerCase(std::string_view text, std::string& out) {
   size_t i = 0;
   while (i < n && s[i] < 0x80) ++i;
   if (i == n) {
+    out.resize(base + n + 16);
+    char* w = out.data() + base;
+    size_t p = 0;
+    for (; p + 16 <= n; p += 16) LowerAscii16(s + p, w + p);
+    for (; p < n; ++p) w[p] = kAsciiLower[s[p]];
     out.resize(base + n);
-    for (size_t p = 0; p < n; ++p) out[base + p] = kAsciiLower[s[p]];
     return;
   }
   if (text.find("\xCE\xA3", i) != std::string_view::npos) {
@@ -581,14 +610,22 @@ void AppendLowerCase(std::string_view text, std::string& out) {
     }
     return lower;
   }();
-  // Room for the worst case but for the runs ICU lowers.
-  out.resize(base + i + (n - i) / 2 * 3 + 3);
+  // Room for the worst case but for the runs ICU lowers, and for the
+  // 16 bytes LowerAscii16 writes.
+  out.resize(base + i + (n - i) / 2 * 3 + 16);
   char* w = out.data() + base;
   for (size_t p = 0; p < i; ++p) *w++ = kAsciiLower[s[p]];
   try {
     while (i < n) {
       if (s[i] < 0x80) {
-        *w++ = kAsciiLower[s[i++]];
+        if (n - i >= 16) {
+          const size_t ascii = AsciiPrefix16(s + i);
+          LowerAscii16(s + i, w);
+          w += ascii;
+          i += ascii;
+        } else {
+          *w++ = kAsciiLower[s[i++]];
+        }
         continue;
       }
       char32_t c = 0;
@@ -611,7 +648,7 @@ void AppendLowerCase(std::string_view text, std::string& out) {
       out.resize(written);
       AppendIcuLowerCase(text.substr(i, j - i), out);
       const size_t at = out.size();
-      out.resize(at + (n - j) / 2 * 3 + 3);
+      out.resize(at + (n - j) / 2 * 3 + 16);
       w = out.data() + at;
       i = j;
     }
