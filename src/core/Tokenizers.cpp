@@ -810,17 +810,20 @@ void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer token
   if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   threads = std::min(threads, blocks);
 
-  storage.assign(static_cast<size_t>(blocks), {});
+  storage.resize(static_cast<size_t>(blocks));
   tokenized.assign(lines.size(), {});
-  std::vector<LineTokenizer> tokenizers(static_cast<size_t>(std::max(threads, 1)), LineTokenizer(tokenizer, lowercase));
-  const auto work = [&](int worker, int block, const std::atomic<bool>&) {
-    LineTokenizer& line = tokenizers[static_cast<size_t>(worker)];
-    std::string& text = storage[static_cast<size_t>(block)];
+  const auto work = [&](int, int block, const std::atomic<bool>&) {
+    // The tokeniser's buffers and the block's text live on this thread, not
+    // beside those of other threads in one cache line (its neighbours in
+    // `storage` are written by other threads).
+    LineTokenizer line(tokenizer, lowercase);
+    std::string text = std::move(storage[static_cast<size_t>(block)]);
+    text.clear();
     const size_t begin = blockStarts[static_cast<size_t>(block)];
     const size_t end = blockStarts[static_cast<size_t>(block) + 1];
     size_t inputBytes = 0;
     for (size_t i = begin; i < end; ++i) inputBytes += lines[i].size();
-    text.reserve(inputBytes + inputBytes / 4 + 16);
+    text.reserve(inputBytes + inputBytes / 4 + 64);
     // Offsets first: the text may move while it grows.
     std::vector<size_t> ends(end - begin);
     for (size_t i = begin; i < end; ++i) {
@@ -831,9 +834,11 @@ void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer token
       }
       ends[i - begin] = text.size();
     }
+    std::string& kept = storage[static_cast<size_t>(block)];
+    kept = std::move(text);
     size_t start = 0;
     for (size_t i = begin; i < end; ++i) {
-      tokenized[i] = std::string_view(text.data() + start, ends[i - begin] - start);
+      tokenized[i] = std::string_view(kept.data() + start, ends[i - begin] - start);
       start = ends[i - begin];
     }
   };
