@@ -114,7 +114,7 @@ size_t NonAsciiBlankLength(const unsigned char* p, size_t left) {
 // put back as it was when the writer goes (an error half-way).
 class TokenWriter {
  public:
-  // Bytes a copy may write beyond its end (CopyPlain).
+  // Bytes Put16 may write beyond what it puts.
   static constexpr size_t kSlack = 16;
 
   TokenWriter(std::string& out, size_t inputBytes) : out_(out), base_(out.size()) {

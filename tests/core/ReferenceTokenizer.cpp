@@ -142,6 +142,8 @@ ReferenceTokenizer::ReferenceTokenizer(InputTokenizer tokenizer, bool lowercase)
     : tokenizer_(tokenizer), lowercase_(lowercase), patterns_(std::make_unique<Patterns>()) {}
 
 ReferenceTokenizer::~ReferenceTokenizer() = default;
+ReferenceTokenizer::ReferenceTokenizer(ReferenceTokenizer&&) noexcept = default;
+ReferenceTokenizer& ReferenceTokenizer::operator=(ReferenceTokenizer&&) noexcept = default;
 
 std::string ReferenceTokenizer::Apply(std::string_view line) {
   std::string text(line);

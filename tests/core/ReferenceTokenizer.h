@@ -18,6 +18,8 @@ class ReferenceTokenizer {
  public:
   explicit ReferenceTokenizer(InputTokenizer tokenizer, bool lowercase = false);
   ~ReferenceTokenizer();
+  ReferenceTokenizer(ReferenceTokenizer&&) noexcept;
+  ReferenceTokenizer& operator=(ReferenceTokenizer&&) noexcept;
   // Throws InvalidUtf8Error as LineTokenizer does.
   std::string Apply(std::string_view line);
 
