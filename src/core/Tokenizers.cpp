@@ -823,7 +823,8 @@ void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer token
     const size_t end = blockStarts[static_cast<size_t>(block) + 1];
     size_t inputBytes = 0;
     for (size_t i = begin; i < end; ++i) inputBytes += lines[i].size();
-    text.reserve(inputBytes + inputBytes / 4 + 64);
+    // About what the tokeniser makes of text (char: a space after nearly every byte).
+    text.reserve((tokenizer == InputTokenizer::kChar ? 2 * inputBytes : inputBytes + inputBytes / 4) + 64);
     // Offsets first: the text may move while it grows.
     std::vector<size_t> ends(end - begin);
     for (size_t i = begin; i < end; ++i) {
