@@ -342,7 +342,8 @@ constexpr std::array<uint8_t, 128> kIntlAsciiClasses = [] {
 
 // Characters newer than the Unicode tables of the program's regular
 // expressions count as unassigned, so that intl splits exactly where the
-// patterns \p{P}, \p{S} and \p{N} do (it was written with them).
+// patterns \p{P}, \p{S} and \p{N} over those tables split (the tests hold
+// the two to each other on every code point).
 bool NewerThanRegexTables(char32_t c) {
   static const std::array<uint8_t, U_MAX_VERSION_LENGTH> tables = [] {
     UVersionInfo version{};
