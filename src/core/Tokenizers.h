@@ -25,8 +25,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -42,11 +42,13 @@ const char* TokenizerName(InputTokenizer tokenizer);
 
 class InvalidUtf8Error : public std::runtime_error {
  public:
-  explicit InvalidUtf8Error(size_t offset);
+  explicit InvalidUtf8Error(size_t offset, size_t line = std::string_view::npos);
   size_t offset() const { return offset_; }  // bytes before the first bad sequence
+  size_t line() const { return line_; }      // 0-based, from TokenizeLines; else npos
 
  private:
   size_t offset_;
+  size_t line_;
 };
 
 // Offset of the first byte that starts no valid UTF-8 sequence (overlong
@@ -69,42 +71,46 @@ void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& 
 // Full Unicode lower case of UTF-8 text. Throws InvalidUtf8Error.
 std::string LowerCaseUtf8(std::string_view text);
 
-// One tokeniser with its patterns compiled once. Not thread-safe (the
-// patterns keep match state): one object per thread.
+// One tokeniser. Each scans the line's bytes once, ASCII by table, and asks
+// ICU only about characters beyond ASCII. Not thread-safe (scratch buffers
+// reused line after line): one object per thread.
 class LineTokenizer {
  public:
   explicit LineTokenizer(InputTokenizer tokenizer, bool lowercase = false);
-  ~LineTokenizer();
-  LineTokenizer(LineTokenizer&&) noexcept;
-  LineTokenizer& operator=(LineTokenizer&&) noexcept;
 
   // Sets `out` to the tokenised line. Throws InvalidUtf8Error as above.
-  void Apply(std::string_view line, std::string& out);
+  void Apply(std::string_view line, std::string& out) {
+    out.clear();
+    Append(line, out);
+  }
   std::string Apply(std::string_view line) {
     std::string out;
-    Apply(line, out);
+    Append(line, out);
     return out;
   }
+  // Appends the tokenised line to `out`; on an error `out` is as it was.
+  void Append(std::string_view line, std::string& out);
 
   InputTokenizer tokenizer() const { return tokenizer_; }
   bool lowercase() const { return lowercase_; }
 
  private:
-  void Apply13a(std::string_view line, std::string& out);
-  void ApplyIntl(std::string_view line, std::string& out);
-
-  struct IntlPatterns;
   InputTokenizer tokenizer_;
   bool lowercase_;
-  std::unique_ptr<IntlPatterns> intl_;  // compiled for intl only
-  std::string lowered_;                 // scratch buffers reused line after line
+  std::string lowered_;  // scratch buffers reused line after line
   std::string scratch_;
   std::string scratch2_;
-  std::vector<std::string_view> words_;
 };
 
-// One line through a tokeniser kept per thread and kind (patterns compiled
-// once per thread).
+// Puts every line through one tokeniser, in blocks of lines on up to
+// `threads` threads (0: one per core; 1: the calling thread alone). The
+// tokenised lines are views into `storage`, in order, the same bytes for
+// every number of threads. Throws the InvalidUtf8Error of the first bad line,
+// with its line().
+void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer tokenizer, bool lowercase, int threads,
+                   std::vector<std::string>& storage, std::vector<std::string_view>& tokenized);
+
+// One line through a tokeniser kept per thread and kind.
 std::string TokenizeLine(InputTokenizer tokenizer, std::string_view line, bool lowercase = false);
 
 }  // namespace kestar

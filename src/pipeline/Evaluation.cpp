@@ -23,26 +23,30 @@ namespace {
 
 [[noreturn]] void Usage(const std::string& message) { throw UsageError(message); }
 
-// Applies `tokenizer` to every line; errors name the file and line.
-void TokeniseLines(const std::string& file, const std::vector<std::string_view>& lines, LineTokenizer& tokenizer,
+// How lines are changed before scoring: a tokeniser, lower case, and the
+// threads that do it.
+struct LineChange {
+  InputTokenizer tokenizer = InputTokenizer::kNone;
+  bool lowercase = false;
+  int jobs = 0;
+};
+
+// Applies `change` to every line; errors name the file and line.
+void TokeniseLines(const std::string& file, const std::vector<std::string_view>& lines, const LineChange& change,
                    std::vector<std::string>& owned, std::vector<std::string_view>& views) {
-  owned.resize(lines.size());
-  for (size_t i = 0; i < lines.size(); ++i) {
-    try {
-      tokenizer.Apply(lines[i], owned[i]);
-    } catch (const InvalidUtf8Error& error) {
-      throw FileError(file + ", line " + std::to_string(i + 1) + ": invalid UTF-8 at byte " +
-                      std::to_string(error.offset() + 1));
-    }
+  try {
+    TokenizeLines(lines, change.tokenizer, change.lowercase, change.jobs, owned, views);
+  } catch (const InvalidUtf8Error& error) {
+    throw FileError(file + ", line " + std::to_string(error.line() + 1) + ": invalid UTF-8 at byte " +
+                    std::to_string(error.offset() + 1));
   }
-  views.assign(owned.begin(), owned.end());
 }
 
-// Reads a file once: its lines as scored (changed by `tokenizer` when there
+// Reads a file once: its lines as scored (changed by `change` when there
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
 TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
-                        LineTokenizer* tokenizer, bool chrfApart, LineTokenizer* chrfCase, TextLines& text) {
+                        const LineChange* change, bool chrfApart, const LineChange* chrfCase, TextLines& text) {
   text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
   std::vector<std::string_view> raw = LinesOf(text.bytes->text());
   if (chrfApart) {
@@ -52,19 +56,19 @@ TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std
       text.chrf = raw;
     }
   }
-  if (tokenizer) {
-    TokeniseLines(file, raw, *tokenizer, text.owned, text.lines);
+  if (change) {
+    TokeniseLines(file, raw, *change, text.owned, text.lines);
   } else {
     text.lines = std::move(raw);
   }
   return std::move(text);
 }
 
-TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, LineTokenizer* tokenizer,
-                    bool chrfApart, LineTokenizer* chrfCase) {
+TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, const LineChange* change,
+                    bool chrfApart, const LineChange* chrfCase) {
   TextLines text;
   try {
-    return ReadLinesOnce(file, given, tokenizer, chrfApart, chrfCase, text);
+    return ReadLinesOnce(file, given, change, chrfApart, chrfCase, text);
   } catch (const FileError& error) {
     // The file layer's own allocation failing says ENOMEM; said as every other lack of memory is.
     if (text.bytes || !SaysNoMemory(error.what())) throw;
@@ -290,16 +294,16 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   evaluation.chrfWordOrder = r.chrf ? r.chrfWordOrder : -1;
   evaluation.ter = r.ter;
   const InputTokenizer kind = *ParseTokenizerName(r.tokenize);
-  std::optional<LineTokenizer> tokenizer;
-  if (kind != InputTokenizer::kNone || r.lowercase) tokenizer.emplace(kind, r.lowercase);
+  std::optional<LineChange> change;
+  if (kind != InputTokenizer::kNone || r.lowercase) change = LineChange{kind, r.lowercase, r.jobs};
   // chrF reads the text as it is (lower-cased when asked), never tokenised.
   const bool chrfApart = r.chrf && kind != InputTokenizer::kNone;
-  std::optional<LineTokenizer> chrfCase;
-  if (chrfApart && r.lowercase) chrfCase.emplace(InputTokenizer::kNone, true);
+  std::optional<LineChange> chrfCase;
+  if (chrfApart && r.lowercase) chrfCase = LineChange{InputTokenizer::kNone, true, r.jobs};
   const auto read = [&](const std::string& file) {
     const auto given = r.texts.find(file);
-    return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, tokenizer ? &*tokenizer : nullptr,
-                     chrfApart, chrfCase ? &*chrfCase : nullptr);
+    return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, change ? &*change : nullptr, chrfApart,
+                     chrfCase ? &*chrfCase : nullptr);
   };
 
   for (const std::string& file : r.references) evaluation.referenceLines.push_back(read(file));

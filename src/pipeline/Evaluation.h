@@ -124,9 +124,9 @@ struct SystemResult {
 // value is moved.
 struct TextLines {
   std::unique_ptr<FileBytes> bytes;     // the file as read
-  std::vector<std::string> owned;       // the changed (tokenised, lower-cased) lines
+  std::vector<std::string> owned;       // the changed (tokenised, lower-cased) lines, block by block
   std::vector<std::string_view> lines;  // as scored
-  std::vector<std::string> chrfOwned;   // lower-cased untokenised lines, when chrF needs them
+  std::vector<std::string> chrfOwned;   // lower-cased untokenised lines, when chrF needs them (by block)
   std::vector<std::string_view> chrf;   // chrF's lines when they differ from `lines`
   size_t size() const { return lines.size(); }
   std::string_view operator[](size_t i) const { return lines[i]; }

@@ -16,6 +16,12 @@ std::string ErrorText(int errorCode) {
 
 }  // namespace
 
+std::string RegexUnicodeVersion() {
+  PCRE2_UCHAR version[64] = {};
+  if (pcre2_config(PCRE2_CONFIG_UNICODE_VERSION, version) < 0) return "";
+  return reinterpret_cast<const char*>(version);
+}
+
 struct Regex::Impl {
   pcre2_code* code = nullptr;
   pcre2_match_data* matchData = nullptr;

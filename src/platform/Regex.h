@@ -27,6 +27,10 @@ class RegexMatchError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The Unicode version of the character properties (\p{..}) the patterns
+// follow, such as "14.0.0".
+std::string RegexUnicodeVersion();
+
 class Regex {
  public:
   // Throws std::invalid_argument naming the pattern when it does not compile.

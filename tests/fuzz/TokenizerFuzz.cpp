@@ -1,7 +1,8 @@
 // Fuzzes the line reader and every tokeniser: the input is a file's bytes,
 // read into lines (LinesOf, SplitLines, ForEachLine), each line split by the
 // scorer's Tokenize family and the unigram tool's SentenceWords, and put
-// through none, 13a, intl and char, each with and without lower case.
+// through none, 13a, intl and char, each with and without lower case, and
+// through the pattern form of each, which must give the same bytes.
 #include <array>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include "FuzzCheck.h"
 #include "core/NLPLib.h"
+#include "core/ReferenceTokenizer.h"
 #include "core/Tokenizers.h"
 #include "platform/TextFile.h"
 
@@ -26,6 +28,25 @@ std::array<kestar::LineTokenizer, 8>& Tokenizers() {
   return tokenizers;
 }
 
+std::array<kestar::reference::ReferenceTokenizer, 8>& References() {
+  using kestar::reference::ReferenceTokenizer;
+  static std::array<ReferenceTokenizer, 8> references{
+      ReferenceTokenizer(InputTokenizer::kNone, false), ReferenceTokenizer(InputTokenizer::kNone, true),
+      ReferenceTokenizer(InputTokenizer::k13a, false),  ReferenceTokenizer(InputTokenizer::k13a, true),
+      ReferenceTokenizer(InputTokenizer::kIntl, false), ReferenceTokenizer(InputTokenizer::kIntl, true),
+      ReferenceTokenizer(InputTokenizer::kChar, false), ReferenceTokenizer(InputTokenizer::kChar, true)};
+  return references;
+}
+
+// The reference's bytes, or the offset of the bad sequence it refused.
+std::string ReferenceResult(size_t index, std::string_view line) {
+  try {
+    return References()[index].Apply(line);
+  } catch (const kestar::InvalidUtf8Error& error) {
+    return "error at " + std::to_string(error.offset());
+  }
+}
+
 // 13a, intl and char leave single spaces between tokens and no other blank.
 void CheckJoinedTokens(std::string_view out) {
   FUZZ_CHECK(out.empty() || (out.front() != ' ' && out.back() != ' '), "a space at an edge of the tokens");
@@ -41,7 +62,9 @@ void CheckJoinedTokens(std::string_view out) {
 
 void CheckTokenizers(std::string_view line, bool first) {
   const size_t invalid = kestar::FindInvalidUtf8(line);
-  for (kestar::LineTokenizer& tokenizer : Tokenizers()) {
+  for (size_t index = 0; index < Tokenizers().size(); ++index) {
+    kestar::LineTokenizer& tokenizer = Tokenizers()[index];
+    const std::string expected = ReferenceResult(index, line);
     // Only the steps that need characters refuse bad UTF-8, and they say where.
     const bool needsCharacters = tokenizer.lowercase() || tokenizer.tokenizer() == InputTokenizer::kIntl;
     std::string out;
@@ -50,9 +73,11 @@ void CheckTokenizers(std::string_view line, bool first) {
     } catch (const kestar::InvalidUtf8Error& error) {
       FUZZ_CHECK(needsCharacters && invalid != std::string_view::npos, "refused text it takes");
       FUZZ_CHECK(error.offset() == invalid, "the offset of the bad sequence");
+      FUZZ_CHECK(expected == "error at " + std::to_string(invalid), "the reference took what was refused");
       continue;
     }
     FUZZ_CHECK(!needsCharacters || invalid == std::string_view::npos, "took invalid UTF-8");
+    FUZZ_CHECK(out == expected, "the tokeniser and its pattern form differ");
     if (tokenizer.tokenizer() == InputTokenizer::kNone) {
       if (!tokenizer.lowercase()) FUZZ_CHECK(out == line, "none changed the line");
     } else {

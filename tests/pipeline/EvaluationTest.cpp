@@ -146,6 +146,48 @@ TEST(Evaluation, FifosGiveTheFiguresAndReportOfTheFiles) {
   EXPECT_TRUE(ReportJson(page) == ReportJson(*files.report)) << "the report data differ";
 }
 
+// Tokenising is cut into blocks of lines on the run's threads: the lines as
+// scored, the figures and chrF are those of one thread, and a bad line is
+// named by its number wherever the blocks fall.
+TEST(Evaluation, TokenisedLinesAreTheSameOnEveryThreadCount) {
+  test::ScratchDir dir;
+  const std::string c = test::ReadAll(kExamples + "candidate.txt");
+  const std::string r = test::ReadAll(kExamples + "reference0.txt");
+  std::string candidate;
+  std::string reference;
+  for (int i = 0; i < 1200; ++i) {  // about 340 KB each: two blocks
+    candidate += c;
+    reference += r;
+  }
+  EvaluationRequest request;
+  request.tokenize = "intl";
+  request.lowercase = true;
+  request.chrf = true;
+  request.systems = {dir.Write("c.txt", candidate)};
+  request.references = {dir.Write("r.txt", reference)};
+  request.jobs = 1;
+  const Evaluation one = RunEvaluation(request);
+  ASSERT_TRUE(one.HasScores()) << one.systems.front().run.error;
+  for (const int jobs : {4, 0}) {
+    request.jobs = jobs;
+    const Evaluation many = RunEvaluation(request);
+    ASSERT_TRUE(many.HasScores()) << many.systems.front().run.error;
+    EXPECT_TRUE(many.systemLines.front().lines == one.systemLines.front().lines) << "jobs " << jobs;
+    EXPECT_TRUE(many.referenceLines.front().lines == one.referenceLines.front().lines) << "jobs " << jobs;
+    EXPECT_TRUE(many.referenceLines.front().ChrfLines()[7] == one.referenceLines.front().ChrfLines()[7]);
+    EXPECT_EQ(many.systems.front().run.score, one.systems.front().run.score);
+    EXPECT_EQ(many.systems.front().chrf, one.systems.front().chrf);
+  }
+  const size_t bad = 8001;  // 1-based, in the second block
+  size_t at = 0;
+  for (size_t line = 1; line < bad; ++line) at = candidate.find('\n', at) + 1;
+  candidate.insert(at, "ok \xC3( ");
+  request.systems = {dir.Write("bad.txt", candidate)};
+  const Evaluation refused = RunEvaluation(request);
+  EXPECT_EQ(refused.systems.front().run.error,
+            dir.File("bad.txt") + ", line " + std::to_string(bad) + ": invalid UTF-8 at byte 4");
+}
+
 TEST(Evaluation, ALogThatCannotBeWrittenCostsOnlyTheLog) {
   test::ScratchDir dir;
   EvaluationRequest request;

@@ -77,9 +77,8 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   layout->addSpacing(3);
 
   layout->addWidget(TitleBar("Detailed Log", this));
-  layout->addWidget(
-      Explanation("A run can log how every n-gram was credited into the Kestar home; only the newest logs are kept.",
-                  this));
+  layout->addWidget(Explanation(
+      "A run can log how every n-gram was credited into the Kestar home; only the newest logs are kept.", this));
   auto* logRows = new QGridLayout;
   cbKeepLog = new QCheckBox("Keep detailed log", this);
   cbKeepLog->setObjectName("cbKeepLog");
