@@ -130,7 +130,7 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
                      "results go to standard error)");
   command
       .add_option("--jobs", options.jobs,
-                  "Scoring threads (default: as many of the " + std::to_string(TBLEU::HardwareJobs()) +
+                  "Threads that tokenise and score (default: as many of the " + std::to_string(TBLEU::HardwareJobs()) +
                       " cores as the work keeps busy; 0: the same); every figure and the log are the same for "
                       "every N")
       ->transform(DecimalRange(0, INT_MAX, true, "0.." + std::to_string(INT_MAX) + " (0: as the work keeps busy)"))
