@@ -9,11 +9,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTableView>
+#include <QTreeView>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gui/unimatch/UniMatchStat.h"
 #include "gui/widgets/DataGrid.h"
@@ -66,10 +68,13 @@ class Words {
 
 // A run over decoded and reference lines of 10 to 15 words; the reference
 // keeps most roots with the same, changed or other suffixes, so every status
-// occurs. Line by line, so that the input takes no memory.
+// occurs. The lines are processed as the tool's Transform does (all read,
+// then processed), and freed before the window opens.
 void Run(kestar::TUniMatch& tool, int lines) {
   Words words;
-  tool.ResetStatistics();
+  std::vector<std::string> decoded, reference, output;
+  decoded.reserve(static_cast<size_t>(lines));
+  reference.reserve(static_cast<size_t>(lines));
   for (int i = 0; i < lines; ++i) {
     std::string d, r;
     for (uint32_t n = 10 + words.Below(6); n > 0; --n) {
@@ -91,9 +96,10 @@ void Run(kestar::TUniMatch& tool, int lines) {
           break;
       }
     }
-    tool.ProcessSentence(d, r);
-    ++tool.currentSentenceNo;
+    decoded.push_back(std::move(d));
+    reference.push_back(std::move(r));
   }
+  tool.ProcessLines(decoded, reference, output);
 }
 
 double Settle(QElapsedTimer& clock) {
@@ -131,7 +137,8 @@ int main(int argc, char** argv) {
   const auto time = [&](const char* what, auto&& step) {
     clock.start();
     step();
-    std::printf("%-44s %7.3f s\n", what, Settle(clock));
+    const double seconds = Settle(clock);
+    std::printf("%-44s %7.3f s   %4ld MB (peak %ld MB)\n", what, seconds, Megabytes("VmRSS:"), Megabytes("VmHWM:"));
   };
   time("open", [&] { form.show(); });
   std::printf("  footer: %s\n", qPrintable(grid->FooterText(0)));
@@ -142,6 +149,7 @@ int main(int argc, char** argv) {
     grid->Ungroup(1);
   });
   time("group by Decoded (Original)", [&] { grid->GroupBy(2); });
+  std::printf("  %d groups\n", grid->groupTree()->model()->rowCount());
   time("filter Status \"replaced\"", [&] { grid->SetFilterText(1, "replaced"); });
   std::printf("  footer: %s\n", qPrintable(grid->FooterText(0)));
   time("clear the filter", [&] { grid->SetFilterText(1, ""); });

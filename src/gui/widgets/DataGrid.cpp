@@ -230,13 +230,11 @@ void DataGrid::SuspendViews() {
   suspended_ = true;
   treeModel_->Clear();  // it reads rows that may go
   groupsStale_ = true;
-  proxy_->setDynamicSortFilter(false);
   stack_->setUpdatesEnabled(false);
 }
 
 void DataGrid::ResumeViews() {
   suspended_ = false;
-  proxy_->setDynamicSortFilter(true);
   proxy_->invalidate();
   stack_->setUpdatesEnabled(true);
   Refresh();
