@@ -229,6 +229,12 @@ void TBLEUForm::BuildControls() {
   QSizePolicy barPolicy = progBar->sizePolicy();
   barPolicy.setRetainSizeWhenHidden(true);
   progBar->setSizePolicy(barPolicy);
+  progText = new QLabel(this);
+  progText->setObjectName("progText");
+  progText->setVisible(false);
+  QSizePolicy textPolicy = progText->sizePolicy();
+  textPolicy.setRetainSizeWhenHidden(true);
+  progText->setSizePolicy(textPolicy);
 
   btnEvaluate = Button("btnEvaluate", "&Evaluate !", "Start the evaluation process !", this);
   btnStop = Button("btnStop", "S&top !", "Stop evaluation process!", this);
@@ -286,7 +292,10 @@ void TBLEUForm::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(files, 1);
   layout->addWidget(results);
-  layout->addWidget(progBar);
+  auto* progress = new QHBoxLayout;
+  progress->addWidget(progBar, 1);
+  progress->addWidget(progText);
+  layout->addLayout(progress);
   layout->addLayout(buttons);
   layout->addWidget(statusLine);
 
@@ -405,14 +414,25 @@ void TBLEUForm::btnEvaluateClick() {
   btnStop->setVisible(true);
   btnParams->setEnabled(false);
   btnStats->setEnabled(false);
-  progBar->setValue(0);
+  ShowProgress(RunProgress{});
   progBar->setVisible(true);
+  progText->setVisible(true);
   progTimer->start();
 
   runParams_ = request.params;
   runLogFileName_ = request.logFile;
   job_ = std::make_unique<EvaluationJob>(std::move(request));
   connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
+  // Each phase is shown as it begins, however short; the timer shows the sentences as they go.
+  connect(
+      job_.get(), &EvaluationJob::phaseChanged, this,
+      [this](int phase) {
+        if (!job_) return;
+        RunProgress progress = job_->progress();
+        progress.phase = static_cast<RunPhase>(phase);
+        ShowProgress(progress);
+      },
+      Qt::QueuedConnection);
   pool_.start(job_.get());
 }
 
@@ -425,8 +445,27 @@ void TBLEUForm::btnStopClick() {
   btnEvaluate->setEnabled(false);
 }
 
+// The sentences as they go; the phases after them are shown as they begin
+// (phaseChanged), so that they come in their order.
 void TBLEUForm::progTimerTimer() {
-  if (job_) progBar->setValue(ProgressPercent(job_->progressSentence(), job_->progressTotal()));
+  if (!job_ || shownPhase_ != RunPhase::kSentences) return;
+  RunProgress progress = job_->progress();
+  progress.phase = RunPhase::kSentences;
+  ShowProgress(progress);
+}
+
+void TBLEUForm::ShowProgress(const RunProgress& progress) {
+  progText->setText(FromBytes(ProgressText(progress, LocaleNumberSeparators())));
+  shownPhase_ = progress.phase;
+  emit progressShown(progText->text());
+  if (progress.phase == RunPhase::kReading || progress.phase == RunPhase::kSentences) {
+    progBar->setRange(0, 100);
+    // 100 % only once every sentence is in.
+    const int percent = ProgressPercent(progress.done, progress.total);
+    progBar->setValue(progress.done < progress.total ? std::min(percent, 99) : percent);
+  } else {
+    progBar->setRange(0, 0);  // busy: the sentences are done, the rest has no count
+  }
 }
 
 void TBLEUForm::RunFinished() {
@@ -453,6 +492,7 @@ void TBLEUForm::RunFinished() {
   btnParams->setEnabled(true);
   progTimer->stop();
   progBar->setVisible(false);
+  progText->setVisible(false);
 
   if (pendingPick_) {
     const int pick = *pendingPick_;
