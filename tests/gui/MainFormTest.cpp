@@ -765,7 +765,7 @@ class MainFormTest : public QObject {
     int fields = 0;
     for (QLabel* label : form_->findChildren<QLabel*>()) {
       if (label->window() != form_.get() || label->objectName() == "labelNumOfRefFiles" ||
-          label->objectName() == "statusLine") {
+          label->objectName() == "statusLine" || label->objectName() == "progText") {
         continue;
       }
       ++fields;

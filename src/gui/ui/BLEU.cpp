@@ -232,6 +232,9 @@ void TBLEUForm::BuildControls() {
   progText = new QLabel(this);
   progText->setObjectName("progText");
   progText->setVisible(false);
+  // Room for a usual text, so the bar does not change its width as the text does.
+  progText->setMinimumWidth(
+      progText->fontMetrics().horizontalAdvance("100,000 of 100,000 sentences, about 10 min left"));
   QSizePolicy textPolicy = progText->sizePolicy();
   textPolicy.setRetainSizeWhenHidden(true);
   progText->setSizePolicy(textPolicy);
