@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
   form.hide();
   // A new run while the grouping stays, then the window opened again.
   Run(tool, lines);
+  std::printf("resident after the second run: %ld MB (peak %ld MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));
   time("open again, grouped by Decoded (Original)", [&] { form.show(); });
   std::printf("peak resident memory with the window: %ld MB (%ld MB beyond the rows)\n", Megabytes("VmHWM:"),
               Megabytes("VmHWM:") - before);

@@ -11,6 +11,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "gui/unimatch/StatDataModel.h"
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/DataGrid.h"
@@ -44,6 +48,15 @@ QLabel* Heading(const QString& text, QWidget* parent) {
   font.setBold(true);
   label->setFont(font);
   return label;
+}
+
+// Gives the pages of freed memory back to the system: the tool's runs and
+// the grid's views over a million rows free much, scattered among the rows
+// kept, and the heap would hold it all.
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -145,6 +158,7 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
 void TstatForm::SuspendViews() {
   statGrid->SuspendViews();
   model_->Suspend();
+  ReleaseFreedMemory();
 }
 
 void TstatForm::SetSeparators(const NumberSeparators& separators) {
@@ -171,6 +185,7 @@ void TstatForm::FormShow() {
   show(totalUnreplacedMatchPercent, texts.unreplacedPercent);
   show(totalNoRootMatchPercent, texts.noRootMatchPercent);
   for (size_t d = 1; d < histo.size(); ++d) show(histo[d], texts.histo[d]);
+  ReleaseFreedMemory();  // the tool's input lines, freed among the rows it keeps
   model_->Resume();
   statGrid->ResumeViews();
 }

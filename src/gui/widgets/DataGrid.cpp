@@ -271,6 +271,9 @@ void DataGrid::Refresh() {
     treeModel_->Clear();
   }
   UpdateFooter();
+  QList<int> used = groupColumns_;
+  for (const auto& entry : summaries_) used << entry.first;
+  proxy_->KeepRanksOf(used);
 }
 
 QList<int> DataGrid::VisibleColumns() const {

@@ -34,6 +34,7 @@ class DistinctValues {
     first_.reserve(rows);
     payload_.reserve(rows);
     hashes_.reserve(rows);
+    units_.reserve(rows * 16);
   }
 
   // The id of the value, new or seen before.
@@ -72,8 +73,8 @@ class DistinctValues {
   int firstRow(int id) const { return first_[static_cast<size_t>(id)]; }
 
   // The ids in the order ValueLess gives their values.
-  std::vector<int> Ordered() const {
-    std::vector<int> ids(size());
+  RowVector<int> Ordered() const {
+    RowVector<int> ids(size());
     std::iota(ids.begin(), ids.end(), 0);
     const bool texts = std::any_of(kinds_.begin(), kinds_.end(), [](char kind) { return kind == kText; });
     const bool numbers = !numbers_.isEmpty();
@@ -165,14 +166,14 @@ class DistinctValues {
     }
   }
 
-  std::vector<char> kinds_;
-  std::vector<int> first_;
+  RowVector<char> kinds_;
+  RowVector<int> first_;
   // A number's bits, or a text's start in units_ (high 40 bits) and length
   // (low 24: a cell of more than 16 M units is compared by its beginning).
-  std::vector<uint64_t> payload_;
-  std::vector<uint32_t> hashes_;
-  std::vector<char16_t> units_;
-  std::vector<int> slots_;  // open addressing over the texts' ids; -1 free
+  RowVector<uint64_t> payload_;
+  RowVector<uint32_t> hashes_;
+  RowVector<char16_t> units_;
+  RowVector<int> slots_;  // open addressing over the texts' ids; -1 free
   QHash<double, int> numbers_;
   int empty_ = -1;
 };
@@ -183,13 +184,13 @@ GridFilterProxy::Ranks ValueRanks(const QAbstractItemModel& rows, int column) {
   const int count = rows.rowCount();
   GridFilterProxy::Ranks ranks;
   ranks.of.resize(static_cast<size_t>(count));
-  std::vector<int> rank;
+  RowVector<int> rank;
   {
     DistinctValues values(static_cast<size_t>(count));
     for (int row = 0; row < count; ++row) {
       ranks.of[static_cast<size_t>(row)] = values.Add(rows.index(row, column).data(Qt::EditRole), row);
     }
-    const std::vector<int> ordered = values.Ordered();
+    const RowVector<int> ordered = values.Ordered();
     rank.resize(ordered.size());
     ranks.first.resize(ordered.size());
     for (size_t i = 0; i < ordered.size(); ++i) {
@@ -377,6 +378,16 @@ const GridFilterProxy::Ranks& GridFilterProxy::RanksOf(int column) const {
   return found->second;
 }
 
+void GridFilterProxy::KeepRanksOf(const QList<int>& columns) {
+  for (auto it = ranks_.begin(); it != ranks_.end();) {
+    const int column = it->first;
+    const auto filter = filters_.find(column);
+    const bool kept = columns.contains(column) || column == sortColumn_ ||
+                      (filter != filters_.end() && !filter->second.text.isEmpty());
+    it = kept ? std::next(it) : ranks_.erase(it);
+  }
+}
+
 QVariant GridFilterProxy::RankValue(int column, int rank) const {
   const Ranks& ranks = RanksOf(column);
   return sourceModel()->index(ranks.first[static_cast<size_t>(rank)], column).data(Qt::EditRole);
@@ -390,11 +401,11 @@ void GridFilterProxy::Compute() const {
   computed_ = true;
   if (!sourceModel() || Identity()) return;
   const auto rows = static_cast<size_t>(sourceModel()->rowCount());
-  std::vector<int> order;
+  RowVector<int> order;
   if (sortColumn_ >= 0 && sortColumn_ < sourceModel()->columnCount()) {
     const Ranks& ranks = RanksOf(sortColumn_);
     const size_t distinct = ranks.first.size();
-    std::vector<size_t> start(distinct + 1, 0);
+    RowVector<size_t> start(distinct + 1, 0);
     const auto slot = [&](int rank) {
       return sortOrder_ == Qt::AscendingOrder ? static_cast<size_t>(rank) : distinct - 1 - static_cast<size_t>(rank);
     };
@@ -409,7 +420,7 @@ void GridFilterProxy::Compute() const {
   for (const auto& [column, filter] : filters_) {
     if (filter.text.isEmpty() || column >= sourceModel()->columnCount()) continue;
     const Ranks& ranks = RanksOf(column);
-    std::vector<char> passes(ranks.first.size());
+    RowVector<char> passes(ranks.first.size());
     for (size_t rank = 0; rank < passes.size(); ++rank) passes[rank] = Passes(filter, ranks.first[rank], column);
     std::erase_if(order, [&](int row) { return !passes[static_cast<size_t>(ranks.of[static_cast<size_t>(row)])]; });
   }
@@ -430,7 +441,7 @@ int GridFilterProxy::SourceRow(int row) const {
   return row >= 0 && static_cast<size_t>(row) < shown_.size() ? shown_[static_cast<size_t>(row)] : -1;
 }
 
-const std::vector<int>* GridFilterProxy::shownRows() const {
+const RowVector<int>* GridFilterProxy::shownRows() const {
   if (Identity()) return nullptr;
   Compute();
   return inOrder_ ? nullptr : &shown_;

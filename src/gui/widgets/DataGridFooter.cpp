@@ -27,14 +27,14 @@ void DataGrid::SetFooterVisible(bool visible) { footer_->setVisible(visible); }
 void DataGrid::UpdateFooter() {
   footerTexts_.clear();
   footerValues_.clear();
-  const std::vector<int>* shown = proxy_->shownRows();
+  const RowVector<int>* shown = proxy_->shownRows();
   const auto rows = static_cast<size_t>(proxy_->rowCount());
   for (const auto& [column, summary] : summaries_) {
     if (column >= proxy_->columnCount()) continue;
     // Each distinct value is read once; the rows are summed in their order.
     const GridFilterProxy::Ranks& ranks = proxy_->RanksOf(column);
-    std::vector<double> numbers(ranks.first.size());
-    std::vector<char> counted(ranks.first.size());
+    RowVector<double> numbers(ranks.first.size());
+    RowVector<char> counted(ranks.first.size());
     for (size_t rank = 0; rank < numbers.size(); ++rank) {
       const QVariant value = proxy_->RankValue(column, static_cast<int>(rank));
       counted[rank] = value.isValid() && !value.isNull() && (summary.kind == SummaryKind::Count || IsNumber(value));

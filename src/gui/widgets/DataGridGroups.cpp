@@ -212,7 +212,7 @@ void GroupTreeModel::Clear() {
   endResetModel();
 }
 
-void GroupTreeModel::Rebuild(const GridFilterProxy* rows, const QList<int>& groupColumns, std::vector<int> order) {
+void GroupTreeModel::Rebuild(const GridFilterProxy* rows, const QList<int>& groupColumns, RowVector<int> order) {
   beginResetModel();
   rows_ = rows;
   groupColumns_ = groupColumns;
@@ -220,18 +220,18 @@ void GroupTreeModel::Rebuild(const GridFilterProxy* rows, const QList<int>& grou
   order_ = std::move(order);
   nodes_.clear();
   levelStart_ = {0};
-  const std::vector<int>* shown = rows->shownRows();
+  const RowVector<int>* shown = rows->shownRows();
   const auto sourceRow = [shown](int row) { return shown ? (*shown)[static_cast<size_t>(row)] : row; };
   // Level by level: each group of a level is cut into the runs of equal
   // values of the next group column, so a group's children lie together.
   struct Range {
     int id, begin, end;
   };
-  std::vector<Range> level{Range{-1, 0, static_cast<int>(order_.size())}};
+  RowVector<Range> level{Range{-1, 0, static_cast<int>(order_.size())}};
   for (int depth = 0; depth < groupColumns_.size(); ++depth) {
-    const std::vector<int>& ranks = rows->RanksOf(groupColumns_[depth]).of;
+    const RowVector<int>& ranks = rows->RanksOf(groupColumns_[depth]).of;
     const auto rank = [&](int at) { return ranks[static_cast<size_t>(sourceRow(order_[static_cast<size_t>(at)]))]; };
-    std::vector<Range> next;
+    RowVector<Range> next;
     for (const Range& parent : level) {
       if (parent.id >= 0) nodes_[static_cast<size_t>(parent.id)].firstChild = static_cast<int>(nodes_.size());
       for (int begin = parent.begin; begin < parent.end;) {
@@ -359,18 +359,18 @@ constexpr size_t kExpandedRows = 50000;
 // Rows in group order: ordered by every group column, the grid's sort kept
 // within a group (a stable counting sort per column by its ranks, the last
 // column first).
-std::vector<int> GroupOrder(const GridFilterProxy& rows, const QList<int>& groupColumns) {
-  std::vector<int> order(static_cast<size_t>(rows.rowCount()));
+RowVector<int> GroupOrder(const GridFilterProxy& rows, const QList<int>& groupColumns) {
+  RowVector<int> order(static_cast<size_t>(rows.rowCount()));
   std::iota(order.begin(), order.end(), 0);
   if (groupColumns.isEmpty()) return order;
-  const std::vector<int>* shown = rows.shownRows();
-  std::vector<int> sorted(order.size());
+  const RowVector<int>* shown = rows.shownRows();
+  RowVector<int> sorted(order.size());
   for (auto column = groupColumns.rbegin(); column != groupColumns.rend(); ++column) {
     const GridFilterProxy::Ranks& ranks = rows.RanksOf(*column);
     const auto rank = [&](int row) {
       return static_cast<size_t>(ranks.of[static_cast<size_t>(shown ? (*shown)[static_cast<size_t>(row)] : row)]);
     };
-    std::vector<size_t> start(ranks.first.size() + 1, 0);
+    RowVector<size_t> start(ranks.first.size() + 1, 0);
     for (int row : order) ++start[rank(row) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
     for (int row : order) sorted[start[rank(row)]++] = row;
@@ -381,8 +381,9 @@ std::vector<int> GroupOrder(const GridFilterProxy& rows, const QList<int>& group
 
 std::vector<int> DataGrid::DisplayedProxyRows() const {
   if (refreshPending_) const_cast<DataGrid*>(this)->Refresh();
-  if (!groupColumns_.isEmpty() && !groupsStale_) return treeModel_->order();
-  return GroupOrder(*proxy_, groupColumns_);
+  const RowVector<int> order =
+      !groupColumns_.isEmpty() && !groupsStale_ ? treeModel_->order() : GroupOrder(*proxy_, groupColumns_);
+  return std::vector<int>(order.begin(), order.end());
 }
 
 void DataGrid::RebuildTree() {

@@ -15,7 +15,11 @@
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <sys/mman.h>
+
 #include <map>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "gui/widgets/DataGrid.h"
@@ -27,6 +31,37 @@ namespace kestar {
 
 inline constexpr const char* kColumnMime = "application/x-kestar-grid-column";
 inline constexpr const char* kGroupMime = "application/x-kestar-grid-group";
+
+// Large per-row arrays take pages of their own, given back to the system
+// when freed: a grid over a million rows makes and drops many of them, and
+// the heap would keep the room of every one it ever held.
+template <class T>
+struct PageAllocator {
+  using value_type = T;
+  static constexpr size_t kMappedBytes = size_t{1} << 20;
+  PageAllocator() = default;
+  template <class U>
+  PageAllocator(const PageAllocator<U>&) {}  // NOLINT: converts like std::allocator
+  T* allocate(size_t n) {
+    if (n * sizeof(T) < kMappedBytes) return std::allocator<T>().allocate(n);
+    void* pages = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(pages);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < kMappedBytes) {
+      std::allocator<T>().deallocate(p, n);
+    } else {
+      munmap(p, n * sizeof(T));
+    }
+  }
+  template <class U>
+  bool operator==(const PageAllocator<U>&) const {
+    return true;
+  }
+};
+template <class T>
+using RowVector = std::vector<T, PageAllocator<T>>;
 
 bool IsNumber(const QVariant& value);
 // Order of two cell values: empty first, numbers by value, texts by character codes.
@@ -65,15 +100,18 @@ class GridFilterProxy : public QAbstractProxyModel {
   // The source row shown as `row`.
   int SourceRow(int row) const;
   // The source rows in shown order; nullptr when every source row is shown in its order.
-  const std::vector<int>* shownRows() const;
+  const RowVector<int>* shownRows() const;
   struct Ranks {
-    std::vector<int> of;     // by source row
-    std::vector<int> first;  // by rank: the first source row of that value
-    int empty = -1;          // the rank of the empty value; -1 when there is none
+    RowVector<int> of;     // by source row
+    RowVector<int> first;  // by rank: the first source row of that value
+    int empty = -1;        // the rank of the empty value; -1 when there is none
   };
   const Ranks& RanksOf(int column) const;
   // The value of a rank of a column (Qt::EditRole).
   QVariant RankValue(int column, int rank) const;
+  // Drops the ranks of every column but these, the sort column and the
+  // filtered ones: what a grid no longer groups by costs no memory.
+  void KeepRanksOf(const QList<int>& columns);
 
   QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
   QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
@@ -105,10 +143,10 @@ class GridFilterProxy : public QAbstractProxyModel {
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   mutable std::map<int, Ranks> ranks_;
   mutable bool computed_ = false;
-  mutable std::vector<int> shown_;    // source rows in shown order; unused while Identity()
-  mutable bool inOrder_ = true;       // the rows shown are the source's, in its order
-  mutable std::vector<int> inverse_;  // proxy row by source row, -1 when hidden; made when asked
-  bool forwarding_ = false;           // a change of the source is being passed on as it is
+  mutable RowVector<int> shown_;    // source rows in shown order; unused while Identity()
+  mutable bool inOrder_ = true;     // the rows shown are the source's, in its order
+  mutable RowVector<int> inverse_;  // proxy row by source row, -1 when hidden; made when asked
+  bool forwarding_ = false;         // a change of the source is being passed on as it is
   QList<QMetaObject::Connection> connections_;
 };
 
@@ -131,9 +169,9 @@ class GroupTreeModel : public QAbstractItemModel {
   explicit GroupTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
   // `order`: rows of `rows` (the filtered, sorted proxy) in group order.
-  void Rebuild(const GridFilterProxy* rows, const QList<int>& groupColumns, std::vector<int> order);
+  void Rebuild(const GridFilterProxy* rows, const QList<int>& groupColumns, RowVector<int> order);
   void Clear();
-  const std::vector<int>& order() const { return order_; }
+  const RowVector<int>& order() const { return order_; }
   bool IsGroup(const QModelIndex& index) const { return NodeOf(index) >= 0; }
   // Every group row, parents before their children.
   std::vector<QModelIndex> GroupIndexes() const;
@@ -165,8 +203,8 @@ class GroupTreeModel : public QAbstractItemModel {
 
   const GridFilterProxy* rows_ = nullptr;
   QList<int> groupColumns_;
-  std::vector<int> order_;
-  std::vector<Node> nodes_;
+  RowVector<int> order_;
+  RowVector<Node> nodes_;
   std::vector<int> levelStart_{0};  // the first group of each level, and the end of the last
   int topCount_ = 0;
   int columns_ = 0;
