@@ -5,9 +5,13 @@
 // a filter, and an opening with a grouping left from before. Prints each
 // time and the peak resident memory.
 //
-//   kestar_bench_unistat [--lines N]
+//   kestar_bench_unistat [--lines N] [--shots FOLDER]
+//
+// --shots saves FOLDER/open.png, status.png, status-decoded.png and
+// decoded.png: the window after those steps.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTableView>
 #include <QTreeView>
 
@@ -115,8 +119,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QApplication app(argc, argv);
   int lines = 100000;
+  std::string shots;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--lines") == 0) lines = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--shots") == 0) shots = argv[i + 1];
   }
   kestar::Dialogs dialogs;
   kestar::TUniMatch tool;
@@ -140,16 +146,23 @@ int main(int argc, char** argv) {
     const double seconds = Settle(clock);
     std::printf("%-44s %7.3f s   %4ld MB (peak %ld MB)\n", what, seconds, Megabytes("VmRSS:"), Megabytes("VmHWM:"));
   };
+  const auto shot = [&](const char* name) {
+    if (!shots.empty()) form.grab().save(QString::fromStdString(shots + "/" + name + ".png"));
+  };
   time("open", [&] { form.show(); });
+  shot("open");
   std::printf("  footer: %s\n", qPrintable(grid->FooterText(0)));
   time("group by Status", [&] { grid->GroupBy(1); });
+  shot("status");
   time("group by Status, then Decoded (Original)", [&] { grid->GroupBy(2); });
+  shot("status-decoded");
   time("ungroup both", [&] {
     grid->Ungroup(2);
     grid->Ungroup(1);
   });
   time("group by Decoded (Original)", [&] { grid->GroupBy(2); });
   std::printf("  %d groups\n", grid->groupTree()->model()->rowCount());
+  shot("decoded");
   time("filter Status \"replaced\"", [&] { grid->SetFilterText(1, "replaced"); });
   std::printf("  footer: %s\n", qPrintable(grid->FooterText(0)));
   time("clear the filter", [&] { grid->SetFilterText(1, ""); });
