@@ -235,9 +235,8 @@ void DataGrid::SuspendViews() {
 
 void DataGrid::ResumeViews() {
   suspended_ = false;
-  proxy_->invalidate();
   stack_->setUpdatesEnabled(true);
-  Refresh();
+  proxy_->invalidate();  // its reset refreshes the grid once
 }
 
 void DataGrid::UpdateStack() {

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <numeric>
+#include <optional>
 #include <span>
 
 #include "gui/widgets/DataGridParts.h"
@@ -178,6 +179,58 @@ class DistinctValues {
   int empty_ = -1;
 };
 
+// A byte column's rows as ids of its distinct byte texts (written to
+// `idOf`); the texts and the first row of each by id.
+struct ByteTexts {
+  RowVector<std::string_view> text;
+  RowVector<int> first;
+};
+ByteTexts DistinctBytes(const GridByteColumns& bytes, int column, RowVector<int>& idOf) {
+  ByteTexts distinct;
+  // Open addressing; a slot holds a text's hash (high half) and its id + 1
+  // (low half), so that a probe reads the text only when the hashes agree.
+  RowVector<uint64_t> table;
+  distinct.text.reserve(idOf.size());
+  distinct.first.reserve(idOf.size());
+  const auto hashOf = [](std::string_view text) {
+    return static_cast<uint32_t>(std::hash<std::string_view>{}(text) >> 16) | 1u;  // never 0
+  };
+  const auto place = [&](uint64_t entry) {
+    size_t slot = (entry >> 32) & (table.size() - 1);
+    while (table[slot] != 0) slot = (slot + 1) & (table.size() - 1);
+    table[slot] = entry;
+  };
+  for (size_t row = 0; row < idOf.size(); ++row) {
+    const std::string_view text = bytes.BytesAt(static_cast<int>(row), column);
+    const uint32_t hash = hashOf(text);
+    if ((distinct.text.size() + 1) * 2 > table.size()) {
+      RowVector<uint64_t> old(std::max<size_t>(64, table.size() * 2), 0);
+      old.swap(table);
+      for (uint64_t entry : old) {
+        if (entry != 0) place(entry);
+      }
+    }
+    size_t slot = hash & (table.size() - 1);
+    int id = -1;
+    for (; table[slot] != 0; slot = (slot + 1) & (table.size() - 1)) {
+      const uint64_t entry = table[slot];
+      const auto candidate = static_cast<size_t>(static_cast<uint32_t>(entry) - 1);
+      if ((entry >> 32) == hash && distinct.text[candidate] == text) {
+        id = static_cast<int>(candidate);
+        break;
+      }
+    }
+    if (id < 0) {
+      id = static_cast<int>(distinct.text.size());
+      table[slot] = static_cast<uint64_t>(hash) << 32 | static_cast<uint64_t>(id + 1);
+      distinct.text.push_back(text);
+      distinct.first.push_back(static_cast<int>(row));
+    }
+    idOf[row] = id;
+  }
+  return distinct;
+}
+
 // Each row's value of a column as its rank among the column's distinct
 // values, ordered as ValueLess orders them.
 GridFilterProxy::Ranks ValueRanks(const QAbstractItemModel& rows, int column) {
@@ -186,10 +239,25 @@ GridFilterProxy::Ranks ValueRanks(const QAbstractItemModel& rows, int column) {
   ranks.of.resize(static_cast<size_t>(count));
   RowVector<int> rank;
   {
-    DistinctValues values(static_cast<size_t>(count));
-    for (int row = 0; row < count; ++row) {
-      ranks.of[static_cast<size_t>(row)] = values.Add(rows.index(row, column).data(Qt::EditRole), row);
+    const auto* bytes = dynamic_cast<const GridByteColumns*>(&rows);
+    std::optional<DistinctValues> distinctValues;
+    if (bytes && bytes->IsByteColumn(column)) {
+      // Each distinct byte text decoded once; texts that decode alike are one value.
+      const ByteTexts texts = DistinctBytes(*bytes, column, ranks.of);
+      DistinctValues& values = distinctValues.emplace(texts.text.size());
+      RowVector<int> valueOf(texts.text.size());
+      for (size_t id = 0; id < texts.text.size(); ++id) {
+        const std::string_view text = texts.text[id];
+        valueOf[id] = values.Add(text.empty() ? QVariant() : QVariant(bytes->DecodeText(text)), texts.first[id]);
+      }
+      for (int& id : ranks.of) id = valueOf[static_cast<size_t>(id)];
+    } else {
+      DistinctValues& values = distinctValues.emplace(static_cast<size_t>(count));
+      for (int row = 0; row < count; ++row) {
+        ranks.of[static_cast<size_t>(row)] = values.Add(rows.index(row, column).data(Qt::EditRole), row);
+      }
     }
+    const DistinctValues& values = *distinctValues;
     const RowVector<int> ordered = values.Ordered();
     rank.resize(ordered.size());
     ranks.first.resize(ordered.size());
@@ -330,11 +398,8 @@ void GridFilterProxy::Reset() {
   endResetModel();
 }
 
-void GridFilterProxy::invalidate() {
-  beginResetModel();
-  Forget(true);
-  endResetModel();
-}
+// The ranks stay: each change of the source has dropped those it touched.
+void GridFilterProxy::invalidate() { Reset(); }
 
 bool GridFilterProxy::filtering() const {
   return std::any_of(filters_.begin(), filters_.end(), [](const auto& entry) { return !entry.second.text.isEmpty(); });

@@ -94,7 +94,7 @@ class GridFilterProxy : public QAbstractProxyModel {
   bool filtering() const;
   // column -1: the source's order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
-  // Reads everything afresh when next asked.
+  // Works out the rows shown afresh when next asked.
   void invalidate();
 
   // The source row shown as `row`.
