@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -169,11 +170,14 @@ int main(int argc, char** argv) {
   time("sort by Distance", [&] { grid->SortBy(4); });
   time("sort by Sentence", [&] { grid->SortBy(0); });
   form.hide();
+  std::printf("resident with the window closed: %ld MB\n", Megabytes("VmRSS:"));
   // A new run while the grouping stays, then the window opened again.
   Run(tool, lines);
   std::printf("resident after the second run: %ld MB (peak %ld MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));
+  const long peakBefore = Megabytes("VmHWM:");
+  ResetPeak();  // the opening's own peak
   time("open again, grouped by Decoded (Original)", [&] { form.show(); });
-  std::printf("peak resident memory with the window: %ld MB (%ld MB beyond the rows)\n", Megabytes("VmHWM:"),
-              Megabytes("VmHWM:") - before);
+  const long peak = std::max(peakBefore, Megabytes("VmHWM:"));
+  std::printf("peak resident memory with the window: %ld MB (%ld MB beyond the rows)\n", peak, peak - before);
   return 0;
 }

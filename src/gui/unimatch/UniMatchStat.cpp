@@ -171,6 +171,13 @@ void TstatForm::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
+// Closed, the window keeps nothing of its views over the rows (a million
+// rows' worth of ranks, tree and headings): the next showing makes them anew.
+void TstatForm::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  SuspendViews();
+}
+
 void TstatForm::FormShow() {
   const TStatTexts texts = FormatStatistics(tool_, separators_);
   const auto show = [](QLineEdit* edit, const std::string& text) { edit->setText(FromBytes(text)); };
