@@ -5,15 +5,22 @@
 // a filter, and an opening with a grouping left from before. Prints each
 // time and the peak resident memory.
 //
-//   kestar_bench_unistat [--lines N]
+//   kestar_bench_unistat [--lines N] [--shots FOLDER]
+//
+// --shots saves FOLDER/open.png, status.png, status-decoded.png and
+// decoded.png: the window after those steps.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPixmap>
 #include <QTableView>
+#include <QTreeView>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "gui/unimatch/UniMatchStat.h"
 #include "gui/widgets/DataGrid.h"
@@ -66,10 +73,13 @@ class Words {
 
 // A run over decoded and reference lines of 10 to 15 words; the reference
 // keeps most roots with the same, changed or other suffixes, so every status
-// occurs. Line by line, so that the input takes no memory.
+// occurs. The lines are processed as the tool's Transform does (all read,
+// then processed), and freed before the window opens.
 void Run(kestar::TUniMatch& tool, int lines) {
   Words words;
-  tool.ResetStatistics();
+  std::vector<std::string> decoded, reference, output;
+  decoded.reserve(static_cast<size_t>(lines));
+  reference.reserve(static_cast<size_t>(lines));
   for (int i = 0; i < lines; ++i) {
     std::string d, r;
     for (uint32_t n = 10 + words.Below(6); n > 0; --n) {
@@ -91,9 +101,10 @@ void Run(kestar::TUniMatch& tool, int lines) {
           break;
       }
     }
-    tool.ProcessSentence(d, r);
-    ++tool.currentSentenceNo;
+    decoded.push_back(std::move(d));
+    reference.push_back(std::move(r));
   }
+  tool.ProcessLines(decoded, reference, output);
 }
 
 double Settle(QElapsedTimer& clock) {
@@ -109,8 +120,10 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QApplication app(argc, argv);
   int lines = 100000;
+  std::string shots;
   for (int i = 1; i + 1 < argc; i += 2) {
     if (std::strcmp(argv[i], "--lines") == 0) lines = std::atoi(argv[i + 1]);
+    if (std::strcmp(argv[i], "--shots") == 0) shots = argv[i + 1];
   }
   kestar::Dialogs dialogs;
   kestar::TUniMatch tool;
@@ -131,27 +144,40 @@ int main(int argc, char** argv) {
   const auto time = [&](const char* what, auto&& step) {
     clock.start();
     step();
-    std::printf("%-44s %7.3f s\n", what, Settle(clock));
+    const double seconds = Settle(clock);
+    std::printf("%-44s %7.3f s   %4ld MB (peak %ld MB)\n", what, seconds, Megabytes("VmRSS:"), Megabytes("VmHWM:"));
+  };
+  const auto shot = [&](const char* name) {
+    if (!shots.empty()) form.grab().save(QString::fromStdString(shots + "/" + name + ".png"));
   };
   time("open", [&] { form.show(); });
+  shot("open");
   std::printf("  footer: %s\n", qPrintable(grid->FooterText(0)));
   time("group by Status", [&] { grid->GroupBy(1); });
+  shot("status");
   time("group by Status, then Decoded (Original)", [&] { grid->GroupBy(2); });
+  shot("status-decoded");
   time("ungroup both", [&] {
     grid->Ungroup(2);
     grid->Ungroup(1);
   });
   time("group by Decoded (Original)", [&] { grid->GroupBy(2); });
+  std::printf("  %d groups\n", grid->groupTree()->model()->rowCount());
+  shot("decoded");
   time("filter Status \"replaced\"", [&] { grid->SetFilterText(1, "replaced"); });
   std::printf("  footer: %s\n", qPrintable(grid->FooterText(0)));
   time("clear the filter", [&] { grid->SetFilterText(1, ""); });
   time("sort by Distance", [&] { grid->SortBy(4); });
   time("sort by Sentence", [&] { grid->SortBy(0); });
   form.hide();
+  std::printf("resident with the window closed: %ld MB\n", Megabytes("VmRSS:"));
   // A new run while the grouping stays, then the window opened again.
   Run(tool, lines);
+  std::printf("resident after the second run: %ld MB (peak %ld MB)\n", Megabytes("VmRSS:"), Megabytes("VmHWM:"));
+  const long peakBefore = Megabytes("VmHWM:");
+  ResetPeak();  // the opening's own peak
   time("open again, grouped by Decoded (Original)", [&] { form.show(); });
-  std::printf("peak resident memory with the window: %ld MB (%ld MB beyond the rows)\n", Megabytes("VmHWM:"),
-              Megabytes("VmHWM:") - before);
+  const long peak = std::max(peakBefore, Megabytes("VmHWM:"));
+  std::printf("peak resident memory with the window: %ld MB (%ld MB beyond the rows)\n", peak, peak - before);
   return 0;
 }

@@ -361,6 +361,11 @@ ProcessOutcome TUniMatch::ProcessLines(const std::vector<std::string>& decoded,
   output.clear();
   if (decoded.size() != reference.size()) return ProcessOutcome::SizeMismatch;
   output.reserve(decoded.size());
+  // One row per decoded word, room made at once: a growing vector would hold
+  // its rows twice while it moves them.
+  size_t words = 0;
+  for (const std::string& line : decoded) words += static_cast<size_t>(SentenceWords(line).wordCount);
+  statData.reserve(words);
   for (size_t i = 0; i < decoded.size(); ++i) {
     output.push_back(ProcessSentence(decoded[i], reference[i]));
     ++currentSentenceNo;

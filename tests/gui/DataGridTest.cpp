@@ -12,6 +12,7 @@
 #include <QTreeView>
 #include <QtTest>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "GuiTestUtil.h"
@@ -105,6 +106,39 @@ class DataGridTest : public QObject {
     QCOMPARE(grid_->DisplayedRow(0).first(), QString("alpha"));
   }
 
+  // Sorting is stable, texts go by QString's order (a prefix first, UTF-16
+  // units), and a filter keeps the order; many rows sharing prefixes take
+  // the radix sort's every branch.
+  void sortingIsStableAndFollowsQStringOrder() {
+    model_.removeRows(0, model_.rowCount());
+    QStringList names;
+    for (int i = 0; i < 300; ++i) {
+      const QString name = QString("r%1+s%2").arg(i % 17).arg(i % 5) + (i % 3 ? QString() : QString(QChar(0xE9)));
+      names << name;
+      AddRow(name, i % 4, QVariant());
+    }
+    AddRow(QString::fromUcs4(U"\U00010000"), 9, QVariant());
+    AddRow(QString(QChar(0xFFFF)), 9, QVariant());
+    names << QString::fromUcs4(U"\U00010000") << QString(QChar(0xFFFF));
+    grid_->SortBy(0);
+    QStringList sorted = names;
+    std::stable_sort(sorted.begin(), sorted.end());
+    for (int row = 0; row < sorted.size(); ++row) QCOMPARE(grid_->DisplayedRow(row).first(), sorted[row]);
+
+    grid_->SortBy(1, Qt::DescendingOrder);  // equal counts keep the model's order
+    grid_->SetFilterText(0, "R1+");         // r1+, r10+ ... r16+, any case
+    QList<int> expected;
+    for (int i = 0; i < names.size(); ++i) {
+      if (names[i].contains("r1+")) expected << i;
+    }
+    const auto count = [](int i) { return i < 300 ? i % 4 : 9; };
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) { return count(a) > count(b); });
+    QCOMPARE(grid_->DisplayedRowCount(), expected.size());
+    for (int row = 0; row < expected.size(); ++row) {
+      QCOMPARE(grid_->DisplayedRow(row).first(), names[expected[row]]);
+    }
+  }
+
   void groupingByDragAndDrop() {
     AddRow("beta", 7, 1.0);
     Drop(grid_->groupPanel(), kColumnMime, 0);
@@ -116,6 +150,7 @@ class DataGridTest : public QObject {
     QCOMPARE(tree->index(0, 0).data().toString(), QString("Name: alpha (1)"));
     QCOMPARE(tree->index(2, 0).data().toString(), QString("Name: beta (2)"));
     QCOMPARE(tree->rowCount(tree->index(2, 0)), 2);
+    QVERIFY(grid_->groupTree()->isExpanded(tree->index(2, 0)));  // a small tree opens whole
     QCOMPARE(tree->index(1, 1, tree->index(2, 0)).data().toString(), QString("7"));
     // Grouped rows are exported group by group.
     QCOMPARE(grid_->DisplayedRow(2).first(), QString("beta"));

@@ -32,6 +32,7 @@
 #include "gui/settings/BLEUParam2.h"
 #include "gui/ui/BLEU.h"
 #include "gui/ui/BLEUStat.h"
+#include "gui/ui/EvaluationJob.h"
 #include "gui/ui/ResultTexts.h"
 #include "gui/ui/Session.h"
 #include "gui/ui/StatTableModel.h"
@@ -632,6 +633,70 @@ class MainFormTest : public QObject {
     QCOMPARE(Text("edBLEU"), QString("1.0000"));
   }
 
+  void progressTextsOfEachPhase_data() {
+    QTest::addColumn<int>("phase");
+    QTest::addColumn<int>("done");
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    const auto sentences = static_cast<int>(RunPhase::kSentences);
+    QTest::newRow("reading") << static_cast<int>(RunPhase::kReading) << 0 << 0.0 << "Reading the files...";
+    QTest::newRow("first second") << sentences << 1234 << 0.5 << "1,234 of 100,000 sentences";
+    QTest::newRow("seconds left") << sentences << 50000 << 4.2 << "50,000 of 100,000 sentences, about 5 s left";
+    QTest::newRow("minutes left") << sentences << 1234 << 6.0 << "1,234 of 100,000 sentences, about 8 min left";
+    QTest::newRow("log") << static_cast<int>(RunPhase::kWritingLog) << 100000 << 9.0 << "Writing the log...";
+    QTest::newRow("report") << static_cast<int>(RunPhase::kPreparingReport) << 100000 << 9.0
+                            << "Preparing the report...";
+  }
+
+  void progressTextsOfEachPhase() {
+    QFETCH(int, phase);
+    QFETCH(int, done);
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    const RunProgress progress{static_cast<RunPhase>(phase), done, 100000, seconds};
+    QCOMPARE(QString::fromStdString(ProgressText(progress, NumberSeparators{".", ","})), text);
+  }
+
+  // The bar counts the sentences, stops short of 100 % until the last one is
+  // in, and is busy while the log is finished and the report made.
+  void progressBarShowsTheSentencesThenTheLogPhase() {
+    MakeForm();
+    auto* bar = Child<QProgressBar>(form_.get(), "progBar");
+    auto* text = Child<QLabel>(form_.get(), "progText");
+    form_->ShowProgress(RunProgress{RunPhase::kSentences, 99999, 100000, 3});
+    QCOMPARE(bar->value(), 99);
+    form_->ShowProgress(RunProgress{RunPhase::kWritingLog, 100000, 100000, 3});
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(text->text(), QString("Writing the log..."));
+
+    WriteLongCorpus(20000);
+    QSignalSpy shown(form_.get(), &TBLEUForm::progressShown);
+    QSignalSpy finished(form_.get(), &TBLEUForm::runFinished);
+    QTest::mouseClick(ButtonOf("btnEvaluate"), Qt::LeftButton);
+    QVERIFY(bar->isVisible());
+    QVERIFY(text->isVisible());
+    QCOMPARE(text->text(), QString("Reading the files..."));
+    QVERIFY(finished.wait(60000));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!text->isVisible());
+    // Every phase in its order, the sentences counted among all of them.
+    QStringList phases;
+    for (const QList<QVariant>& arguments : shown) {
+      QString phase = arguments.at(0).toString();
+      if (phase.contains(" sentences")) {
+        QVERIFY2(
+            QRegularExpression(R"(^[0-9][0-9,. \x{a0}\x{202f}]* of 20.000 sentences(, about [0-9]+ (s|min) left)?$)")
+                .match(phase)
+                .hasMatch(),
+            qPrintable(phase));
+        phase = "sentences";
+      }
+      if (phases.isEmpty() || phases.last() != phase) phases << phase;
+    }
+    QCOMPARE(phases,
+             (QStringList{"Reading the files...", "sentences", "Writing the log...", "Preparing the report..."}));
+  }
+
   void profilePickedDuringARunAppliesAfterIt() {
     SaveNamedProfile("four", 4);
     SaveNamedProfile("two", 2);
@@ -888,7 +953,7 @@ class MainFormTest : public QObject {
     int fields = 0;
     for (QLabel* label : form_->findChildren<QLabel*>()) {
       if (label->window() != form_.get() || label->objectName() == "labelNumOfRefFiles" ||
-          label->objectName() == "statusLine") {
+          label->objectName() == "statusLine" || label->objectName() == "progText") {
         continue;
       }
       ++fields;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QtTest>
 
 #include "GuiTestUtil.h"
@@ -207,6 +208,27 @@ class UniMatchFormTest : public QObject {
     QCOMPARE(stat->grid()->DisplayedRow(0), (QStringList{"1", "Unreplaced Match", "kitap+lAr", "", "2", "kitap+dA"}));
     QCOMPARE(Text(stat, "totalWords"), QString("1"));
     QCOMPARE(Text(stat, "totalUnreplacedMatchPercent"), QString("%100.0"));
+    stat->hide();
+  }
+
+  // Closed, the window lets go of its views; shown again, its filter and
+  // grouping are as they were, over the rows of the last run.
+  void closingKeepsTheFilterAndTheGroupingForTheNextShowing() {
+    Process("ev+lAr okul ev+yA\nev+lAr\n", "ev+dA\nev+lAr\n", 3);
+    TstatForm* stat = form_->statForm();
+    stat->show();
+    stat->grid()->SetFilterText(2, "ev");
+    stat->grid()->GroupBy(1);
+    const QStringList first = stat->grid()->DisplayedRow(0);
+    QCOMPARE(stat->grid()->DisplayedRowCount(), 3);
+    stat->hide();
+    QCOMPARE(stat->grid()->DisplayedRowCount(), 0);  // nothing kept while closed
+    stat->show();
+    QCOMPARE(stat->grid()->filterEdit(2)->text(), QString("ev"));
+    QCOMPARE(stat->grid()->groupColumns(), QList<int>{1});
+    QCOMPARE(stat->grid()->DisplayedRowCount(), 3);
+    QCOMPARE(stat->grid()->DisplayedRow(0), first);
+    QCOMPARE(stat->grid()->groupTree()->model()->rowCount(), 2);  // Full Match, Replaced Match
     stat->hide();
   }
 

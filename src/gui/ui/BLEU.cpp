@@ -233,6 +233,15 @@ void TBLEUForm::BuildControls() {
   QSizePolicy barPolicy = progBar->sizePolicy();
   barPolicy.setRetainSizeWhenHidden(true);
   progBar->setSizePolicy(barPolicy);
+  progText = new QLabel(this);
+  progText->setObjectName("progText");
+  progText->setVisible(false);
+  // Room for a usual text, so the bar does not change its width as the text does.
+  progText->setMinimumWidth(
+      progText->fontMetrics().horizontalAdvance("100,000 of 100,000 sentences, about 10 min left"));
+  QSizePolicy textPolicy = progText->sizePolicy();
+  textPolicy.setRetainSizeWhenHidden(true);
+  progText->setSizePolicy(textPolicy);
 
   btnEvaluate = Button("btnEvaluate", "&Evaluate !", "Start the evaluation process !", this);
   btnStop = Button("btnStop", "S&top !", "Stop evaluation process!", this);
@@ -298,7 +307,10 @@ void TBLEUForm::BuildControls() {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(files, 1);
   layout->addWidget(results);
-  layout->addWidget(progBar);
+  auto* progress = new QHBoxLayout;
+  progress->addWidget(progBar, 1);
+  progress->addWidget(progText);
+  layout->addLayout(progress);
   layout->addLayout(buttons);
   layout->addWidget(statusLine);
 
@@ -428,8 +440,9 @@ void TBLEUForm::btnEvaluateClick() {
   btnStop->setVisible(true);
   btnParams->setEnabled(false);
   btnStats->setEnabled(false);
-  progBar->setValue(0);
+  ShowProgress(RunProgress{});
   progBar->setVisible(true);
+  progText->setVisible(true);
   progTimer->start();
 
   runParams_ = request.params;
@@ -438,6 +451,16 @@ void TBLEUForm::btnEvaluateClick() {
   recentMenu->Remember({request.systems.front(), request.references});
   job_ = std::make_unique<EvaluationJob>(std::move(request));
   connect(job_.get(), &EvaluationJob::finished, this, &TBLEUForm::RunFinished, Qt::QueuedConnection);
+  // Each phase is shown as it begins, however short; the timer shows the sentences as they go.
+  connect(
+      job_.get(), &EvaluationJob::phaseChanged, this,
+      [this](int phase) {
+        if (!job_) return;
+        RunProgress progress = job_->progress();
+        progress.phase = static_cast<RunPhase>(phase);
+        ShowProgress(progress);
+      },
+      Qt::QueuedConnection);
   pool_.start(job_.get());
 }
 
@@ -450,8 +473,27 @@ void TBLEUForm::btnStopClick() {
   btnEvaluate->setEnabled(false);
 }
 
+// The sentences as they go; the phases after them are shown as they begin
+// (phaseChanged), so that they come in their order.
 void TBLEUForm::progTimerTimer() {
-  if (job_) progBar->setValue(ProgressPercent(job_->progressSentence(), job_->progressTotal()));
+  if (!job_ || shownPhase_ != RunPhase::kSentences) return;
+  RunProgress progress = job_->progress();
+  progress.phase = RunPhase::kSentences;
+  ShowProgress(progress);
+}
+
+void TBLEUForm::ShowProgress(const RunProgress& progress) {
+  progText->setText(FromBytes(ProgressText(progress, LocaleNumberSeparators())));
+  shownPhase_ = progress.phase;
+  emit progressShown(progText->text());
+  if (progress.phase == RunPhase::kReading || progress.phase == RunPhase::kSentences) {
+    progBar->setRange(0, 100);
+    // 100 % only once every sentence is in.
+    const int percent = ProgressPercent(progress.done, progress.total);
+    progBar->setValue(progress.done < progress.total ? std::min(percent, 99) : percent);
+  } else {
+    progBar->setRange(0, 0);  // busy: the sentences are done, the rest has no count
+  }
 }
 
 void TBLEUForm::RunFinished() {
@@ -479,6 +521,7 @@ void TBLEUForm::RunFinished() {
   btnParams->setEnabled(true);
   progTimer->stop();
   progBar->setVisible(false);
+  progText->setVisible(false);
   if (!lastRun_.logFileName.empty() && lastRun_.logFileName == runLogFileName_) {
     PruneLogs(home_, static_cast<size_t>(runLogsKept_));
   }

@@ -80,6 +80,9 @@ class TBLEUForm : public QWidget {
   bool running() const { return job_ != nullptr; }
   // The sentence the run going on has reached; 0 when idle.
   int progressSentence() const { return job_ ? job_->progressSentence() : 0; }
+  // Shows a run's progress in the bar and in the text beside it, as the
+  // progress timer does every second.
+  void ShowProgress(const RunProgress& progress);
 
   // Where Help looks for manual.pdf, in order.
   void SetManualFolders(const QStringList& folders) { manualFolders_ = folders; }
@@ -92,6 +95,8 @@ class TBLEUForm : public QWidget {
  signals:
   // A run has returned and the window is idle again.
   void runFinished();
+  // The progress text beside the bar changed or was shown again.
+  void progressShown(const QString& text);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -148,6 +153,8 @@ class TBLEUForm : public QWidget {
   QLineEdit* edMeteorScore = nullptr;
   QLineEdit* edElapsed = nullptr;
   QProgressBar* progBar = nullptr;
+  QLabel* progText = nullptr;
+  RunPhase shownPhase_ = RunPhase::kReading;
   QPushButton* btnEvaluate = nullptr;
   QPushButton* btnStop = nullptr;
   QPushButton* btnParams = nullptr;

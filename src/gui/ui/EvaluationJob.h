@@ -8,17 +8,36 @@
 //
 // The log streams to its file while the run goes, as on the command line; a
 // home that cannot be written then costs the log, not the score.
+//
+// Progress: the files are read, the sentences are scored, then the log is
+// finished (its last records flushed, the staged file moved into place) and
+// the report's data are made; each phase is told apart, so that the window's
+// bar never stands at 100 % while work goes on.
 #pragma once
 
 #include <QObject>
 #include <QRunnable>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 
 #include "pipeline/Evaluation.h"
+#include "platform/NumberFormat.h"
 
 namespace kestar {
+
+enum class RunPhase { kReading, kSentences, kWritingLog, kPreparingReport, kFinishing };
+
+struct RunProgress {
+  RunPhase phase = RunPhase::kReading;
+  int done = 0;  // sentences scored
+  int total = 0;
+  double seconds = 0;  // since the first sentence was scored
+};
+
+// "1,234 of 100,000 sentences, about 12 s left", "Writing the log...", ...
+std::string ProgressText(const RunProgress& progress, const NumberSeparators& separators);
 
 struct EvaluationOutcome {
   RunResult result;      // of the one system; its error when the run could not start
@@ -27,7 +46,7 @@ struct EvaluationOutcome {
   std::optional<ReportData> report;  // when the run has a score and the request asked for it
 };
 
-class EvaluationJob : public QObject, public QRunnable {
+class EvaluationJob : public QObject, public QRunnable, private EvaluationObserver {
   Q_OBJECT
  public:
   explicit EvaluationJob(EvaluationRequest request);
@@ -39,14 +58,25 @@ class EvaluationJob : public QObject, public QRunnable {
   void RequestStop() { run_.RequestStop(); }
   int progressSentence() const { return run_.progressSentence(); }
   int progressTotal() const { return run_.progressTotal(); }
+  RunProgress progress() const;
 
  signals:
   // Emitted on the worker thread as the job's last act.
   void finished();
+  // Emitted on the worker thread when the run enters another phase (a RunPhase).
+  void phaseChanged(int phase);
 
  private:
+  void Sentence(int sentence, int total) override;
+  void SystemEnd(size_t system, const SystemResult& result) override;
+  void Enter(RunPhase phase);
+
   EvaluationRun run_;
   EvaluationOutcome outcome_;
+  std::atomic<RunPhase> phase_{RunPhase::kReading};
+  std::atomic<int> done_{0};
+  std::atomic<int> total_{0};
+  std::atomic<std::chrono::steady_clock::rep> firstSentence_{0};  // steady clock ticks; 0 before it
 };
 
 }  // namespace kestar

@@ -74,6 +74,20 @@ QVariant StatDataModel::data(const QModelIndex& index, int role) const {
   return {};
 }
 
+bool StatDataModel::IsByteColumn(int column) const {
+  return column == kStatus || column == kDecoded || column == kReplacedBy || column == kAbove;
+}
+
+std::string_view StatDataModel::BytesAt(int row, int column) const {
+  if (row < 0 || row >= shownRows_ || row >= static_cast<int>(rows_.size())) return {};
+  const std::string* text = TextOf(rows_[static_cast<size_t>(row)], column);
+  return text ? std::string_view(*text) : std::string_view();
+}
+
+QString StatDataModel::DecodeText(std::string_view bytes) const {
+  return FromBytes(std::string(bytes));  // as data() decodes a cell
+}
+
 QVariant StatDataModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   const auto& captions = StatDataCaptions();

@@ -4,6 +4,9 @@
 // Sentence, Status, Decoded (Original), Replaced By, Distance, Above
 // Threshold.
 //
+// Its text columns can be read as bytes (GridByteColumns), so the grid
+// groups and sorts a million rows without a QString per row.
+//
 // The rows live in TUniMatch; the model shows only as many as it was last
 // resumed with, so the tool may empty and refill its vector while the model
 // is suspended without any view reading a row that is gone.
@@ -13,11 +16,12 @@
 
 #include <vector>
 
+#include "gui/widgets/DataGrid.h"
 #include "unimatch/UniMatch.h"
 
 namespace kestar {
 
-class StatDataModel : public QAbstractTableModel {
+class StatDataModel : public QAbstractTableModel, public GridByteColumns {
   Q_OBJECT
  public:
   StatDataModel(const std::vector<TStatRow>& rows, QObject* parent);
@@ -29,6 +33,10 @@ class StatDataModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  bool IsByteColumn(int column) const override;
+  std::string_view BytesAt(int row, int column) const override;
+  QString DecodeText(std::string_view bytes) const override;
 
  private:
   const std::vector<TStatRow>& rows_;

@@ -12,6 +12,10 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "gui/unimatch/StatDataModel.h"
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/DataGrid.h"
@@ -46,6 +50,15 @@ QLabel* Heading(const QString& text, QWidget* parent) {
   font.setBold(true);
   label->setFont(font);
   return label;
+}
+
+// Gives the pages of freed memory back to the system: the tool's runs and
+// the grid's views over a million rows free much, scattered among the rows
+// kept, and the heap would hold it all.
+void ReleaseFreedMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -153,6 +166,7 @@ TstatForm::TstatForm(const TUniMatch& tool, Dialogs& dialogs, QWidget* parent)
 void TstatForm::SuspendViews() {
   statGrid->SuspendViews();
   model_->Suspend();
+  ReleaseFreedMemory();
 }
 
 void TstatForm::SetSeparators(const NumberSeparators& separators) {
@@ -163,6 +177,13 @@ void TstatForm::SetSeparators(const NumberSeparators& separators) {
 void TstatForm::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);
+}
+
+// Closed, the window keeps nothing of its views over the rows (a million
+// rows' worth of ranks, tree and headings): the next showing makes them anew.
+void TstatForm::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  SuspendViews();
 }
 
 void TstatForm::FormShow() {
@@ -179,6 +200,7 @@ void TstatForm::FormShow() {
   show(totalUnreplacedMatchPercent, texts.unreplacedPercent);
   show(totalNoRootMatchPercent, texts.noRootMatchPercent);
   for (size_t d = 1; d < histo.size(); ++d) show(histo[d], texts.histo[d]);
+  ReleaseFreedMemory();  // the tool's input lines, freed among the rows it keeps
   model_->Resume();
   statGrid->ResumeViews();
 }

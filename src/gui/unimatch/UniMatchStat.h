@@ -1,8 +1,9 @@
 // TstatForm: the unigram match tool's statistics window.
 //
 // The statistics of the tool's last run. Every showing reads the tool's
-// counters afresh and resumes the grid over its `statData`; the window
-// changes nothing but the display of those rows.
+// counters afresh and resumes the grid over its `statData`; hiding suspends
+// it, freeing its views. The window changes nothing but the display of those
+// rows; its filters, sorting and grouping stay from one showing to the next.
 #pragma once
 
 #include <QDialog>
@@ -34,6 +35,7 @@ class TstatForm : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void FormShow();

@@ -230,16 +230,13 @@ void DataGrid::SuspendViews() {
   suspended_ = true;
   treeModel_->Clear();  // it reads rows that may go
   groupsStale_ = true;
-  proxy_->setDynamicSortFilter(false);
   stack_->setUpdatesEnabled(false);
 }
 
 void DataGrid::ResumeViews() {
   suspended_ = false;
-  proxy_->setDynamicSortFilter(true);
-  proxy_->invalidate();
   stack_->setUpdatesEnabled(true);
-  Refresh();
+  proxy_->invalidate();  // its reset refreshes the grid once
 }
 
 void DataGrid::UpdateStack() {
@@ -273,6 +270,9 @@ void DataGrid::Refresh() {
     treeModel_->Clear();
   }
   UpdateFooter();
+  QList<int> used = groupColumns_;
+  for (const auto& entry : summaries_) used << entry.first;
+  proxy_->KeepRanksOf(used);
 }
 
 QList<int> DataGrid::VisibleColumns() const {

@@ -32,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/NumberFormat.h"
@@ -53,6 +54,18 @@ class GroupPanel;
 class GroupTreeModel;
 
 inline constexpr int kRawTextRole = Qt::UserRole + 1;
+
+// What a model may also be, so that a grid reads a text column of a million
+// rows as bytes, decoding each distinct text once, instead of asking for a
+// QString per row. A column's bytes, decoded by DecodeText, are the texts
+// its Qt::EditRole gives; empty bytes are an empty cell.
+class GridByteColumns {
+ public:
+  virtual ~GridByteColumns() = default;
+  virtual bool IsByteColumn(int column) const = 0;
+  virtual std::string_view BytesAt(int row, int column) const = 0;
+  virtual QString DecodeText(std::string_view bytes) const = 0;
+};
 
 // The user's locale separators for display patterns.
 NumberSeparators LocaleNumberSeparators();

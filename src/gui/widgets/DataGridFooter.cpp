@@ -27,15 +27,25 @@ void DataGrid::SetFooterVisible(bool visible) { footer_->setVisible(visible); }
 void DataGrid::UpdateFooter() {
   footerTexts_.clear();
   footerValues_.clear();
+  const RowVector<int>* shown = proxy_->shownRows();
+  const auto rows = static_cast<size_t>(proxy_->rowCount());
   for (const auto& [column, summary] : summaries_) {
     if (column >= proxy_->columnCount()) continue;
+    // Each distinct value is read once; the rows are summed in their order.
+    const GridFilterProxy::Ranks& ranks = proxy_->RanksOf(column);
+    RowVector<double> numbers(ranks.first.size());
+    RowVector<char> counted(ranks.first.size());
+    for (size_t rank = 0; rank < numbers.size(); ++rank) {
+      const QVariant value = proxy_->RankValue(column, static_cast<int>(rank));
+      counted[rank] = value.isValid() && !value.isNull() && (summary.kind == SummaryKind::Count || IsNumber(value));
+      numbers[rank] = counted[rank] ? value.toDouble() : 0;
+    }
     double sum = 0;
     int count = 0;
-    for (int row = 0; row < proxy_->rowCount(); ++row) {
-      const QVariant value = proxy_->index(row, column).data(Qt::EditRole);
-      if (!value.isValid() || value.isNull()) continue;
-      if (summary.kind != SummaryKind::Count && !IsNumber(value)) continue;
-      sum += value.toDouble();
+    for (size_t row = 0; row < rows; ++row) {
+      const auto rank = static_cast<size_t>(ranks.of[shown ? static_cast<size_t>((*shown)[row]) : row]);
+      if (!counted[rank]) continue;
+      sum += numbers[rank];
       ++count;
     }
     std::optional<double> value;

@@ -6,7 +6,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -205,61 +204,86 @@ void GroupTreeView::drawRow(QPainter* painter, const QStyleOptionViewItem& optio
 
 void GroupTreeModel::Clear() {
   beginResetModel();
-  order_.clear();
-  nodes_.clear();
+  order_ = {};
+  nodes_ = {};
+  levelStart_ = {0};
+  levelSizes_.clear();
   topCount_ = 0;
   endResetModel();
 }
 
-void GroupTreeModel::Rebuild(const QAbstractItemModel* rows, const QList<int>& groupColumns, std::vector<int> order) {
+void GroupTreeModel::Rebuild(const GridFilterProxy* rows, const QList<int>& groupColumns, RowVector<int> order) {
   beginResetModel();
   rows_ = rows;
   groupColumns_ = groupColumns;
   columns_ = rows->columnCount();
   order_ = std::move(order);
   nodes_.clear();
+  levelStart_ = {0};
+  const RowVector<int>* shown = rows->shownRows();
+  const auto sourceRow = [shown](int row) { return shown ? (*shown)[static_cast<size_t>(row)] : row; };
   // Level by level: each group of a level is cut into the runs of equal
   // values of the next group column, so a group's children lie together.
-  std::vector<Node> level{Node{-2, 0, -1, 0, static_cast<int>(order_.size()), 0, 0}};
-  std::vector<int> levelIds{-1};
+  struct Range {
+    int id, begin, end;
+  };
+  RowVector<Range> level{Range{-1, 0, static_cast<int>(order_.size())}};
   for (int depth = 0; depth < groupColumns_.size(); ++depth) {
-    const int column = groupColumns_[depth];
-    std::vector<Node> next;
-    std::vector<int> nextIds;
-    for (size_t i = 0; i < level.size(); ++i) {
-      const Node& parent = level[i];
-      const int parentId = levelIds[i];
-      if (parentId >= 0)
-        nodes_[static_cast<size_t>(parentId)].firstChild = static_cast<int>(nodes_.size() + next.size());
-      int begin = parent.begin;
-      int childRow = 0;
-      QVariant key;
-      for (int at = parent.begin; at <= parent.end; ++at) {
-        QVariant value;
-        if (at < parent.end) value = rows->index(order_[static_cast<size_t>(at)], column).data(Qt::EditRole);
-        if (at > begin && (at == parent.end || ValueLess(key, value) || ValueLess(value, key))) {
-          next.push_back(Node{parentId, childRow++, depth, begin, at, 0, 0});
-          begin = at;
-        }
-        if (at == begin) key = value;
+    const RowVector<int>& ranks = rows->RanksOf(groupColumns_[depth]).of;
+    const auto rank = [&](int at) { return ranks[static_cast<size_t>(sourceRow(order_[static_cast<size_t>(at)]))]; };
+    RowVector<Range> next;
+    for (const Range& parent : level) {
+      if (parent.id >= 0) nodes_[static_cast<size_t>(parent.id)].firstChild = static_cast<int>(nodes_.size());
+      for (int begin = parent.begin; begin < parent.end;) {
+        const int key = rank(begin);
+        int end = begin + 1;
+        while (end < parent.end && rank(end) == key) ++end;
+        next.push_back(Range{static_cast<int>(nodes_.size()), begin, end});
+        nodes_.push_back(Node{parent.id, begin, 0});
+        begin = end;
       }
-      if (parentId >= 0) nodes_[static_cast<size_t>(parentId)].childCount = childRow;
     }
-    const int first = static_cast<int>(nodes_.size());
-    if (depth == 0) topCount_ = static_cast<int>(next.size());
-    for (size_t i = 0; i < next.size(); ++i) nextIds.push_back(first + static_cast<int>(i));
-    nodes_.insert(nodes_.end(), next.begin(), next.end());
+    levelStart_.push_back(static_cast<int>(nodes_.size()));
     level = std::move(next);
-    levelIds = std::move(nextIds);
   }
+  nodes_.shrink_to_fit();
+  levelSizes_.clear();
+  for (size_t i = 1; i < levelStart_.size(); ++i) levelSizes_.push_back(levelStart_[i] - levelStart_[i - 1]);
+  topCount_ = levelSizes_.empty() ? 0 : levelSizes_.front();
   endResetModel();
+}
+
+int GroupTreeModel::Level(int id) const {
+  int level = 0;
+  while (id >= levelStart_[static_cast<size_t>(level) + 1]) ++level;
+  return level;
+}
+
+int GroupTreeModel::End(int id) const {
+  const int next = id + 1;
+  return next < levelStart_[static_cast<size_t>(Level(id)) + 1] ? nodes_[static_cast<size_t>(next)].begin
+                                                                : static_cast<int>(order_.size());
+}
+
+int GroupTreeModel::RowInParent(int id) const {
+  const int parent = nodes_[static_cast<size_t>(id)].parent;
+  return parent < 0 ? id : id - nodes_[static_cast<size_t>(parent)].firstChild;
+}
+
+int GroupTreeModel::ChildCount(int id) const {
+  const auto level = static_cast<size_t>(Level(id));
+  if (level + 1 == static_cast<size_t>(groupColumns_.size())) return End(id) - nodes_[static_cast<size_t>(id)].begin;
+  const int next = id + 1;
+  const int childEnd =
+      next < levelStart_[level + 1] ? nodes_[static_cast<size_t>(next)].firstChild : levelStart_[level + 2];
+  return childEnd - nodes_[static_cast<size_t>(id)].firstChild;
 }
 
 std::vector<QModelIndex> GroupTreeModel::GroupIndexes() const {
   std::vector<QModelIndex> indexes;
   indexes.reserve(nodes_.size());
   for (size_t id = 0; id < nodes_.size(); ++id) {
-    indexes.push_back(createIndex(nodes_[id].rowInParent, 0, IdOf(nodes_[id].parent)));
+    indexes.push_back(createIndex(RowInParent(static_cast<int>(id)), 0, IdOf(nodes_[id].parent)));
   }
   return indexes;
 }
@@ -268,9 +292,8 @@ int GroupTreeModel::NodeOf(const QModelIndex& index) const {
   if (!index.isValid()) return -1;
   const int parentId = ParentOf(index.internalId());
   if (parentId < 0) return index.row();  // top groups come first
-  const Node& parent = nodes_[static_cast<size_t>(parentId)];
-  if (parent.level + 1 == groupColumns_.size()) return -1;
-  return parent.firstChild + index.row();
+  if (Level(parentId) + 1 == groupColumns_.size()) return -1;
+  return nodes_[static_cast<size_t>(parentId)].firstChild + index.row();
 }
 
 QModelIndex GroupTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -280,17 +303,15 @@ QModelIndex GroupTreeModel::index(int row, int column, const QModelIndex& parent
 
 QModelIndex GroupTreeModel::parent(const QModelIndex& child) const {
   if (!child.isValid() || ParentOf(child.internalId()) < 0) return {};
-  const Node& parent = nodes_[static_cast<size_t>(ParentOf(child.internalId()))];
-  return createIndex(parent.rowInParent, 0, IdOf(parent.parent));
+  const int parent = ParentOf(child.internalId());
+  return createIndex(RowInParent(parent), 0, IdOf(nodes_[static_cast<size_t>(parent)].parent));
 }
 
 int GroupTreeModel::rowCount(const QModelIndex& parent) const {
   if (!parent.isValid()) return topCount_;
   if (parent.column() != 0) return 0;
   const int id = NodeOf(parent);
-  if (id < 0) return 0;
-  const Node& node = nodes_[static_cast<size_t>(id)];
-  return node.level + 1 == groupColumns_.size() ? node.end - node.begin : node.childCount;
+  return id < 0 ? 0 : ChildCount(id);
 }
 
 int GroupTreeModel::columnCount(const QModelIndex&) const { return columns_; }
@@ -301,14 +322,15 @@ QVariant GroupTreeModel::data(const QModelIndex& index, int role) const {
   if (id >= 0) {
     if (index.column() != 0) return {};
     const Node& node = nodes_[static_cast<size_t>(id)];
-    const int column = groupColumns_[node.level];
+    const int column = groupColumns_[Level(id)];
+    const int count = End(id) - node.begin;
     if (role == Qt::DisplayRole) {
       const QString caption = rows_->headerData(column, Qt::Horizontal).toString();
       const QString shown =
           rows_->index(order_[static_cast<size_t>(node.begin)], column).data(Qt::DisplayRole).toString();
-      return QString("%1: %2 (%3)").arg(caption, shown).arg(node.end - node.begin);
+      return QString("%1: %2 (%3)").arg(caption, shown).arg(count);
     }
-    if (role == Qt::UserRole) return node.end - node.begin;
+    if (role == Qt::UserRole) return count;
     return {};
   }
   if (role != Qt::DisplayRole && role != Qt::TextAlignmentRole) return {};
@@ -327,63 +349,31 @@ Qt::ItemFlags GroupTreeModel::flags(const QModelIndex& index) const {
 
 // ---------------------------------------------------------------- grouping in the grid
 
-// Each row's value of a column as its rank among the column's distinct
-// values (ordered as ValueLess orders them), so that grouping compares integers.
-std::vector<int> ValueRanks(const QAbstractItemModel& rows, int column) {
-  const int count = rows.rowCount();
-  std::vector<int> ids(static_cast<size_t>(count));
-  std::vector<QVariant> distinct;
-  QHash<QString, int> texts;
-  QHash<double, int> numbers;
-  int empty = -1;
-  for (int row = 0; row < count; ++row) {
-    QVariant value = rows.index(row, column).data(Qt::EditRole);
-    int id = 0;
-    if (!value.isValid() || value.isNull()) {
-      if (empty < 0) empty = static_cast<int>(distinct.size()), distinct.emplace_back();
-      id = empty;
-    } else if (IsNumber(value)) {
-      auto it = numbers.find(value.toDouble());
-      if (it == numbers.end()) {
-        it = numbers.insert(value.toDouble(), static_cast<int>(distinct.size()));
-        distinct.push_back(std::move(value));
-      }
-      id = it.value();
-    } else {
-      const QString text = value.toString();
-      auto it = texts.find(text);
-      if (it == texts.end()) {
-        it = texts.insert(text, static_cast<int>(distinct.size()));
-        distinct.push_back(std::move(value));
-      }
-      id = it.value();
-    }
-    ids[static_cast<size_t>(row)] = id;
-  }
-  std::vector<int> byValue(distinct.size());
-  std::iota(byValue.begin(), byValue.end(), 0);
-  std::stable_sort(byValue.begin(), byValue.end(), [&](int a, int b) {
-    return ValueLess(distinct[static_cast<size_t>(a)], distinct[static_cast<size_t>(b)]);
-  });
-  std::vector<int> rank(distinct.size());
-  for (size_t i = 0; i < byValue.size(); ++i) rank[static_cast<size_t>(byValue[i])] = static_cast<int>(i);
-  for (int& id : ids) id = rank[static_cast<size_t>(id)];
-  return ids;
-}
+namespace {
+
+// Rows a rebuilt tree shows at most by opening its groups.
+constexpr size_t kExpandedRows = 50000;
+
+}  // namespace
 
 // Rows in group order: ordered by every group column, the grid's sort kept
-// within a group (a stable counting sort per column, the last column first).
-std::vector<int> GroupOrder(const QAbstractItemModel& rows, const QList<int>& groupColumns) {
-  std::vector<int> order(static_cast<size_t>(rows.rowCount()));
+// within a group (a stable counting sort per column by its ranks, the last
+// column first).
+RowVector<int> GroupOrder(const GridFilterProxy& rows, const QList<int>& groupColumns) {
+  RowVector<int> order(static_cast<size_t>(rows.rowCount()));
   std::iota(order.begin(), order.end(), 0);
-  std::vector<int> sorted(order.size());
+  if (groupColumns.isEmpty()) return order;
+  const RowVector<int>* shown = rows.shownRows();
+  RowVector<int> sorted(order.size());
   for (auto column = groupColumns.rbegin(); column != groupColumns.rend(); ++column) {
-    const std::vector<int> ranks = ValueRanks(rows, *column);
-    const int distinct = ranks.empty() ? 0 : *std::max_element(ranks.begin(), ranks.end()) + 1;
-    std::vector<size_t> start(static_cast<size_t>(distinct) + 1, 0);
-    for (int rank : ranks) ++start[static_cast<size_t>(rank) + 1];
+    const GridFilterProxy::Ranks& ranks = rows.RanksOf(*column);
+    const auto rank = [&](int row) {
+      return static_cast<size_t>(ranks.of[static_cast<size_t>(shown ? (*shown)[static_cast<size_t>(row)] : row)]);
+    };
+    RowVector<size_t> start(ranks.first.size() + 1, 0);
+    for (int row : order) ++start[rank(row) + 1];
     std::partial_sum(start.begin(), start.end(), start.begin());
-    for (int row : order) sorted[start[static_cast<size_t>(ranks[static_cast<size_t>(row)])]++] = row;
+    for (int row : order) sorted[start[rank(row)]++] = row;
     order.swap(sorted);
   }
   return order;
@@ -391,8 +381,9 @@ std::vector<int> GroupOrder(const QAbstractItemModel& rows, const QList<int>& gr
 
 std::vector<int> DataGrid::DisplayedProxyRows() const {
   if (refreshPending_) const_cast<DataGrid*>(this)->Refresh();
-  if (!groupColumns_.isEmpty() && !groupsStale_) return treeModel_->order();
-  return GroupOrder(*proxy_, groupColumns_);
+  const RowVector<int> order =
+      !groupColumns_.isEmpty() && !groupsStale_ ? treeModel_->order() : GroupOrder(*proxy_, groupColumns_);
+  return std::vector<int>(order.begin(), order.end());
 }
 
 void DataGrid::RebuildTree() {
@@ -405,7 +396,21 @@ void DataGrid::RebuildTree() {
   }
   treeModel_->Rebuild(proxy_, groupColumns_, GroupOrder(*proxy_, groupColumns_));
   groupsStale_ = false;
-  tree_->expandAll();
+  // Expanded level by level as long as the tree stays small enough to lay out
+  // at once; a larger level stays closed until its groups are opened one by one.
+  const std::vector<int>& levels = treeModel_->levelSizes();
+  size_t shown = levels.empty() ? 0 : static_cast<size_t>(levels.front());
+  int depth = -1;
+  for (size_t level = 0; level < levels.size(); ++level) {
+    shown += level + 1 < levels.size() ? static_cast<size_t>(levels[level + 1]) : treeModel_->order().size();
+    if (shown > kExpandedRows) break;
+    depth = static_cast<int>(level);
+  }
+  if (depth + 1 == static_cast<int>(levels.size())) {
+    tree_->expandAll();
+  } else if (depth >= 0) {
+    tree_->expandToDepth(depth);
+  }
   for (int column = 0; column < columns; ++column) tree_->setColumnWidth(column, widths[column]);
 }
 

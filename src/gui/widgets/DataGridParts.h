@@ -1,21 +1,25 @@
-// GridFilterProxy, GridEditDelegate, GridHeader, GroupPanel, ColumnStrip: DataGrid's inner pieces.
+// GridFilterProxy, GroupTreeModel, GridEditDelegate, GridHeader, GroupPanel, ColumnStrip: DataGrid's inner pieces.
 //
 // The filtering and sorting proxy, the heading row that can be dragged onto
 // the group panel, the group panel, and the strips of per-column cells
 // (filter row, footer) that follow the columns.
 #pragma once
 
+#include <QAbstractProxyModel>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
-#include <QSortFilterProxyModel>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 
+#include <sys/mman.h>
+
 #include <map>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "gui/widgets/DataGrid.h"
@@ -28,26 +32,96 @@ namespace kestar {
 inline constexpr const char* kColumnMime = "application/x-kestar-grid-column";
 inline constexpr const char* kGroupMime = "application/x-kestar-grid-group";
 
+// Large per-row arrays take pages of their own, given back to the system
+// when freed: a grid over a million rows makes and drops many of them, and
+// the heap would keep the room of every one it ever held.
+template <class T>
+struct PageAllocator {
+  using value_type = T;
+  static constexpr size_t kMappedBytes = size_t{1} << 20;
+  PageAllocator() = default;
+  template <class U>
+  PageAllocator(const PageAllocator<U>&) {}  // NOLINT: converts like std::allocator
+  T* allocate(size_t n) {
+    if (n * sizeof(T) < kMappedBytes) return std::allocator<T>().allocate(n);
+    void* pages = mmap(nullptr, n * sizeof(T), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (pages == MAP_FAILED) throw std::bad_alloc();
+    return static_cast<T*>(pages);
+  }
+  void deallocate(T* p, size_t n) {
+    if (n * sizeof(T) < kMappedBytes) {
+      std::allocator<T>().deallocate(p, n);
+    } else {
+      munmap(p, n * sizeof(T));
+    }
+  }
+  template <class U>
+  bool operator==(const PageAllocator<U>&) const {
+    return true;
+  }
+};
+template <class T>
+using RowVector = std::vector<T, PageAllocator<T>>;
+
 bool IsNumber(const QVariant& value);
 // Order of two cell values: empty first, numbers by value, texts by character codes.
 bool ValueLess(const QVariant& a, const QVariant& b);
 
-// The values of one column, read once for the many comparisons of a sort.
-std::vector<QVariant> ColumnValues(const QAbstractItemModel& model, int column, const std::vector<int>& rows);
-
-class GridFilterProxy : public QSortFilterProxyModel {
+// The rows a grid shows, as row numbers of the source: the source's order
+// until sorted, then a stable sort of the row numbers by the sort column;
+// the filters keep the rows that pass. Nothing is worked out until a view
+// or the grid asks, and nothing per row is kept beyond its number and its
+// rank in the columns that were sorted, filtered, grouped or summed.
+//
+// A column's values are read once into ranks (a row's rank among the
+// column's distinct values, ordered as ValueLess orders them), kept until
+// the source changes them: sorting and grouping are counting sorts of
+// ranks, a filter is tried once per distinct value (rows of equal values
+// show equal texts).
+//
+// A flat table only. Without a sort or a filter the proxy is the source row
+// for row, and passes every change on as it is, so that an edited or
+// inserted row keeps its place, its selection and its editor; otherwise a
+// change of rows resets it.
+class GridFilterProxy : public QAbstractProxyModel {
   Q_OBJECT
  public:
-  explicit GridFilterProxy(QObject* parent) : QSortFilterProxyModel(parent) { setSortRole(Qt::EditRole); }
+  explicit GridFilterProxy(QObject* parent) : QAbstractProxyModel(parent) {}
 
   void setSourceModel(QAbstractItemModel* model) override;
   void SetFilterKind(int column, DataGrid::FilterKind kind);
   void SetFilterText(int column, const QString& text);
   bool filtering() const;
+  // column -1: the source's order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  // Works out the rows shown afresh when next asked.
+  void invalidate();
 
- protected:
-  bool filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const override;
-  bool lessThan(const QModelIndex& left, const QModelIndex& right) const override;
+  // The source row shown as `row`.
+  int SourceRow(int row) const;
+  // The source rows in shown order; nullptr when every source row is shown in its order.
+  const RowVector<int>* shownRows() const;
+  struct Ranks {
+    RowVector<int> of;     // by source row
+    RowVector<int> first;  // by rank: the first source row of that value
+    int empty = -1;        // the rank of the empty value; -1 when there is none
+  };
+  const Ranks& RanksOf(int column) const;
+  // The value of a rank of a column (Qt::EditRole).
+  QVariant RankValue(int column, int rank) const;
+  // Drops the ranks of every column but these, the sort column and the
+  // filtered ones: what a grid no longer groups by costs no memory.
+  void KeepRanksOf(const QList<int>& columns);
+
+  QModelIndex mapToSource(const QModelIndex& proxyIndex) const override;
+  QModelIndex mapFromSource(const QModelIndex& sourceIndex) const override;
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  QModelIndex sibling(int row, int column, const QModelIndex& index) const override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
  private:
   struct Filter {
@@ -56,13 +130,24 @@ class GridFilterProxy : public QSortFilterProxyModel {
     double number = 0;  // the text read as a number, when it is one
     bool isNumber = false;
   };
+  bool Identity() const { return sortColumn_ < 0 && !filtering(); }
+  bool Passes(const Filter& filter, int sourceRow, int column) const;
+  void Compute() const;
+  void Forget(bool values) const;  // the shown rows, and the ranks too when `values`
+  void Reset();                    // the shown rows change: the views start again
+  void DropColumns(int first, int last);
+  void Connect(QAbstractItemModel* model);
+
   std::map<int, Filter> filters_;
-  // The sort column's values by source row while a sort runs; dropped when
-  // the source changes and after the turn of the event loop.
-  mutable std::vector<QVariant> sortKeys_;
-  mutable int sortKeysColumn_ = -1;
-  mutable bool dropScheduled_ = false;
-  void DropSortKeys() const;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  mutable std::map<int, Ranks> ranks_;
+  mutable bool computed_ = false;
+  mutable RowVector<int> shown_;    // source rows in shown order; unused while Identity()
+  mutable bool inOrder_ = true;     // the rows shown are the source's, in its order
+  mutable RowVector<int> inverse_;  // proxy row by source row, -1 when hidden; made when asked
+  bool forwarding_ = false;         // a change of the source is being passed on as it is
+  QList<QMetaObject::Connection> connections_;
 };
 
 class GroupTreeView : public QTreeView {
@@ -84,12 +169,14 @@ class GroupTreeModel : public QAbstractItemModel {
   explicit GroupTreeModel(QObject* parent) : QAbstractItemModel(parent) {}
 
   // `order`: rows of `rows` (the filtered, sorted proxy) in group order.
-  void Rebuild(const QAbstractItemModel* rows, const QList<int>& groupColumns, std::vector<int> order);
+  void Rebuild(const GridFilterProxy* rows, const QList<int>& groupColumns, RowVector<int> order);
   void Clear();
-  const std::vector<int>& order() const { return order_; }
+  const RowVector<int>& order() const { return order_; }
   bool IsGroup(const QModelIndex& index) const { return NodeOf(index) >= 0; }
   // Every group row, parents before their children.
   std::vector<QModelIndex> GroupIndexes() const;
+  // The groups of each level, the first level first.
+  const std::vector<int>& levelSizes() const { return levelSizes_; }
 
   QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
   QModelIndex parent(const QModelIndex& child) const override;
@@ -100,22 +187,28 @@ class GroupTreeModel : public QAbstractItemModel {
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
  private:
+  // The groups level by level, each group's children together; a group's
+  // rows in order_ end where the next group of its level begins.
   struct Node {
     int parent = -1;  // -1: a top group
-    int rowInParent = 0;
-    int level = 0;
-    int begin = 0, end = 0;              // its rows in order_
-    int firstChild = 0, childCount = 0;  // groups of the next level
+    int begin = 0;    // its first row in order_
+    int firstChild = 0;
   };
   // The group an index is; -1 for a data row.
   int NodeOf(const QModelIndex& index) const;
+  int Level(int id) const;
+  int End(int id) const;
+  int RowInParent(int id) const;
+  int ChildCount(int id) const;
 
-  const QAbstractItemModel* rows_ = nullptr;
+  const GridFilterProxy* rows_ = nullptr;
   QList<int> groupColumns_;
-  std::vector<int> order_;
-  std::vector<Node> nodes_;  // level by level, each group's children together
+  RowVector<int> order_;
+  RowVector<Node> nodes_;
+  std::vector<int> levelStart_{0};  // the first group of each level, and the end of the last
   int topCount_ = 0;
   int columns_ = 0;
+  std::vector<int> levelSizes_;
 };
 
 // The editors of in-place editing; it knows the editor that is open, so
