@@ -296,6 +296,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         std::optional<ReportCollector> collector;
         scorer.ClearObservers();
         if (r.reportData) scorer.AddObserver(&collector.emplace(scorer.params(), scorer.codeSet));
+        if (collector) collector->UseTexts(corpus.candidate, corpus.references);
         system.run = RunWithLog(scorer, corpus, r.logFile, r.profileName, evaluation.log);
         scorer.ClearObservers();
         if (collector && system.run.HasScore()) credits[k] = collector->Take();

@@ -52,6 +52,7 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
   data.maxN = evaluation.params.maxN;
   data.usePunctuation = evaluation.params.usePunctuation;
   data.sentenceScoreName = "score";
+  data.scoreLabel = ScoreLabelOf(evaluation.params);
 
   ReportHeader& header = data.header;
   header.signature = evaluation.signature;
