@@ -273,22 +273,26 @@ void ReportCollector::Flush() {
                      std::all_of(referenceTexts_.begin(), referenceTexts_.end(),
                                  [index](const auto& lines) { return index < lines.size(); });
   // Which orders the texts explain: their events are exactly the derived credits.
-  std::vector<bool> derived(pending_.size(), false);
+  std::vector<bool>& derived = derivedScratch_;
+  derived.assign(pending_.size(), false);
   if (known) {
     const std::string_view candidateText = candidateTexts_[index];
     bool valid = IsValidUtf8(candidateText);
-    const Tokens candidate = ScoredTokens(candidateText, params_.usePunctuation);
-    std::vector<Tokens> references;
-    for (const auto& lines : referenceTexts_) {
-      valid = valid && IsValidUtf8(lines[index]);
-      references.push_back(ScoredTokens(lines[index], params_.usePunctuation));
+    Tokens& candidate = candidateTokens_;
+    ScoredTokens(candidateText, params_.usePunctuation, candidate);
+    std::vector<Tokens>& references = referenceTokens_;
+    references.resize(referenceTexts_.size());
+    for (size_t j = 0; j < referenceTexts_.size(); ++j) {
+      valid = valid && IsValidUtf8(referenceTexts_[j][index]);
+      ScoredTokens(referenceTexts_[j][index], params_.usePunctuation, references[j]);
     }
     if (valid) {
       sentence.markupStates = true;
       sentence.candidateMarkup = MarkupStates(candidate, sentence.candidateMarkup);
       sentence.referenceMarkup =
           MarkupStates(references.empty() ? Tokens() : references.front(), sentence.referenceMarkup);
-      const DerivedSentence derivation(candidate, references);
+      DerivedSentence& derivation = derivation_;
+      derivation.Reset(candidate, references);
       size_t next = 0;
       for (int n = 1; n <= params_.maxN && n <= 16; ++n) {
         const size_t first = next;
@@ -298,13 +302,13 @@ void ReportCollector::Flush() {
           const CreditKind kind = p.credit.kind;
           // A full match names its own text as the reference n-gram.
           const bool ownReference =
-              !p.hasReference || (kind == CreditKind::kFull && Pending(p.reference, p.referenceSize) ==
-                                                                   Pending(p.candidate, p.candidateSize));
+              !p.hasReference || (kind == CreditKind::kFull &&
+                                  Pending(p.reference, p.referenceSize) == Pending(p.candidate, p.candidateSize));
           plain = plain && (kind == CreditKind::kFull || kind == CreditKind::kNoMatch) && ownReference &&
                   p.credit.distance < 0;
         }
         if (!plain) continue;
-        const std::vector<DerivedCredit> credits = derivation.Order(n);
+        const std::vector<DerivedCredit>& credits = derivation.Order(n);
         bool same = credits.size() == next - first;
         for (size_t k = 0; same && k < credits.size(); ++k) {
           const PendingCredit& p = pending_[first + k];

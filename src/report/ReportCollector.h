@@ -20,6 +20,7 @@
 #include "core/ScorerParams.h"
 #include "core/SlotIndex.h"
 #include "engine/CreditEvents.h"
+#include "report/ReportTokens.h"
 
 namespace kestar {
 
@@ -129,6 +130,10 @@ class ReportCollector : public SplittableCreditObserver {
   std::span<const std::string_view> candidateTexts_;
   std::vector<std::span<const std::string_view>> referenceTexts_;
   bool texts_ = false;
+  Tokens candidateTokens_;
+  std::vector<Tokens> referenceTokens_;
+  DerivedSentence derivation_;
+  std::vector<bool> derivedScratch_;
   // The sentence of record_.sentences[0]: 1, but for a part, whose record
   // starts at its block's first sentence.
   int firstSentence_ = 1;

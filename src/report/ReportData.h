@@ -73,8 +73,8 @@ struct OrderFigures {
 };
 
 struct ReportSystem {
-  std::string name;  // shown in legends, headers and pickers (SystemNameOf the file by default)
-  std::string file;  // as the user gave it; shown as the name's tooltip
+  std::string name;                       // shown in legends, headers and pickers (SystemNameOf the file by default)
+  std::string file;                       // as the user gave it; shown as the name's tooltip
   std::vector<ReportScore> scores;        // in display order
   std::vector<OrderFigures> orders;       // orders 1..maxN at [0..maxN-1]
   std::vector<double> sentenceScores;     // per sentence

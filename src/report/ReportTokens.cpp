@@ -1,7 +1,7 @@
 #include "report/ReportTokens.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <functional>
 #include <utility>
 
 #include "core/NLPLib.h"
@@ -10,10 +10,14 @@ namespace kestar {
 
 Tokens ScoredTokens(std::string_view text, bool usePunctuation) {
   Tokens tokens;
+  ScoredTokens(text, usePunctuation, tokens);
+  return tokens;
+}
+
+void ScoredTokens(std::string_view text, bool usePunctuation, Tokens& tokens) {
   int punctuation = 0;
   int words = 0;
   TokenizeViews(text, tokens, !usePunctuation, punctuation, words);
-  return tokens;
 }
 
 namespace {
@@ -92,77 +96,97 @@ std::string MarkupStates(const Tokens& words, std::string_view markup) {
   return "=" + std::string(markup);
 }
 
-DerivedSentence::DerivedSentence(const Tokens& candidate, std::span<const Tokens> references)
-    : candidate_(candidate), references_(references) {
-  std::unordered_map<std::string_view, uint32_t> ids;
-  const auto idsOf = [&ids](const Tokens& tokens) {
-    std::vector<uint32_t> out;
-    out.reserve(tokens.size());
-    for (const std::string_view token : tokens) {
-      out.push_back(ids.try_emplace(token, static_cast<uint32_t>(ids.size())).first->second);
+uint32_t DerivedSentence::IdOf(std::string_view token) {
+  const size_t mask = slots_.size() - 1;
+  size_t at = std::hash<std::string_view>()(token) & mask;
+  for (;; at = (at + 1) & mask) {
+    auto& slot = slots_[at];
+    if (slot.second == 0) {
+      slot = {token, ++distinctTokens_};
+      used_.push_back(static_cast<uint32_t>(at));
+      return distinctTokens_;
     }
-    return out;
-  };
-  candidateIds_ = idsOf(candidate);
-  for (const Tokens& reference : references) referenceIds_.push_back(idsOf(reference));
-  distinctTokens_ = ids.size();
+    if (slot.first == token) return slot.second;
+  }
 }
 
-namespace {
-
-// Keys that are equal exactly when the n-grams are: up to four ids of 16 bits
-// packed in one number, else the ids themselves.
-template <typename Key, typename MakeKey>
-std::vector<DerivedCredit> Credits(const std::vector<uint32_t>& candidate,
-                                   const std::vector<std::vector<uint32_t>>& references, int n, MakeKey key) {
-  const auto size = static_cast<size_t>(n);
-  std::vector<DerivedCredit> out;
-  if (candidate.size() < size) return out;
-  std::vector<std::pair<Key, int>> keys;  // key, start
-  for (size_t p = 0; p + size <= candidate.size(); ++p) keys.emplace_back(key(candidate, p), static_cast<int>(p));
-  std::sort(keys.begin(), keys.end());
-  std::vector<std::pair<Key, DerivedCredit>> distinct;
-  for (size_t k = 0; k < keys.size(); ++k) {
-    if (k > 0 && keys[k].first == keys[k - 1].first) {
-      ++distinct.back().second.count;
-    } else {
-      distinct.push_back({keys[k].first, DerivedCredit{keys[k].second, 1, 0}});
-    }
+void DerivedSentence::Reset(const Tokens& candidate, std::span<const Tokens> references) {
+  for (const uint32_t at : used_) slots_[at].second = 0;
+  used_.clear();
+  distinctTokens_ = 0;
+  size_t tokens = candidate.size();
+  for (const Tokens& reference : references) tokens += reference.size();
+  size_t capacity = 64;
+  while (capacity < 2 * tokens) capacity *= 2;
+  if (slots_.size() < capacity) slots_.assign(capacity, {std::string_view(), 0});
+  candidateIds_.clear();
+  for (const std::string_view token : candidate) candidateIds_.push_back(IdOf(token));
+  references_ = references.size();
+  if (referenceIds_.size() < references_) referenceIds_.resize(references_);
+  for (size_t j = 0; j < references_; ++j) {
+    referenceIds_[j].clear();
+    for (const std::string_view token : references[j]) referenceIds_[j].push_back(IdOf(token));
   }
-  std::vector<Key> held;
-  for (const std::vector<uint32_t>& reference : references) {
-    held.clear();
-    for (size_t p = 0; p + size <= reference.size(); ++p) held.push_back(key(reference, p));
-    std::sort(held.begin(), held.end());
-    for (auto& [k, credit] : distinct) {
-      const auto range = std::equal_range(held.begin(), held.end(), k);
-      const int count = static_cast<int>(range.second - range.first);
-      credit.credit = std::max(credit.credit, std::min(count, credit.count));
-    }
-  }
-  out.reserve(distinct.size());
-  for (const auto& entry : distinct) out.push_back(entry.second);
-  std::sort(out.begin(), out.end(), [](const DerivedCredit& a, const DerivedCredit& b) { return a.start < b.start; });
-  return out;
 }
 
-}  // namespace
-
-std::vector<DerivedCredit> DerivedSentence::Order(int n) const {
-  if (n <= 0) return {};
+const std::vector<DerivedCredit>& DerivedSentence::Order(int n) {
+  out_.clear();
   const auto size = static_cast<size_t>(n);
-  if (n <= 4 && distinctTokens_ <= 0xFFFF) {
-    return Credits<uint64_t>(candidateIds_, referenceIds_, n, [size](const std::vector<uint32_t>& ids, size_t p) {
+  if (n <= 0 || candidateIds_.size() < size) return out_;
+  // Ids are 1..distinctTokens_: up to four of 16 bits pack into one exact
+  // key; longer n-grams are numbered as they come.
+  const bool packed = n <= 4 && distinctTokens_ <= 0xFFFF;
+  std::vector<std::vector<uint32_t>> wide;
+  const auto keyOf = [&](const std::vector<uint32_t>& ids, size_t p) -> uint64_t {
+    if (packed) {
       uint64_t key = 0;
       for (size_t k = 0; k < size; ++k) key = key << 16 | ids[p + k];
       return key;
-    });
+    }
+    const std::vector<uint32_t> ngram(ids.begin() + static_cast<std::ptrdiff_t>(p),
+                                      ids.begin() + static_cast<std::ptrdiff_t>(p + size));
+    const auto found = std::find(wide.begin(), wide.end(), ngram);
+    if (found != wide.end()) return static_cast<uint64_t>(found - wide.begin());
+    wide.push_back(ngram);
+    return wide.size() - 1;
+  };
+  keys_.clear();
+  for (size_t p = 0; p + size <= candidateIds_.size(); ++p) {
+    keys_.emplace_back(keyOf(candidateIds_, p), static_cast<int>(p));
   }
-  return Credits<std::vector<uint32_t>>(
-      candidateIds_, referenceIds_, n, [size](const std::vector<uint32_t>& ids, size_t p) {
-        return std::vector<uint32_t>(ids.begin() + static_cast<std::ptrdiff_t>(p),
-                                     ids.begin() + static_cast<std::ptrdiff_t>(p + size));
-      });
+  std::sort(keys_.begin(), keys_.end());
+  distinct_.clear();
+  for (size_t k = 0; k < keys_.size(); ++k) {
+    if (k > 0 && keys_[k].first == keys_[k - 1].first) {
+      ++distinct_.back().second.count;
+    } else {
+      distinct_.push_back({keys_[k].first, DerivedCredit{keys_[k].second, 1, 0}});
+    }
+  }
+  // Each reference's n-grams counted against the distinct candidate n-grams (sorted by key).
+  held_.resize(distinct_.size());
+  for (size_t j = 0; j < references_; ++j) {
+    const std::vector<uint32_t>& reference = referenceIds_[j];
+    std::fill(held_.begin(), held_.end(), 0);
+    for (size_t p = 0; p + size <= reference.size(); ++p) {
+      const uint64_t key = keyOf(reference, p);
+      const auto found = std::lower_bound(distinct_.begin(), distinct_.end(), key,
+                                          [](const auto& entry, uint64_t k) { return entry.first < k; });
+      if (found != distinct_.end() && found->first == key) ++held_[static_cast<size_t>(found - distinct_.begin())];
+    }
+    for (size_t k = 0; k < distinct_.size(); ++k) {
+      DerivedCredit& credit = distinct_[k].second;
+      credit.credit = std::max(credit.credit, std::min(static_cast<int>(held_[k]), credit.count));
+    }
+  }
+  // In order of first appearance.
+  firstAt_.assign(candidateIds_.size(), -1);
+  for (size_t k = 0; k < distinct_.size(); ++k)
+    firstAt_[static_cast<size_t>(distinct_[k].second.start)] = static_cast<int>(k);
+  for (const int k : firstAt_) {
+    if (k >= 0) out_.push_back(distinct_[static_cast<size_t>(k)].second);
+  }
+  return out_;
 }
 
 bool NgramIs(const Tokens& tokens, int start, int n, std::string_view text) {

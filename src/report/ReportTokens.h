@@ -16,6 +16,7 @@ using Tokens = std::vector<std::string_view>;
 // The tokens the scorer saw, as views into text: blank- and tab-separated,
 // edges trimmed, punctuation tokens dropped unless usePunctuation.
 Tokens ScoredTokens(std::string_view text, bool usePunctuation);
+void ScoredTokens(std::string_view text, bool usePunctuation, Tokens& tokens);  // into a reused list
 
 // One state letter per word (u unaligned, s a chunk of one word, b, m, e the
 // first, a middle and the last word of a longer chunk) when the markup is
@@ -31,17 +32,30 @@ struct DerivedCredit {
   int count = 0;  // occurrences in the candidate
   int credit = 0;
 };
+// Reused from sentence to sentence, so a run allocates nothing per sentence.
 class DerivedSentence {
  public:
-  DerivedSentence(const Tokens& candidate, std::span<const Tokens> references);
-  std::vector<DerivedCredit> Order(int n) const;
+  DerivedSentence() = default;
+  DerivedSentence(const Tokens& candidate, std::span<const Tokens> references) { Reset(candidate, references); }
+  void Reset(const Tokens& candidate, std::span<const Tokens> references);
+  // Valid until the next call.
+  const std::vector<DerivedCredit>& Order(int n);
 
  private:
-  const Tokens& candidate_;
-  std::span<const Tokens> references_;
+  uint32_t IdOf(std::string_view token);
+
   std::vector<uint32_t> candidateIds_;  // per token, the same id for the same text
   std::vector<std::vector<uint32_t>> referenceIds_;
-  size_t distinctTokens_ = 0;
+  size_t references_ = 0;
+  uint32_t distinctTokens_ = 0;
+  // Open addressing: texts to ids, the slots in use listed for clearing.
+  std::vector<std::pair<std::string_view, uint32_t>> slots_;
+  std::vector<uint32_t> used_;
+  std::vector<std::pair<uint64_t, int>> keys_;
+  std::vector<uint64_t> held_;
+  std::vector<int> firstAt_;
+  std::vector<std::pair<uint64_t, DerivedCredit>> distinct_;
+  std::vector<DerivedCredit> out_;
 };
 
 // Whether tokens [start, start + n) joined by blanks are `text`.

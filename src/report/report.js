@@ -646,7 +646,7 @@
       if (chosen) add(tr, el('td', 'num', isNum(chosen.clen[i]) ? chosen.clen[i] : '–'));
       add(tr, el('td', 'num', isNum(systems[0].rlen[i]) ? systems[0].rlen[i] : '–'));
       others.forEach(function (si) { add(tr, scoreCell(systems[si], i, 'other')); });
-      add(tr, el('td', 'text', candidateOf(chosen || systems[0], i)));
+      add(tr, el('td', 'text', candidateOf(systems[0], i)));
       tr.addEventListener('click', openFromRow.bind(null, i));
       add(sentenceBody, tr);
     }
@@ -737,7 +737,7 @@
       sortable('ref len', 'r');
       otherSystems().forEach(function (si) { sortable(null, 's' + si, 'other', systems[si]); });
       var last = el('th', null, 'Candidate (');
-      add(last, nameNode('span', null, multi ? systems[view.system] : systems[0]), ')');
+      add(last, nameNode('span', null, systems[0]), ')');
       add(head, last);
       Array.prototype.forEach.call(head.children, function (t) {
         if (t.getAttribute('data-key') === view.sortKey) t.classList.add(view.sortDesc ? 'sorted-desc' : 'sorted-asc');

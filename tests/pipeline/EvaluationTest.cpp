@@ -140,7 +140,8 @@ TEST(Evaluation, FifosGiveTheFiguresAndReportOfTheFiles) {
   // The page names the FIFOs; all else, the files' hashes included, is the same.
   ReportData page = *fifos.report;
   page.header.date = files.report->header.date;
-  page.header.files[0].name = page.systems[0].name = files.report->header.files[0].name;
+  page.header.files[0].name = page.systems[0].file = files.report->header.files[0].name;
+  page.systems[0].name = files.report->systems[0].name;
   page.header.files[1].name = files.report->header.files[1].name;
   EXPECT_TRUE(ReportJson(page) == ReportJson(*files.report)) << "the report data differ";
 }
