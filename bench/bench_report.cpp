@@ -3,10 +3,14 @@
 // measures it, and one sentence's detail).
 //   kestar_bench_report                      the 3,002-sentence WMT17 en-fi set, two systems
 //   kestar_bench_report --write OUT.html     the bundled example's report, written to OUT.html
+//   kestar_bench_report --write OUT.html --systems N   the same with N systems made from the example
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Chromium.h"
 #include "ReportFromRun.h"
@@ -20,13 +24,51 @@ double Attribute(const std::string& dom, const std::string& name) {
   return std::regex_search(dom, match, pattern) ? std::stod(match[1]) : -1;
 }
 
+// Ten systems as a shared task has them: the example's candidate and its
+// second reference, each line changed a little per system (a word dropped,
+// two swapped), written into `dir` under the task's file names.
+std::vector<std::string> ManySystems(const std::string& source, const std::string& dir, int count,
+                                     std::vector<std::string>& names) {
+  static const char* const kNames[] = {
+      "Facebook-AI",     "CUNI-DocTransformer", "Online-W", "Online-B", "UEdin",    "eTranslation",
+      "Lingua-Custodia", "HuaweiTSC",           "MiSS",     "Manifold", "Online-A", "Online-G"};
+  std::vector<std::string> files;
+  const std::vector<std::string> bases = {source + "/examples/candidate.txt", source + "/examples/reference1.txt"};
+  for (int k = 0; k < count; ++k) {
+    std::ifstream in(bases[static_cast<size_t>(k % 2)]);
+    const std::string file = dir + "/newstest2021.en-tr.hyp." + kNames[k % 12] + ".tr";
+    std::ofstream out(file);
+    std::string line;
+    for (int i = 0; std::getline(in, line); ++i) {
+      std::vector<std::string> words;
+      std::istringstream split(line);
+      for (std::string word; split >> word;) words.push_back(word);
+      const size_t n = words.size();
+      if (k >= 2 && n > 2) {
+        const size_t at = static_cast<size_t>(k + i) % (n - 1);
+        if ((k + i) % 3 == 0) {
+          words.erase(words.begin() + static_cast<std::ptrdiff_t>(at));
+        } else if ((k + i) % 3 == 1) {
+          std::swap(words[at], words[at + 1]);
+        }
+      }
+      for (size_t w = 0; w < words.size(); ++w) out << (w ? " " : "") << words[w];
+      out << "\n";
+    }
+    files.push_back(file);
+    names.emplace_back(kNames[k % 12]);
+  }
+  return files;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace kestar;
   const std::string source = KESTAR_SOURCE_DIR;
   try {
-    if (argc == 3 && std::string(argv[1]) == "--write") {
+    if ((argc == 3 || argc == 5) && std::string(argv[1]) == "--write") {
+      const int systems = argc == 5 && std::string(argv[3]) == "--systems" ? std::stoi(argv[4]) : 0;
       ReportRunOptions options;
       options.candidates = {source + "/examples/candidate.txt", source + "/examples/reference1.txt"};
       options.references = {source + "/examples/reference0.txt"};
@@ -34,8 +76,18 @@ int main(int argc, char** argv) {
       options.profile = "example";
       options.matchType = kFineGrainedMatch;
       options.logClosest = true;
+      std::vector<std::string> names;
+      const std::filesystem::path dir = std::filesystem::temp_directory_path() / "kestar-bench-report-systems";
+      if (systems > 0) {
+        std::filesystem::create_directories(dir);
+        options.candidates = ManySystems(source, dir.string(), systems, names);
+      }
       ReportData data = ReportFromRun(options);
-      data.systems[1].name = "reference1.txt (as a system)";
+      if (systems > 0) {
+        for (size_t k = 0; k < names.size() && k < data.systems.size(); ++k) data.systems[k].name = names[k];
+      } else {
+        data.systems[1].name = "reference1.txt (as a system)";
+      }
       WriteReport(data, argv[2]);
       std::cout << argv[2] << "\n";
       return 0;

@@ -475,7 +475,8 @@
       function (root, s, si, n, x, y, w, h) {
         var o = s.orders[n];
         var v = o && o[5] > 0 ? o[0] / o[5] : 0;
-        var rect = svg('rect', { x: x, y: y, width: Math.max(0, w * v / max), height: h, fill: colourOf(si), rx: 2 });
+        var room = 26;  // for the figure after the bar
+        var rect = svg('rect', { x: x, y: y, width: Math.max(0, (w - room) * v / max), height: h, fill: colourOf(si), rx: 2 });
         add(rect, svg('title', {}, s.name + ', order ' + (n + 1) + ': ' + rounded(v * 100, 2) + '%'));
         add(root, rect);
         add(root, svg('text', { x: x + w, y: y + h - 2, 'text-anchor': 'end', 'class': 'cell-value' }, rounded(v * 100, 1)));
@@ -642,11 +643,14 @@
         var d = delta(view.system, i);
         add(tr, el('td', 'num ' + (d > 0 ? 'win' : d < 0 ? 'loss' : 'muted'), signedPct(d)));
       }
-      add(tr, el('td', 'num', isNum(systems[0].clen[i]) ? systems[0].clen[i] : '–'));
-      if (chosen) add(tr, el('td', 'num', isNum(chosen.clen[i]) ? chosen.clen[i] : '–'));
+      var lengths = isNum(systems[0].clen[i]) ? String(systems[0].clen[i]) : '–';
+      if (chosen) lengths += ' / ' + (isNum(chosen.clen[i]) ? chosen.clen[i] : '–');
+      add(tr, el('td', 'num', lengths));
       add(tr, el('td', 'num', isNum(systems[0].rlen[i]) ? systems[0].rlen[i] : '–'));
       others.forEach(function (si) { add(tr, scoreCell(systems[si], i, 'other')); });
-      add(tr, el('td', 'text', candidateOf(systems[0], i)));
+      var text = el('td', 'text', candidateOf(systems[0], i));
+      text.title = text.textContent;
+      add(tr, text);
       tr.addEventListener('click', openFromRow.bind(null, i));
       add(sentenceBody, tr);
     }
@@ -732,8 +736,9 @@
         sortable(null, 's' + view.system, 'wrap', systems[view.system]);
         sortable('Δ', 'd' + view.system);
       }
-      sortable(multi ? 'len ' + systems[0].name : 'len', 'c0', multi ? 'wrap' : null);
-      if (multi) sortable('len ' + systems[view.system].name, 'c' + view.system, 'wrap');
+      // One column of lengths: the baseline's, then the compared system's (sorted by the baseline's).
+      sortable(multi ? 'len' : 'len', 'c0');
+      if (multi) head.lastChild.title = 'tokens of ' + systems[0].name + ' / ' + systems[view.system].name;
       sortable('ref len', 'r');
       otherSystems().forEach(function (si) { sortable(null, 's' + si, 'other', systems[si]); });
       var last = el('th', null, 'Candidate (');
@@ -758,7 +763,8 @@
     add(card, pager);
     var note = el('p', 'muted small', 'Sentence ' + scoreName(data.sentenceScore) + ' ×100' + (multi ? '; Δ: the compared system against the baseline' : '') +
       (systems.length > 2 ? '; the other systems\u2019 scores in the narrow columns' : '') +
-      '; lengths in tokens as scored (ref len: the closest reference). Click a row to see how every n-gram was credited.');
+      '; lengths in tokens as scored (' + (multi ? 'len: the baseline\u2019s / the compared system\u2019s; ' : '') +
+      'ref len: the closest reference). Click a row to see how every n-gram was credited.');
     add(card, note);
     add(app, card);
     detailBox = el('section', 'card detail');
