@@ -1072,5 +1072,9 @@
   fromHash();
   // How long parsing the data and drawing the first view took, for the benchmark.
   document.body.setAttribute('data-ready-ms', String(Math.round(performance.now())));
+  // How many boxes are wider than their room (the page, the tables' scroll boxes): 0 when nothing is cut off.
+  var cut = document.documentElement.scrollWidth > window.innerWidth ? 1 : 0;
+  document.querySelectorAll('.table-scroll').forEach(function (box) { if (box.offsetParent && box.scrollWidth > box.clientWidth + 1) cut++; });
+  document.body.setAttribute('data-cut', String(cut));
   document.body.setAttribute('data-ready', 'true');
 })();
