@@ -150,42 +150,44 @@ const std::vector<DerivedCredit>& DerivedSentence::Order(int n) {
     wide.push_back(ngram);
     return wide.size() - 1;
   };
+  // Distinct candidate n-grams in order of first appearance, through an
+  // open-addressing table of their keys (cleared slot by slot).
+  size_t capacity = 64;
+  while (capacity < 2 * candidateIds_.size()) capacity *= 2;
+  if (table_.size() < capacity) table_.assign(capacity, -1);
+  const size_t mask = capacity - 1;
+  const auto slotOf = [&](uint64_t key) {
+    size_t at = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 17) & mask;
+    while (table_[at] >= 0 && keys_[static_cast<size_t>(table_[at])].first != key) at = (at + 1) & mask;
+    return at;
+  };
   keys_.clear();
+  out_.clear();
   for (size_t p = 0; p + size <= candidateIds_.size(); ++p) {
-    keys_.emplace_back(keyOf(candidateIds_, p), static_cast<int>(p));
-  }
-  std::sort(keys_.begin(), keys_.end());
-  distinct_.clear();
-  for (size_t k = 0; k < keys_.size(); ++k) {
-    if (k > 0 && keys_[k].first == keys_[k - 1].first) {
-      ++distinct_.back().second.count;
-    } else {
-      distinct_.push_back({keys_[k].first, DerivedCredit{keys_[k].second, 1, 0}});
+    const uint64_t key = keyOf(candidateIds_, p);
+    const size_t at = slotOf(key);
+    if (table_[at] >= 0) {
+      ++out_[static_cast<size_t>(table_[at])].count;
+      continue;
     }
+    table_[at] = static_cast<int>(keys_.size());
+    keys_.emplace_back(key, static_cast<int>(at));
+    out_.push_back(DerivedCredit{static_cast<int>(p), 1, 0});
   }
-  // Each reference's n-grams counted against the distinct candidate n-grams (sorted by key).
-  held_.resize(distinct_.size());
+  held_.resize(out_.size());
   for (size_t j = 0; j < references_; ++j) {
     const std::vector<uint32_t>& reference = referenceIds_[j];
     std::fill(held_.begin(), held_.end(), 0);
     for (size_t p = 0; p + size <= reference.size(); ++p) {
-      const uint64_t key = keyOf(reference, p);
-      const auto found = std::lower_bound(distinct_.begin(), distinct_.end(), key,
-                                          [](const auto& entry, uint64_t k) { return entry.first < k; });
-      if (found != distinct_.end() && found->first == key) ++held_[static_cast<size_t>(found - distinct_.begin())];
+      const int found = table_[slotOf(keyOf(reference, p))];
+      if (found >= 0) ++held_[static_cast<size_t>(found)];
     }
-    for (size_t k = 0; k < distinct_.size(); ++k) {
-      DerivedCredit& credit = distinct_[k].second;
+    for (size_t k = 0; k < out_.size(); ++k) {
+      DerivedCredit& credit = out_[k];
       credit.credit = std::max(credit.credit, std::min(static_cast<int>(held_[k]), credit.count));
     }
   }
-  // In order of first appearance.
-  firstAt_.assign(candidateIds_.size(), -1);
-  for (size_t k = 0; k < distinct_.size(); ++k)
-    firstAt_[static_cast<size_t>(distinct_[k].second.start)] = static_cast<int>(k);
-  for (const int k : firstAt_) {
-    if (k >= 0) out_.push_back(distinct_[static_cast<size_t>(k)].second);
-  }
+  for (const auto& entry : keys_) table_[static_cast<size_t>(entry.second)] = -1;
   return out_;
 }
 

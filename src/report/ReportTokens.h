@@ -51,10 +51,9 @@ class DerivedSentence {
   // Open addressing: texts to ids, the slots in use listed for clearing.
   std::vector<std::pair<std::string_view, uint32_t>> slots_;
   std::vector<uint32_t> used_;
-  std::vector<std::pair<uint64_t, int>> keys_;
-  std::vector<uint64_t> held_;
-  std::vector<int> firstAt_;
-  std::vector<std::pair<uint64_t, DerivedCredit>> distinct_;
+  std::vector<int> table_;                     // slot: index into keys_, -1 free
+  std::vector<std::pair<uint64_t, int>> keys_;  // distinct keys and their slots
+  std::vector<uint32_t> held_;
   std::vector<DerivedCredit> out_;
 };
 
