@@ -1,7 +1,7 @@
 #include "report/ReportTokens.h"
 
 #include <algorithm>
-#include <functional>
+#include <cstring>
 #include <utility>
 
 #include "core/NLPLib.h"
@@ -22,42 +22,43 @@ void ScoredTokens(std::string_view text, bool usePunctuation, Tokens& tokens) {
 
 namespace {
 
-// The markup the METEOR step writes for these words and chunk states.
-std::string MarkupOf(const Tokens& words, std::string_view states) {
-  std::string out;
+// Whether `markup` is what the METEOR step writes for these words and chunk
+// states: "(" before a chunk's first word, ")" after its last, one blank
+// between words and two around a chunk, compared as it would be written.
+bool IsMarkupOf(const Tokens& words, std::string_view states, std::string_view markup) {
+  size_t at = 0;
+  const auto put = [&](std::string_view piece) {
+    if (markup.substr(at, piece.size()) != piece) return false;
+    at += piece.size();
+    return true;
+  };
   const size_t count = words.size();
   for (size_t i = 0; i + 1 < count; ++i) {
+    bool fits = true;
     switch (states[i]) {
       case 'm':
-        out += ' ';
-        out.append(words[i]);
+        fits = put(" ") && put(words[i]);
         break;
       case 'e':
-        out += ' ';
-        out.append(words[i]);
-        out += ") ";
+        fits = put(" ") && put(words[i]) && put(") ");
         break;
       case 'b':
-        out += '(';
-        out.append(words[i]);
+        fits = put("(") && put(words[i]);
         break;
       case 's':
-        out += '(';
-        out.append(words[i]);
-        out += ") ";
+        fits = put("(") && put(words[i]) && put(") ");
         break;
       default:
-        out.append(words[i]);
-        out += ' ';
+        fits = put(words[i]) && put(" ");
     }
+    if (!fits) return false;
   }
   if (count > 0) {
     const char last = states[count - 1];
-    out += last == 's' ? " (" : " ";
-    out.append(words[count - 1]);
-    if (last == 's' || last == 'e') out += ')';
+    if (!put(last == 's' ? " (" : " ") || !put(words[count - 1])) return false;
+    if ((last == 's' || last == 'e') && !put(")")) return false;
   }
-  return out;
+  return at == markup.size();
 }
 
 }  // namespace
@@ -92,13 +93,33 @@ std::string MarkupStates(const Tokens& words, std::string_view markup) {
       states += inChunk ? 'm' : 'u';
     }
   }
-  if (fits && word == words.size() && MarkupOf(words, states) == markup) return states;
+  if (fits && word == words.size() && IsMarkupOf(words, states, markup)) return states;
   return "=" + std::string(markup);
 }
 
+namespace {
+
+// A quick hash of a short text, eight bytes at a time.
+uint64_t TokenHash(std::string_view text) {
+  uint64_t hash = 0x9E3779B97F4A7C15ull ^ text.size();
+  size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, text.data() + i, 8);
+    hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+    hash ^= hash >> 32;
+  }
+  uint64_t rest = 0;
+  std::memcpy(&rest, text.data() + i, text.size() - i);
+  hash = (hash ^ rest) * 0xC4CEB9FE1A85EC53ull;
+  return hash ^ (hash >> 29);
+}
+
+}  // namespace
+
 uint32_t DerivedSentence::IdOf(std::string_view token) {
   const size_t mask = slots_.size() - 1;
-  size_t at = std::hash<std::string_view>()(token) & mask;
+  size_t at = static_cast<size_t>(TokenHash(token)) & mask;
   for (;; at = (at + 1) & mask) {
     auto& slot = slots_[at];
     if (slot.second == 0) {
