@@ -307,7 +307,12 @@ class JsonBuilder {
     }
     static const std::string kEmpty;
     const std::string& text = i < system.candidates.size() ? system.candidates[i] : kEmpty;
-    const Tokens tokens = ScoredTokens(text, data_.usePunctuation);
+    Tokens& tokens = tokens_;
+    const unsigned all = (1u << std::min(data_.maxN, 16)) - 1;
+    const bool derived = (sentence.derived & all) == all;
+    // The tokens only when something needs them.
+    tokens.clear();
+    if (!sentence.markupStates || !derived) ScoredTokens(text, data_.usePunctuation, tokens);
     if (sentence.markupStates) {
       AppendJsonString(candidateStates, sentence.candidateMarkup);
       AppendJsonString(referenceStates, sentence.referenceMarkup);
@@ -318,8 +323,7 @@ class JsonBuilder {
       AppendJsonString(referenceStates,
                        MarkupStates(ScoredTokens(reference, data_.usePunctuation), sentence.referenceMarkup));
     }
-    const unsigned all = (1u << std::min(data_.maxN, 16)) - 1;
-    if ((sentence.derived & all) == all) {
+    if (derived) {
       out += '0';
       return;
     }
@@ -423,6 +427,7 @@ class JsonBuilder {
   size_t placesSentence_ = static_cast<size_t>(-1);
   std::unordered_map<std::string, Place> places_;
   std::vector<Tokens> referenceTokens_;
+  Tokens tokens_;
 };
 
 // The template holds three markers, in this order, where the style sheet,
