@@ -333,9 +333,8 @@
           var td = el('td', c.num ? 'num' : null);
           if (c.draw) add(td, c.draw(s));
           else {
-            var dot = el('span', 'swatch');
+            var dot = el('span', 'system-dot');
             dot.style.background = SYSTEM_COLOURS[i % SYSTEM_COLOURS.length];
-            dot.style.padding = '0 5px';
             add(td, dot, nameNode('span', 'system-name', s));
           }
           add(tr, td);
