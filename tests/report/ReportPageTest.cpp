@@ -194,7 +194,9 @@ TEST_F(ReportPageTest, TenSystemsShowEveryNameInEveryLegendAndHeader) {
       EXPECT_NE(Between(body, std::string("id=\"") + chart + "\"", "</svg>").find(">" + name + "<"), std::string::npos)
           << chart << ": " << name;
     }
-    if (k > 0) EXPECT_NE(picker.find(">" + name + " vs Facebook-AI<"), std::string::npos) << name;
+    if (k > 0) {
+      EXPECT_NE(picker.find(">" + name + " vs Facebook-AI<"), std::string::npos) << name;
+    }
   }
   // The opened sentence compares the baseline with the picked system; the others are one line each.
   EXPECT_EQ(test::CountOf(Between(body, "id=\"detail\"", "id=\"other-systems\""), "class=\"system-block\""), 2u);
