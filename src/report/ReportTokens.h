@@ -51,7 +51,7 @@ class DerivedSentence {
   // Open addressing: texts to ids, the slots in use listed for clearing.
   std::vector<std::pair<std::string_view, uint32_t>> slots_;
   std::vector<uint32_t> used_;
-  std::vector<int> table_;                     // slot: index into keys_, -1 free
+  std::vector<int> table_;                      // slot: index into keys_, -1 free
   std::vector<std::pair<uint64_t, int>> keys_;  // distinct keys and their slots
   std::vector<uint32_t> held_;
   std::vector<DerivedCredit> out_;
