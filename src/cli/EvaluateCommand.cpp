@@ -42,7 +42,7 @@ std::vector<int64_t> Orders(const PerOrder<int64_t>& counters) {
 }
 
 // The corpus score's name: a surface-scheme run is BLEU (an oracle repair included, which the signature names).
-const char* ScoreLabel(const ScorerParams& params) { return params.matchType == kSurfaceMatch ? "BLEU" : "Kestar"; }
+const char* ScoreLabel(const ScorerParams& params) { return ScoreName(params); }
 
 // How the figures are shown: scores 0..1 with four decimals, or x100 with two
 // as papers print them; other figures (BP, p-values) as they are.

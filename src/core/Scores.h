@@ -67,6 +67,12 @@ bool CorpusSmoothingApplies(const ScorerParams& params);
 // `asked` when it applies under `params`, none otherwise.
 BleuSmoothing CorpusSmoothingInEffect(const ScorerParams& params, BleuSmoothing asked);
 
+// The name every output gives the score: "BLEU" under the surface scheme
+// (repair or not), "Kestar" under the root and fine schemes.
+inline const char* ScoreName(const ScorerParams& params) {
+  return params.matchType == kSurfaceMatch ? "BLEU" : "Kestar";
+}
+
 // METEOR from its counts: precision matches / candidate words, recall
 // reference matches / reference words, Fmean = PR / (alpha P + (1 - alpha) R),
 // score Fmean (1 - gamma (chunks / matches)^beta); 0 when a count is 0.

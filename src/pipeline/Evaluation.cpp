@@ -351,6 +351,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
           scorer.AddObserver(
               &sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
         }
+        if (collector) collector->UseTexts(corpus.candidate, corpus.references);
         system.run = RunWithLog(scorer, corpus, r.logFile, r.profileName, evaluation.log);
         scorer.ClearObservers();
         if (collector && system.run.HasScore()) credits[k] = collector->Take();

@@ -60,6 +60,7 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
   data.maxN = evaluation.params.maxN;
   data.usePunctuation = evaluation.params.usePunctuation;
   data.sentenceScoreName = "score";
+  data.scoreLabel = ScoreLabelOf(evaluation.params);
 
   ReportHeader& header = data.header;
   header.signature = evaluation.signature;
@@ -84,10 +85,10 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
     const SystemResult& result = evaluation.systems[k];
     const TextLines& lines = evaluation.systemLines[k];
     ReportSystem& system =
-        data.systems.emplace_back(ReportSystemOf(result.name, result.run, evaluation.params.maxN, evaluation.smoothing,
+        data.systems.emplace_back(ReportSystemOf(result.file, result.run, evaluation.params.maxN, evaluation.smoothing,
                                                  std::vector<std::string>(lines.lines.begin(), lines.lines.end()),
                                                  k < credits.size() ? std::move(credits[k]) : SystemCredits()));
-    system.file = result.file;
+    system.name = result.name;  // the short name, or the one given with --names
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
     if (request.chrf) system.scores.push_back(ScoreOf(result, "chrf", result.chrf));

@@ -137,7 +137,7 @@ Score BleuScoreOf(const RunResult& run, int maxN, const std::string& name) {
 std::string MetricName(const MetricSpec& spec) {
   if (spec.kind == MetricKind::kTer) return "TER";
   if (spec.kind == MetricKind::kChrf) return spec.request.chrfWordOrder == 0 ? "chrF2" : "chrF2++";
-  return spec.kind == MetricKind::kKestar && spec.request.params.matchType != kSurfaceMatch ? "Kestar" : "BLEU";
+  return ScoreName(spec.request.params);
 }
 
 Score TerScoreOf(const TerStats& stats, const std::string& name) {

@@ -7,6 +7,7 @@
 #include "core/NgramIds.h"
 #include "platform/Encoding.h"
 #include "platform/NumberFormat.h"
+#include "report/ReportTokens.h"
 
 namespace kestar {
 
@@ -174,9 +175,19 @@ int32_t ReportCollector::InternView(std::string_view text, std::string* owned) {
   return id;
 }
 
+void ReportCollector::UseTexts(std::span<const std::string_view> candidates,
+                               std::vector<std::span<const std::string_view>> references) {
+  candidateTexts_ = candidates;
+  referenceTexts_ = std::move(references);
+  texts_ = passThrough_;
+}
+
 std::unique_ptr<SplittableCreditObserver> ReportCollector::NewPart() const {
   auto part = std::make_unique<ReportCollector>(params_, codeSet_);
   part->part_ = true;
+  part->candidateTexts_ = candidateTexts_;
+  part->referenceTexts_ = referenceTexts_;
+  part->texts_ = texts_;
   return part;
 }
 
@@ -208,6 +219,7 @@ void ReportCollector::Absorb(SplittableCreditObserver& observer) {
 }
 
 void ReportCollector::SentenceStart(int sentence, const SentenceAlignment& alignment) {
+  Flush();
   if (part_ && record_.sentences.empty() && sentence >= 1) firstSentence_ = sentence;
   if (sentence < firstSentence_) {
     current_ = nullptr;
@@ -216,6 +228,7 @@ void ReportCollector::SentenceStart(int sentence, const SentenceAlignment& align
   const auto index = static_cast<size_t>(sentence - firstSentence_);
   if (record_.sentences.size() <= index) record_.sentences.resize(index + 1);
   current_ = &record_.sentences[index];
+  currentSentence_ = sentence;
   *current_ = CollectedSentence{};
   current_->seen = true;
   current_->chunks = alignment.chunks;
@@ -229,30 +242,117 @@ void ReportCollector::OrderEnd(int) {}
 
 void ReportCollector::Credit(const CreditEvent& event) {
   if (!current_) return;
-  CollectedCredit credit;
+  PendingCredit pending;
+  CollectedCredit& credit = pending.credit;
   credit.order = static_cast<uint8_t>(event.order);
   credit.kind = event.kind;
   credit.credit = event.credit;
   credit.distance = static_cast<int16_t>(std::clamp(event.distance, -1, 32767));
-  credit.candidate = Intern(event.candidate);
-  if (!event.reference.empty()) credit.reference = Intern(event.reference);
-  if (event.kind == CreditKind::kPartial) {
-    credit.rules = Intern(event.rules);
-    const std::string& candidate = record_.strings[static_cast<size_t>(credit.candidate)];
-    static const std::string kNone;
-    const std::string& reference =
-        credit.reference < 0 ? kNone : record_.strings[static_cast<size_t>(credit.reference)];
-    const std::string& rules = record_.strings[static_cast<size_t>(credit.rules)];
-    // The strings are only read here; interning the words may add to them afterwards.
-    std::string words = WordCredits(candidate, reference, rules, event.credit, params_);
-    credit.words = InternUtf8(std::move(words));
-  }
-  current_->credits.push_back(credit);
+  const auto keep = [this](std::string_view text, uint32_t& at, uint32_t& size) {
+    at = static_cast<uint32_t>(pendingText_.size());
+    size = static_cast<uint32_t>(text.size());
+    pendingText_.append(text);
+  };
+  keep(event.candidate, pending.candidate, pending.candidateSize);
+  pending.hasReference = !event.reference.empty();
+  keep(event.reference, pending.reference, pending.referenceSize);
+  if (event.kind == CreditKind::kPartial) keep(event.rules, pending.rules, pending.rulesSize);
+  pending_.push_back(pending);
 }
 
-void ReportCollector::SentenceEnd(int) { current_ = nullptr; }
+void ReportCollector::SentenceEnd(int) {
+  Flush();
+  current_ = nullptr;
+}
+
+void ReportCollector::Flush() {
+  if (!current_) return;
+  CollectedSentence& sentence = *current_;
+  const auto index = static_cast<size_t>(currentSentence_ - 1);
+  const bool known = texts_ && currentSentence_ >= 1 && index < candidateTexts_.size() &&
+                     std::all_of(referenceTexts_.begin(), referenceTexts_.end(),
+                                 [index](const auto& lines) { return index < lines.size(); });
+  // Which orders the texts explain: their events are exactly the derived credits.
+  std::vector<bool>& derived = derivedScratch_;
+  derived.assign(pending_.size(), false);
+  if (known) {
+    const std::string_view candidateText = candidateTexts_[index];
+    bool valid = IsValidUtf8(candidateText);
+    Tokens& candidate = candidateTokens_;
+    ScoredTokens(candidateText, params_.usePunctuation, candidate);
+    std::vector<Tokens>& references = referenceTokens_;
+    references.resize(referenceTexts_.size());
+    for (size_t j = 0; j < referenceTexts_.size(); ++j) {
+      valid = valid && IsValidUtf8(referenceTexts_[j][index]);
+      ScoredTokens(referenceTexts_[j][index], params_.usePunctuation, references[j]);
+    }
+    if (valid) {
+      sentence.markupStates = true;
+      sentence.candidateMarkup = MarkupStates(candidate, sentence.candidateMarkup);
+      sentence.referenceMarkup =
+          MarkupStates(references.empty() ? Tokens() : references.front(), sentence.referenceMarkup);
+      DerivedSentence& derivation = derivation_;
+      derivation.Reset(candidate, references);
+      size_t next = 0;
+      for (int n = 1; n <= params_.maxN && n <= 16; ++n) {
+        const size_t first = next;
+        bool plain = true;
+        for (; next < pending_.size() && pending_[next].credit.order == n; ++next) {
+          const PendingCredit& p = pending_[next];
+          const CreditKind kind = p.credit.kind;
+          // A full match names its own text as the reference n-gram.
+          const bool ownReference =
+              !p.hasReference || (kind == CreditKind::kFull &&
+                                  Pending(p.reference, p.referenceSize) == Pending(p.candidate, p.candidateSize));
+          plain = plain && (kind == CreditKind::kFull || kind == CreditKind::kNoMatch) && ownReference &&
+                  p.credit.distance < 0;
+        }
+        if (!plain) continue;
+        const std::vector<DerivedCredit>& credits = derivation.Order(n);
+        bool same = credits.size() == next - first;
+        for (size_t k = 0; same && k < credits.size(); ++k) {
+          const PendingCredit& p = pending_[first + k];
+          const DerivedCredit& d = credits[k];
+          same = NgramIs(candidate, d.start, n, Pending(p.candidate, p.candidateSize)) &&
+                 (p.credit.kind == CreditKind::kFull ? d.credit > 0 && p.credit.credit == d.credit
+                                                     : d.credit == 0 && p.credit.credit == 0);
+        }
+        if (!same) continue;
+        sentence.derived = static_cast<uint16_t>(sentence.derived | (1u << (n - 1)));
+        for (size_t k = first; k < next; ++k) derived[k] = true;
+      }
+      // Events out of order or beyond the orders: keep them all.
+      if (next < pending_.size()) {
+        sentence.derived = 0;
+        derived.assign(pending_.size(), false);
+      }
+    }
+  }
+  for (size_t k = 0; k < pending_.size(); ++k) {
+    if (derived[k]) continue;
+    const PendingCredit& p = pending_[k];
+    CollectedCredit credit = p.credit;
+    credit.candidate = Intern(Pending(p.candidate, p.candidateSize));
+    if (p.hasReference) credit.reference = Intern(Pending(p.reference, p.referenceSize));
+    if (credit.kind == CreditKind::kPartial) {
+      credit.rules = Intern(Pending(p.rules, p.rulesSize));
+      const std::string& candidateText = record_.strings[static_cast<size_t>(credit.candidate)];
+      static const std::string kNone;
+      const std::string& reference =
+          credit.reference < 0 ? kNone : record_.strings[static_cast<size_t>(credit.reference)];
+      const std::string& rules = record_.strings[static_cast<size_t>(credit.rules)];
+      // The strings are only read here; interning the words may add to them afterwards.
+      std::string words = WordCredits(candidateText, reference, rules, credit.credit, params_);
+      credit.words = InternUtf8(std::move(words));
+    }
+    sentence.credits.push_back(credit);
+  }
+  pending_.clear();
+  pendingText_.clear();
+}
 
 SystemCredits ReportCollector::Take() {
+  Flush();
   SystemCredits taken = std::move(record_);
   record_ = SystemCredits{};
   index_ = SlotIndex();

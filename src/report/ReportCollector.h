@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "core/ScorerParams.h"
 #include "core/SlotIndex.h"
 #include "engine/CreditEvents.h"
+#include "report/ReportTokens.h"
 
 namespace kestar {
 
@@ -37,6 +39,12 @@ struct CollectedCredit {
 
 struct CollectedSentence {
   bool seen = false;  // the run reached this sentence
+  // The markups below are MarkupStates of the texts (ReportTokens.h), not
+  // the markups themselves: set when the collector knows the texts.
+  bool markupStates = false;
+  // Bit n-1: order n's credits are exactly what DerivedSentence gives for
+  // the texts, so none of them is kept.
+  uint16_t derived = 0;
   int32_t chunks = 0;
   int32_t matches = 0;
   std::string candidateMarkup;  // METEOR alignment with the first reference
@@ -62,10 +70,20 @@ std::string WordCredits(std::string_view candidateNgram, std::string_view refere
 // On a parallel run the collector's parts collect on the workers, texts
 // converted and word credits worked out there; Absorb then interns each
 // distinct text of a block once, so the record is the serial run's.
+//
+// Given the texts the run scores (UseTexts), the collector keeps no credit
+// of an order that the tokens alone explain (full matches and no matches,
+// clipped counts, as DerivedSentence works them out) and keeps the METEOR
+// markups as chunk states: a long run then costs little beyond its texts.
 class ReportCollector : public SplittableCreditObserver {
  public:
   // codeSet: the character set of the run's texts (the scorer's codeSet).
   explicit ReportCollector(ScorerParams params, std::string codeSet = "UTF-8");
+
+  // The lines as scored, sentence i at [i - 1]; they must outlive the run.
+  // Used only when the run's texts are UTF-8 (or passed through).
+  void UseTexts(std::span<const std::string_view> candidates,
+                std::vector<std::span<const std::string_view>> references);
 
   std::unique_ptr<SplittableCreditObserver> NewPart() const override;
   void Absorb(SplittableCreditObserver& part) override;
@@ -85,6 +103,9 @@ class ReportCollector : public SplittableCreditObserver {
   // `owned`, when given, holds the text and may be moved from.
   int32_t InternView(std::string_view text, std::string* owned = nullptr);
   std::string Utf8(std::string_view text) const;
+  // Keeps the current sentence's events: only those the texts do not explain.
+  void Flush();
+  std::string_view Pending(uint32_t at, uint32_t size) const { return std::string_view(pendingText_).substr(at, size); }
 
   ScorerParams params_;
   std::string codeSet_;
@@ -95,6 +116,24 @@ class ReportCollector : public SplittableCreditObserver {
   // a run of millions of n-grams allocates nothing per text but its string.
   SlotIndex index_;
   CollectedSentence* current_ = nullptr;
+  int currentSentence_ = 0;
+  // The current sentence's events, their texts in pendingText_.
+  struct PendingCredit {
+    CollectedCredit credit;
+    uint32_t candidate = 0, candidateSize = 0;
+    uint32_t reference = 0, referenceSize = 0;
+    uint32_t rules = 0, rulesSize = 0;
+    bool hasReference = false;
+  };
+  std::vector<PendingCredit> pending_;
+  std::string pendingText_;
+  std::span<const std::string_view> candidateTexts_;
+  std::vector<std::span<const std::string_view>> referenceTexts_;
+  bool texts_ = false;
+  Tokens candidateTokens_;
+  std::vector<Tokens> referenceTokens_;
+  DerivedSentence derivation_;
+  std::vector<bool> derivedScratch_;
   // The sentence of record_.sentences[0]: 1, but for a part, whose record
   // starts at its block's first sentence.
   int firstSentence_ = 1;

@@ -74,8 +74,8 @@ struct OrderFigures {
 };
 
 struct ReportSystem {
-  std::string name;                       // the short name legends and headers show
-  std::string file;                       // as given
+  std::string name;                       // shown in legends, headers and pickers (SystemNameOf the file by default)
+  std::string file;                       // as the user gave it; shown as the name's tooltip
   std::vector<ReportScore> scores;        // in display order
   std::vector<OrderFigures> orders;       // orders 1..maxN at [0..maxN-1]
   std::vector<double> sentenceScores;     // per sentence
@@ -88,6 +88,7 @@ struct ReportSystem {
 struct ReportData {
   ReportHeader header;
   std::string sentenceScoreName = "score";  // what ReportSystem::sentenceScores hold
+  std::string scoreLabel = "Kestar";        // the heading of "score": "BLEU" for a surface-scheme run (ScoreLabelOf)
   int maxN = 4;
   bool usePunctuation = false;                       // punctuation tokens were scored
   std::vector<std::vector<std::string>> references;  // per sentence, the reference texts in reference order
@@ -96,6 +97,9 @@ struct ReportData {
 
 // The order figures of a run, orders 1..maxN.
 std::vector<OrderFigures> OrderFiguresOf(const RunResult& run, int maxN);
+
+// A system's name from its file: the file's base name ("-" stays "-").
+std::string SystemNameOf(const std::string& file);
 
 // The current local time as ISO 8601 with its offset, e.g. "2026-12-22T10:33:55+01:00".
 std::string IsoDate();

@@ -1,5 +1,7 @@
 #include "report/ReportOfRun.h"
 
+#include "core/Scores.h"
+
 #include <cstdint>
 #include <string>
 
@@ -9,10 +11,11 @@
 
 namespace kestar {
 
-ReportSystem ReportSystemOf(std::string name, const RunResult& run, int maxN, SentenceSmoothing smoothing,
+ReportSystem ReportSystemOf(std::string file, const RunResult& run, int maxN, SentenceSmoothing smoothing,
                             std::vector<std::string> lines, SystemCredits credits) {
   ReportSystem system;
-  system.name = std::move(name);
+  system.name = SystemNameOf(file);
+  system.file = std::move(file);
   system.orders = OrderFiguresOf(run, maxN);
   system.sentenceScores.reserve(run.sentences.size());
   for (const SentenceStats& stats : run.sentences) {
@@ -28,6 +31,8 @@ ReportSystem ReportSystemOf(std::string name, const RunResult& run, int maxN, Se
 ReportFile ReportFileOf(const std::string& role, const std::string& name, size_t lines, std::string_view bytes) {
   return {role, name, static_cast<int64_t>(lines), Sha256Prefix(bytes)};
 }
+
+std::string ScoreLabelOf(const ScorerParams& params) { return ScoreName(params); }
 
 std::vector<std::pair<std::string, std::string>> ReportSettingsOf(const ScorerParams& p, const std::string& profile) {
   std::vector<std::pair<std::string, std::string>> settings{{"profile", profile.empty() ? "(defaults)" : profile}};

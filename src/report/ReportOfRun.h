@@ -15,14 +15,17 @@
 
 namespace kestar {
 
-// A system's orders, sentence scores (smoothed sentence BLEU or Kestar) and
+// A system's name (SystemNameOf the file), orders, sentence scores (smoothed sentence BLEU or Kestar) and
 // lengths from its run, with its lines as scored and its collected credits.
 // The scores are left for the caller.
-ReportSystem ReportSystemOf(std::string name, const RunResult& run, int maxN, SentenceSmoothing smoothing,
+ReportSystem ReportSystemOf(std::string file, const RunResult& run, int maxN, SentenceSmoothing smoothing,
                             std::vector<std::string> lines, SystemCredits credits);
 
 // A file's entry: name, line count and the SHA-256 prefix of its bytes as read.
 ReportFile ReportFileOf(const std::string& role, const std::string& name, size_t lines, std::string_view bytes);
+
+// The heading of the score, as every output names it (ScoreName).
+std::string ScoreLabelOf(const ScorerParams& params);
 
 // The scorer's settings as the page lists them.
 std::vector<std::pair<std::string, std::string>> ReportSettingsOf(const ScorerParams& params,

@@ -12,6 +12,7 @@
 #include "platform/TextFile.h"
 #include "report/ReportAssets.h"
 #include "report/ReportJson.h"
+#include "report/ReportTokens.h"
 
 namespace kestar {
 
@@ -44,18 +45,13 @@ std::string IsoDate() {
   return date;
 }
 
-namespace {
-
-using Tokens = std::vector<std::string_view>;
-
-// The tokens the scorer saw, as views into text.
-Tokens ScoredTokens(std::string_view text, bool usePunctuation) {
-  Tokens tokens;
-  int punctuation = 0;
-  int words = 0;
-  TokenizeViews(text, tokens, !usePunctuation, punctuation, words);
-  return tokens;
+std::string SystemNameOf(const std::string& file) {
+  const size_t slash = file.find_last_of('/');
+  if (slash == std::string::npos || slash + 1 == file.size()) return file;
+  return file.substr(slash + 1);
 }
+
+namespace {
 
 std::string Join(const Tokens& tokens, size_t start, size_t n) {
   std::string key;
@@ -66,126 +62,78 @@ std::string Join(const Tokens& tokens, size_t start, size_t n) {
   return key;
 }
 
-// The markup the METEOR step writes for these words and chunk states:
-// u unaligned, s a chunk of one word, b, m, e the first, a middle and the
-// last word of a longer chunk.
-std::string MarkupOf(const Tokens& words, std::string_view states) {
-  std::string out;
-  const size_t count = words.size();
-  for (size_t i = 0; i + 1 < count; ++i) {
-    switch (states[i]) {
-      case 'm':
-        out += ' ';
-        out.append(words[i]);
-        break;
-      case 'e':
-        out += ' ';
-        out.append(words[i]);
-        out += ") ";
-        break;
-      case 'b':
-        out += '(';
-        out.append(words[i]);
-        break;
-      case 's':
-        out += '(';
-        out.append(words[i]);
-        out += ") ";
-        break;
-      default:
-        out.append(words[i]);
-        out += ' ';
-    }
-  }
-  if (count > 0) {
-    const char last = states[count - 1];
-    out += last == 's' ? " (" : " ";
-    out.append(words[count - 1]);
-    if (last == 's' || last == 'e') out += ')';
-  }
-  return out;
-}
-
-// One state letter per word when the markup is exactly what MarkupOf gives
-// for the words; otherwise "=" and the markup as it stands.
-std::string MarkupStates(const Tokens& words, std::string_view markup) {
-  if (markup.empty()) return {};
-  std::string states;
-  size_t word = 0;
-  bool inChunk = false;
-  bool fits = true;
-  size_t start = 0;
-  for (size_t i = 0; i <= markup.size() && fits; ++i) {
-    if (i < markup.size() && markup[i] != ' ') continue;
-    std::string_view piece = markup.substr(start, i - start);
-    start = i + 1;
-    if (piece.empty()) continue;
-    const bool opens = piece.front() == '(';
-    if (opens) piece.remove_prefix(1);
-    const bool closes = !piece.empty() && piece.back() == ')';
-    if (closes) piece.remove_suffix(1);
-    if (word >= words.size() || piece != words[word]) fits = false;
-    ++word;
-    if (opens && closes) {
-      states += 's';
-    } else if (opens) {
-      states += 'b';
-      inChunk = true;
-    } else if (closes) {
-      states += 'e';
-      inChunk = false;
-    } else {
-      states += inChunk ? 'm' : 'u';
-    }
-  }
-  if (fits && word == words.size() && MarkupOf(words, states) == markup) return states;
-  return "=" + std::string(markup);
-}
-
+// Builds the data (format 2): every text once in "texts" (the sentences of
+// the references and the systems, then the n-grams, rules and word credits
+// the texts do not hold), columns of numbers per system, and per sentence and
+// order either 0 (the page works the credits out from the tokens) or one code
+// letter per candidate n-gram with details only where needed.
 class JsonBuilder {
  public:
   explicit JsonBuilder(const ReportData& data) : data_(data) {}
 
   std::string Build() {
+    // Texts first, so that the sentences' ids are small and in order.
+    std::vector<std::vector<int>> references;
+    for (size_t i = 0; i < data_.references.size(); ++i) {
+      const std::vector<std::string>& sentence = data_.references[i];
+      if (references.size() < sentence.size()) references.resize(sentence.size());
+      for (size_t j = 0; j < sentence.size(); ++j) {
+        references[j].resize(data_.references.size(), -1);
+        references[j][i] = Text(sentence[j]);
+      }
+    }
+    std::vector<std::vector<int>> candidates;
+    for (const ReportSystem& system : data_.systems) {
+      std::vector<int>& ids = candidates.emplace_back();
+      ids.reserve(system.candidates.size());
+      for (const std::string& line : system.candidates) ids.push_back(Text(line));
+    }
     std::string systems;
     for (size_t s = 0; s < data_.systems.size(); ++s) {
       if (s > 0) systems += ',';
-      AppendSystem(systems, data_.systems[s]);
+      AppendSystem(systems, data_.systems[s], candidates[s]);
     }
-    out_ += "{\"format\":1,\"header\":";
+    out_.reserve(systems.size() + 64 * texts_.size() + 1024);
+    out_ += "{\"format\":2,\"header\":";
     AppendHeader();
     out_ += ",\"maxN\":" + std::to_string(data_.maxN);
     out_ += ",\"punct\":";
     out_ += data_.usePunctuation ? "true" : "false";
     out_ += ",\"sentenceScore\":";
     AppendJsonString(out_, data_.sentenceScoreName);
-    out_ += ",\"refs\":[";
-    for (size_t i = 0; i < data_.references.size(); ++i) {
+    out_ += ",\"scoreLabel\":";
+    AppendJsonString(out_, data_.scoreLabel);
+    out_ += ",\"texts\":[";
+    for (size_t i = 0; i < texts_.size(); ++i) {
       if (i > 0) out_ += ',';
-      AppendStrings(out_, data_.references[i]);
+      AppendJsonString(out_, texts_[i]);
     }
-    out_ += "],\"strings\":";
-    AppendStrings(out_, strings_);
-    out_ += ",\"systems\":[";
+    out_ += "],\"refs\":[";
+    for (size_t j = 0; j < references.size(); ++j) {
+      if (j > 0) out_ += ',';
+      AppendInts(out_, references[j]);
+    }
+    out_ += "],\"systems\":[";
     out_ += systems;
     out_ += "]}";
     return std::move(out_);
   }
 
  private:
-  void AppendStrings(std::string& out, const std::vector<std::string>& list) {
-    out += '[';
-    for (size_t i = 0; i < list.size(); ++i) {
-      if (i > 0) out += ',';
-      AppendJsonString(out, list[i]);
-    }
-    out += ']';
+  // Texts are views of data_'s strings, which outlive the builder.
+  int Text(std::string_view text) {
+    const auto [it, added] = textIds_.try_emplace(text, static_cast<int>(texts_.size()));
+    if (added) texts_.push_back(text);
+    return it->second;
   }
 
-  int String(const std::string& text) {
-    const auto [it, added] = stringIds_.try_emplace(text, static_cast<int>(strings_.size()));
-    if (added) strings_.push_back(text);
-    return it->second;
+  static void AppendInts(std::string& out, const std::vector<int>& values) {
+    out += '[';
+    for (size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) out += ',';
+      out += std::to_string(values[i]);
+    }
+    out += ']';
   }
 
   void AppendHeader() {
@@ -230,7 +178,7 @@ class JsonBuilder {
     out += ']';
   }
 
-  void AppendSystem(std::string& out, const ReportSystem& system) {
+  void AppendSystem(std::string& out, const ReportSystem& system, const std::vector<int>& candidates) {
     out += "{\"name\":";
     AppendJsonString(out, system.name);
     out += ",\"file\":";
@@ -289,7 +237,7 @@ class JsonBuilder {
       out += std::to_string(system.referenceLengths[i]);
     }
     out += "],\"cand\":";
-    AppendStrings(out, system.candidates);
+    AppendInts(out, candidates);
     if (system.credits.empty()) {
       out += ",\"credits\":null}";
       return;
@@ -345,7 +293,7 @@ class JsonBuilder {
     if (found != places.end()) {
       extra += ',' + std::to_string(found->second.reference) + ',' + std::to_string(found->second.start);
     } else {
-      extra += ",-1," + std::to_string(String(text));
+      extra += ",-1," + std::to_string(Text(text));
     }
   }
 
@@ -358,20 +306,39 @@ class JsonBuilder {
       out += "null";
       return;
     }
-    const std::string empty;
-    const std::string& text = i < system.candidates.size() ? system.candidates[i] : empty;
-    const Tokens tokens = ScoredTokens(text, data_.usePunctuation);
-    AppendJsonString(candidateStates, MarkupStates(tokens, sentence.candidateMarkup));
-    const std::string& reference =
-        i < data_.references.size() && !data_.references[i].empty() ? data_.references[i][0] : empty;
-    AppendJsonString(referenceStates,
-                     MarkupStates(ScoredTokens(reference, data_.usePunctuation), sentence.referenceMarkup));
+    static const std::string kEmpty;
+    const std::string& text = i < system.candidates.size() ? system.candidates[i] : kEmpty;
+    Tokens& tokens = tokens_;
+    const unsigned all = (1u << std::min(data_.maxN, 16)) - 1;
+    const bool derived = (sentence.derived & all) == all;
+    // The tokens only when something needs them.
+    tokens.clear();
+    if (!sentence.markupStates || !derived) ScoredTokens(text, data_.usePunctuation, tokens);
+    if (sentence.markupStates) {
+      AppendJsonString(candidateStates, sentence.candidateMarkup);
+      AppendJsonString(referenceStates, sentence.referenceMarkup);
+    } else {
+      AppendJsonString(candidateStates, MarkupStates(tokens, sentence.candidateMarkup));
+      const std::string& reference =
+          i < data_.references.size() && !data_.references[i].empty() ? data_.references[i][0] : kEmpty;
+      AppendJsonString(referenceStates,
+                       MarkupStates(ScoredTokens(reference, data_.usePunctuation), sentence.referenceMarkup));
+    }
+    if (derived) {
+      out += '0';
+      return;
+    }
 
     // Candidate n-grams of each order in order of first appearance, with their counts.
     out += '[';
     size_t next = 0;
     const std::vector<CollectedCredit>& credits = sentence.credits;
     for (int n = 1; n <= data_.maxN; ++n) {
+      if (n > 1) out += ',';
+      if (n <= 16 && (sentence.derived >> (n - 1) & 1u)) {
+        out += '0';
+        continue;
+      }
       std::vector<std::string> distinct;
       std::unordered_map<std::string, int> counts;
       const auto size = static_cast<size_t>(n);
@@ -389,16 +356,19 @@ class JsonBuilder {
         std::string extra;
         if (!implied) {
           codes += 'X';
-          extra = std::to_string(String(candidate));
+          extra = std::to_string(Text(candidate));
         }
         const auto field = [&extra](const std::string& value) {
           if (!extra.empty()) extra += ',';
           extra += value;
         };
         const auto number = [&field](double value) {
-          std::string text;
-          AppendJsonNumber(text, value, 4);
-          field(text);
+          std::string figure;
+          AppendJsonNumber(figure, value, 4);
+          field(figure);
+        };
+        const auto string = [&](int32_t id) {
+          field(std::to_string(id < 0 ? -1 : Text(system.credits.strings[static_cast<size_t>(id)])));
         };
         switch (c.kind) {
           case CreditKind::kFull: {
@@ -415,8 +385,8 @@ class JsonBuilder {
             codes += 'P';
             number(c.credit);
             AppendReference(extra, i, c.reference, system.credits);
-            field(std::to_string(c.rules < 0 ? -1 : String(system.credits.strings[static_cast<size_t>(c.rules)])));
-            field(std::to_string(c.words < 0 ? -1 : String(system.credits.strings[static_cast<size_t>(c.words)])));
+            string(c.rules);
+            string(c.words);
             break;
           case CreditKind::kRepaired:
             codes += 'R';
@@ -440,7 +410,6 @@ class JsonBuilder {
           extras += ",[" + extra + "]";
         }
       }
-      if (n > 1) out += ',';
       if (extras.empty()) {
         AppendJsonString(out, codes);
       } else {
@@ -454,24 +423,18 @@ class JsonBuilder {
 
   const ReportData& data_;
   std::string out_;
-  std::vector<std::string> strings_;
-  std::unordered_map<std::string, int> stringIds_;
+  std::vector<std::string_view> texts_;
+  std::unordered_map<std::string_view, int> textIds_;
   size_t placesSentence_ = static_cast<size_t>(-1);
   std::unordered_map<std::string, Place> places_;
   std::vector<Tokens> referenceTokens_;
+  Tokens tokens_;
 };
 
-void WritePart(std::ostream& out, std::string_view text) {
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-}  // namespace
-
-std::string ReportJson(const ReportData& data) { return JsonBuilder(data).Build(); }
-
-void WriteReport(const ReportData& data, std::ostream& out) {
-  // The template holds three markers, in this order, where the style sheet,
-  // the data and the script go.
+// The template holds three markers, in this order, where the style sheet,
+// the data and the script go; `write` gets the page's parts in order.
+template <typename Write>
+void WritePage(const ReportData& data, Write write) {
   static constexpr std::string_view kMarkers[] = {"/*@STYLE@*/", "@DATA@", "/*@SCRIPT@*/"};
   const std::string json = ReportJson(data);
   const std::string_view parts[] = {report_assets::kCss, json, report_assets::kJs};
@@ -479,18 +442,26 @@ void WriteReport(const ReportData& data, std::ostream& out) {
   for (size_t i = 0; i < 3; ++i) {
     const size_t at = rest.find(kMarkers[i]);
     if (at == std::string_view::npos) throw std::logic_error("report template lacks a marker");
-    WritePart(out, rest.substr(0, at));
-    WritePart(out, parts[i]);
+    write(rest.substr(0, at));
+    write(parts[i]);
     rest.remove_prefix(at + kMarkers[i].size());
   }
-  WritePart(out, rest);
+  write(rest);
+}
+
+}  // namespace
+
+std::string ReportJson(const ReportData& data) { return JsonBuilder(data).Build(); }
+
+void WriteReport(const ReportData& data, std::ostream& out) {
+  WritePage(data, [&out](std::string_view text) { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
 }
 
 void WriteReport(const ReportData& data, const std::string& path) {
   // The page is built in memory first, so nothing is written unless all of it is there.
-  std::ostringstream page;
+  std::string page;
   try {
-    WriteReport(data, page);
+    WritePage(data, [&page](std::string_view text) { page += text; });
   } catch (const std::bad_alloc&) {
     page = {};
     const size_t lines = data.references.size();
@@ -499,7 +470,7 @@ void WriteReport(const ReportData& data, const std::string& path) {
                            CountText(data.systems.size(), "system") + ", " + CountText(lines, "line")));
   }
   try {
-    WriteFileAtomically(path, page.view());
+    WriteFileAtomically(path, page);
   } catch (const std::exception& error) {
     const std::string message = error.what();
     if (message.find(path) != std::string::npos) throw std::runtime_error(message);

@@ -14,9 +14,16 @@
 
 namespace kestar {
 
-// The embedded data: compact JSON (arrays instead of repeated keys; per
-// sentence and order one code letter per candidate n-gram, details only for
-// partial, repaired, clipped and closest-reference credits).
+// The embedded data, compact JSON (format 2): every text once in "texts"
+// (the references' and systems' sentences, identical lines once, then the
+// n-grams, rules and word credits the sentences do not hold); "refs" one
+// column of text ids per reference; per system its "name" and "file", the
+// scores and order figures, and columns per sentence: "score", "clen",
+// "rlen", "cand" (text ids), "mc"/"mr" (METEOR chunk states) and "credits":
+// per sentence null (not reached), 0 (every order as the tokens give it:
+// full matches clipped to the references, the page works them out) or per
+// order 0 or one code letter per candidate n-gram, details only for
+// partial, repaired, clipped and closest-reference credits.
 std::string ReportJson(const ReportData& data);
 
 void WriteReport(const ReportData& data, std::ostream& out);

@@ -14,7 +14,9 @@
   var KIND_RANK = { F: 4, R: 3, P: 2, C: 1, N: 0 };
   var PAGE_SIZE = 50;
   var SVG = 'http://www.w3.org/2000/svg';
-  var SYSTEM_COLOURS = ['#2457a6', '#d9822b', '#3d9b5f', '#8e44ad', '#c0392b', '#16a2b8', '#7f8c8d'];
+  // Ten colours that stay apart, then they repeat (names tell the systems apart).
+  var SYSTEM_COLOURS = ['#2457a6', '#d9822b', '#3d9b5f', '#8e44ad', '#c0392b', '#16a2b8', '#7f8c8d', '#b8860b',
+    '#e377c2', '#2f4f4f'];
 
   // ---- small helpers ---------------------------------------------------
 
@@ -82,10 +84,24 @@
 
   var data = JSON.parse(document.getElementById('report-data').textContent);
   var systems = data.systems;
-  var strings = data.strings;
+  var texts = data.texts;
   var sentenceCount = 0;
   systems.forEach(function (s) { sentenceCount = Math.max(sentenceCount, s.score.length, s.cand.length); });
   var multi = systems.length > 1;
+  function textOf(id) { return typeof id === 'number' && id >= 0 && id < texts.length ? texts[id] : ''; }
+  function candidateOf(s, i) { return textOf(s.cand[i]); }
+  // The reference texts of sentence i, in reference order.
+  function referencesOf(i) {
+    var out = [];
+    data.refs.forEach(function (column) { if (typeof column[i] === 'number' && column[i] >= 0) out.push(texts[column[i]]); });
+    return out;
+  }
+  // A system's name as text, its file as the tooltip.
+  function nameNode(tag, className, s) {
+    var node = el(tag, className, s.name);
+    if (s.file) node.title = s.file;
+    return node;
+  }
 
   function scored(text) {
     var all = displayTokens(text);
@@ -105,7 +121,7 @@
     var positions = {};
     for (var p = 0; p + n <= tokens.length; p++) {
       var key = tokens.slice(p, p + n).join(' ');
-      if (!positions[key]) { positions[key] = []; distinct.push(key); }
+      if (!Object.prototype.hasOwnProperty.call(positions, key)) { positions[key] = []; distinct.push(key); }
       positions[key].push(p);
     }
     var result = [];
@@ -117,14 +133,14 @@
       var extra = null;
       if (code === 'X') {
         extra = extras[e++];
-        item.ngram = strings[extra[0]];
+        item.ngram = texts[extra[0]];
         extra = extra.slice(1);
         code = codes.charAt(++i);
         item.kind = code;
       } else if (code !== 'F' && code !== 'N') {
         extra = extras[e++];
       }
-      item.positions = positions[item.ngram] || [];
+      item.positions = Object.prototype.hasOwnProperty.call(positions, item.ngram) ? positions[item.ngram] : [];
       item.count = item.positions.length;
       if (code === 'F') { item.credit = item.count; }
       else if (code === 'f') { item.kind = 'F'; item.credit = extra[0]; }
@@ -132,10 +148,10 @@
       else {
         item.credit = extra[0];
         if (extra[1] >= 0) { item.refPlace = [extra[1], extra[2]]; }
-        else if (extra[2] >= 0) { item.ref = strings[extra[2]]; }
+        else if (extra[2] >= 0) { item.ref = texts[extra[2]]; }
         if (code === 'P') {
-          item.rules = extra[3] >= 0 ? strings[extra[3]] : '';
-          item.words = extra[4] >= 0 ? strings[extra[4]] : '';
+          item.rules = extra[3] >= 0 ? texts[extra[3]] : '';
+          item.words = extra[4] >= 0 ? texts[extra[4]] : '';
         } else {
           item.distance = extra[3];
         }
@@ -144,6 +160,44 @@
       k++;
     }
     return result;
+  }
+
+  // The credits of an order the data leaves to the page (0): only identical
+  // reference n-grams earn credit, each n-gram's count clipped to the most
+  // any one reference holds, as the program checked when it wrote the data.
+  function deriveOrder(tokens, refTokens, n) {
+    var distinct = [];
+    var positions = {};
+    for (var p = 0; p + n <= tokens.length; p++) {
+      var key = tokens.slice(p, p + n).join(' ');
+      if (!Object.prototype.hasOwnProperty.call(positions, key)) { positions[key] = []; distinct.push(key); }
+      positions[key].push(p);
+    }
+    var held = refTokens.map(function (rt) {
+      var counts = {};
+      for (var q = 0; q + n <= rt.tokens.length; q++) {
+        var k = rt.tokens.slice(q, q + n).join(' ');
+        counts[k] = (Object.prototype.hasOwnProperty.call(counts, k) ? counts[k] : 0) + 1;
+      }
+      return counts;
+    });
+    return distinct.map(function (ngram) {
+      var count = positions[ngram].length;
+      var most = 0;
+      held.forEach(function (counts) { if (Object.prototype.hasOwnProperty.call(counts, ngram)) most = Math.max(most, counts[ngram]); });
+      var credit = Math.min(count, most);
+      return { ngram: ngram, kind: credit > 0 ? 'F' : 'N', credit: credit, ref: null, refPlace: null, rules: null, words: null,
+        distance: -1, positions: positions[ngram], count: count };
+    });
+  }
+  // The items of sentence i, order n of system s; null when nothing was recorded.
+  function orderItems(s, i, n, cand, refTokens) {
+    if (!s.credits) return null;
+    var sentence = s.credits[i];
+    if (sentence === null || sentence === undefined) return null;
+    var entry = sentence === 0 ? 0 : sentence[n - 1];
+    if (entry === 0) return deriveOrder(cand.tokens, refTokens, n);
+    return entry === null || entry === undefined ? null : decodeOrder(entry, cand.tokens, n);
   }
 
   // "/(+dA«»+yA)/-/" -> ["+dA «» +yA", ""]
@@ -177,6 +231,7 @@
   app.textContent = '';
   var h = data.header;
   SCORE_NAMES.chrf = chrfName(h.signature);
+  if (data.scoreLabel) SCORE_NAMES.score = data.scoreLabel;
   document.title = 'Kestar report' + (h.date ? ' · ' + h.date : '');
 
   function drawHeader() {
@@ -198,7 +253,7 @@
     add(table, add(el('thead'), head));
     var body = el('tbody');
     h.files.forEach(function (f) {
-      add(body, add(el('tr'), el('td', null, f[0]), el('td', 'mono', f[1]), el('td', 'num', grouped(f[2])), el('td', 'mono', f[3])));
+      add(body, add(el('tr'), el('td', null, f[0]), el('td', 'mono path', f[1]), el('td', 'num', grouped(f[2])), el('td', 'mono', f[3])));
     });
     add(table, body);
     add(files, table);
@@ -223,6 +278,7 @@
     var names = [];
     systems.forEach(function (s) { s.scores.forEach(function (sc) { if (names.indexOf(sc[0]) < 0) names.push(sc[0]); }); });
     var columns = [{ title: 'System', value: function (s) { return s.name; }, text: true }];
+    var anyP = false;
     names.forEach(function (name) {
       function find(s) { for (var i = 0; i < s.scores.length; i++) if (s.scores[i][0] === name) return s.scores[i]; return null; }
       // A score array's sixth item is true for an error rate (TER): lower is better, a fall is a gain.
@@ -250,6 +306,7 @@
        ['p (randomisation)', function (f) { return isNum(f[4]) ? f[4] : NaN; }]].forEach(function (pc) {
         var any = systems.some(function (s) { var f = find(s); return f && isNum(pc[1](f)); });
         if (!any) return;
+        anyP = true;
         columns.push({ title: pc[0] + ' ' + scoreName(name), num: true,
           value: function (s) { var f = find(s); return f ? pc[1](f) : NaN; },
           draw: function (s) {
@@ -279,10 +336,9 @@
           var td = el('td', c.num ? 'num' : null);
           if (c.draw) add(td, c.draw(s));
           else {
-            var dot = el('span', 'swatch');
+            var dot = el('span', 'system-dot');
             dot.style.background = SYSTEM_COLOURS[i % SYSTEM_COLOURS.length];
-            dot.style.padding = '0 5px';
-            add(td, dot, c.value(s));
+            add(td, dot, nameNode('span', 'system-name', s));
           }
           add(tr, td);
         });
@@ -309,10 +365,11 @@
     });
     add(table, add(el('thead'), headRow), tbody);
     fill();
-    add(card, table);
+    add(card, add(el('div', 'table-scroll'), table));
     var note = el('p', 'muted small', 'Scores ×100. ' + (multi
-      ? 'Δ is the difference to the baseline (the first system); * marks a p-value below 0.05. Click a heading to sort.'
+      ? 'Δ is the difference to the baseline (the first system)' + (anyP ? '; * marks a p-value below 0.05' : '') + '. Click a heading to sort.'
       : 'One system: no comparison with a baseline. Click a heading to sort.'));
+    note.id = 'systems-note';
     add(card, note);
     add(app, card);
   }
@@ -327,81 +384,130 @@
     return { box: box, root: root };
   }
 
-  function drawPrecisionChart(parent) {
-    var W = 520, H = 250, L = 44, R = 12, T = 14, B = 46;
-    var frame = chartFrame('Precision by n-gram order', W, H);
-    frame.box.id = 'chart-precision';
-    var max = 0;
-    systems.forEach(function (s) { s.orders.forEach(function (o) { if (o[5] > 0) max = Math.max(max, o[0] / o[5]); }); });
-    max = Math.min(1, Math.ceil((max || 1) * 10) / 10);
-    var plotH = H - T - B, plotW = W - L - R;
-    for (var g = 0; g <= 4; g++) {
-      var y = T + plotH - plotH * g / 4;
-      add(frame.root, svg('line', { x1: L, x2: W - R, y1: y, y2: y, 'class': 'grid' }),
-        svg('text', { x: L - 6, y: y + 4, 'text-anchor': 'end' }, rounded(max * g / 4 * 100, 0) + '%'));
-    }
-    var orders = data.maxN;
-    var groupW = plotW / orders;
-    var barW = Math.min(34, (groupW - 14) / systems.length);
-    for (var n = 0; n < orders; n++) {
-      var x0 = L + n * groupW + (groupW - barW * systems.length) / 2;
-      systems.forEach(function (s, si) {
-        var o = s.orders[n];
-        var v = o && o[5] > 0 ? o[0] / o[5] : 0;
-        var bh = plotH * v / max;
-        var rect = svg('rect', { x: x0 + si * barW, y: T + plotH - bh, width: barW - 2, height: bh, fill: SYSTEM_COLOURS[si % SYSTEM_COLOURS.length], rx: 2 });
-        add(rect, svg('title', {}, s.name + ', order ' + (n + 1) + ': ' + rounded(v * 100, 2) + '%'));
-        add(frame.root, rect);
+  // Systems from the best to the worst by the first score: every chart lists them so.
+  function rankedSystems() {
+    var order = systems.map(function (s, i) { return i; });
+    function main(i) { var f = systems[i].scores[0]; return f && isNum(f[1]) ? f[1] : -Infinity; }
+    order.sort(function (a, b) { return main(b) - main(a) || a - b; });
+    return order;
+  }
+  function colourOf(si) { return SYSTEM_COLOURS[si % SYSTEM_COLOURS.length]; }
+  // A system's label in a chart: its name (shortened past `room` characters), the file as the tooltip.
+  function chartLabel(s, x, y, room) {
+    var label = s.name.length > room ? s.name.slice(0, room - 1) + '…' : s.name;
+    var text = svg('text', { x: x, y: y, 'text-anchor': 'end', 'class': 'system-label' }, label);
+    add(text, svg('title', {}, s.name + (s.file && s.file !== s.name ? ' (' + s.file + ')' : '')));
+    return text;
+  }
+
+  var ROW_H = 18;
+  var LABEL_W = 150;
+
+  // Horizontal bars, one per system from the best down, for each score: with 10 systems every name stays legible.
+  function drawScoreChart(parent) {
+    var names = [];
+    systems.forEach(function (s) { s.scores.forEach(function (sc) { if (names.indexOf(sc[0]) < 0) names.push(sc[0]); }); });
+    var ranked = rankedSystems();
+    var W = 520, R = 56, T = 4, gap = 26;
+    var H = T + names.length * (ranked.length * ROW_H + gap) + 8;
+    var frame = chartFrame('Scores (×100), best first', W, H);
+    frame.box.id = 'chart-scores';
+    var plotW = W - LABEL_W - R;
+    var y = T;
+    names.forEach(function (name) {
+      function find(s) { for (var i = 0; i < s.scores.length; i++) if (s.scores[i][0] === name) return s.scores[i]; return null; }
+      var max = 0;
+      systems.forEach(function (s) { var f = find(s); if (f) max = Math.max(max, isNum(f[1]) ? f[1] : 0, f[2] && isNum(f[2][3]) ? f[2][3] : 0); });
+      max = Math.min(1, Math.ceil((max || 1) * 10) / 10) || 1;
+      add(frame.root, svg('text', { x: LABEL_W, y: y + 12, 'class': 'panel-title' }, scoreName(name)));
+      y += 18;
+      var order = ranked.slice().sort(function (a, b) {
+        var fa = find(systems[a]), fb = find(systems[b]);
+        var va = fa && isNum(fa[1]) ? fa[1] : -Infinity, vb = fb && isNum(fb[1]) ? fb[1] : -Infinity;
+        return vb - va || a - b;
       });
-      add(frame.root, svg('text', { x: L + n * groupW + groupW / 2, y: H - B + 16, 'text-anchor': 'middle' }, 'n = ' + (n + 1)));
-    }
-    add(frame.root, svg('line', { x1: L, x2: W - R, y1: T + plotH, y2: T + plotH, 'class': 'axis' }));
-    var lx = L;
-    systems.forEach(function (s, si) {
-      add(frame.root, svg('rect', { x: lx, y: H - 16, width: 10, height: 10, fill: SYSTEM_COLOURS[si % SYSTEM_COLOURS.length] }));
-      var label = s.name.length > 28 ? s.name.slice(0, 27) + '…' : s.name;
-      add(frame.root, svg('text', { x: lx + 14, y: H - 7 }, label));
-      lx += 24 + label.length * 6.5;
+      order.forEach(function (si) {
+        var s = systems[si];
+        var f = find(s);
+        var v = f && isNum(f[1]) ? f[1] : 0;
+        add(frame.root, chartLabel(s, LABEL_W - 6, y + ROW_H / 2 + 4, 24));
+        var rect = svg('rect', { x: LABEL_W, y: y + 3, width: Math.max(0, plotW * v / max), height: ROW_H - 6, fill: colourOf(si), rx: 2 });
+        rect.setAttribute('data-system', String(si));
+        add(rect, svg('title', {}, s.name + ', ' + scoreName(name) + ': ' + (f ? pct(f[1]) : '–')));
+        add(frame.root, rect);
+        if (f && f[2] && isNum(f[2][2]) && isNum(f[2][3])) {
+          add(frame.root, svg('line', { x1: LABEL_W + plotW * f[2][2] / max, x2: LABEL_W + plotW * f[2][3] / max,
+            y1: y + ROW_H / 2, y2: y + ROW_H / 2, 'class': 'whisker' }));
+        }
+        add(frame.root, svg('text', { x: W - R + 6, y: y + ROW_H / 2 + 4 }, f ? pct(f[1]) : '–'));
+        y += ROW_H;
+      });
+      y += gap - 18;
     });
     add(parent, frame.box);
   }
 
+  // Small multiples: a column per n-gram order, a row per system from the best down, names once on the left.
+  function gridChart(parent, id, title, legendRows, drawCell) {
+    var ranked = rankedSystems();
+    var W = 520, R = 8, T = 22, B = 6 + legendRows * 16;
+    var H = T + ranked.length * ROW_H + B;
+    var frame = chartFrame(title, W, H);
+    frame.box.id = id;
+    var panelW = (W - LABEL_W - R) / data.maxN;
+    for (var n = 0; n < data.maxN; n++) {
+      var x0 = LABEL_W + n * panelW;
+      add(frame.root, svg('text', { x: x0 + panelW / 2, y: T - 8, 'text-anchor': 'middle' }, 'n = ' + (n + 1)));
+      add(frame.root, svg('line', { x1: x0 + 2, x2: x0 + 2, y1: T - 2, y2: T + ranked.length * ROW_H, 'class': 'axis' }));
+    }
+    ranked.forEach(function (si, row) {
+      var s = systems[si];
+      var y = T + row * ROW_H;
+      add(frame.root, chartLabel(s, LABEL_W - 6, y + ROW_H / 2 + 4, 24));
+      for (var k = 0; k < data.maxN; k++) drawCell(frame.root, s, si, k, LABEL_W + k * panelW + 2, y + 3, panelW - 8, ROW_H - 6);
+    });
+    return { frame: frame, legendY: T + ranked.length * ROW_H + 14, W: W };
+  }
+
+  function drawPrecisionChart(parent) {
+    var max = 0;
+    systems.forEach(function (s) { s.orders.forEach(function (o) { if (o[5] > 0) max = Math.max(max, o[0] / o[5]); }); });
+    max = Math.min(1, Math.ceil((max || 1) * 10) / 10);
+    var chart = gridChart(parent, 'chart-precision', 'Precision by n-gram order (bar: 0–' + rounded(max * 100, 0) + '%)', 0,
+      function (root, s, si, n, x, y, w, h) {
+        var o = s.orders[n];
+        var v = o && o[5] > 0 ? o[0] / o[5] : 0;
+        var room = 26;  // for the figure after the bar
+        var rect = svg('rect', { x: x, y: y, width: Math.max(0, (w - room) * v / max), height: h, fill: colourOf(si), rx: 2 });
+        add(rect, svg('title', {}, s.name + ', order ' + (n + 1) + ': ' + rounded(v * 100, 2) + '%'));
+        add(root, rect);
+        add(root, svg('text', { x: x + w, y: y + h - 2, 'text-anchor': 'end', 'class': 'cell-value' }, rounded(v * 100, 1)));
+      });
+    add(parent, chart.frame.box);
+  }
+
   function drawCreditChart(parent) {
-    var rows = systems.length * data.maxN;
-    var rowH = 18, L = 120, R = 70, T = 8;
-    var W = 520, H = T + rows * rowH + (systems.length - 1) * 8 + 40;
-    var frame = chartFrame('Credit by n-gram order', W, H);
-    frame.box.id = 'chart-credit';
     var parts = [['full', 1, 'var(--full)'], ['partial', 2, 'var(--partial)'], ['repaired', 3, 'var(--repaired)'], ['unmatched', 4, 'var(--none)']];
-    var y = T;
-    var plotW = W - L - R;
-    systems.forEach(function (s, si) {
-      for (var n = 0; n < data.maxN; n++) {
+    var chart = gridChart(parent, 'chart-credit', 'Credit by n-gram order (share of the candidate n-grams)', 1,
+      function (root, s, si, n, x, y, w, h) {
         var o = s.orders[n] || [0, 0, 0, 0, 0, 0];
         var total = o[1] + o[2] + o[3] + o[4];
-        var x = L;
-        var label = (n === 0 ? (s.name.length > 14 ? s.name.slice(0, 13) + '…' : s.name) + '  ' : '') + 'n=' + (n + 1);
-        add(frame.root, svg('text', { x: L - 6, y: y + rowH / 2 + 4, 'text-anchor': 'end' }, label));
         parts.forEach(function (p) {
-          var w = total > 0 ? plotW * o[p[1]] / total : 0;
-          if (w <= 0) return;
-          var rect = svg('rect', { x: x, y: y + 2, width: w, height: rowH - 4, fill: p[2] });
-          add(rect, svg('title', {}, s.name + ', order ' + (n + 1) + ', ' + p[0] + ': ' + grouped(o[p[1]])));
-          add(frame.root, rect);
-          x += w;
+          var pw = total > 0 ? w * o[p[1]] / total : 0;
+          if (pw <= 0) return;
+          var rect = svg('rect', { x: x, y: y, width: pw, height: h, fill: p[2] });
+          add(rect, svg('title', {}, s.name + ', order ' + (n + 1) + ', ' + p[0] + ': ' + grouped(o[p[1]]) + ' of ' + grouped(o[5]) + ' n-grams'));
+          add(root, rect);
+          x += pw;
         });
-        add(frame.root, svg('text', { x: W - R + 6, y: y + rowH / 2 + 4 }, grouped(o[5])));
-        y += rowH;
-      }
-      y += 8;
-    });
-    var lx = L;
+      });
+    var lx = LABEL_W;
     parts.forEach(function (p) {
-      add(frame.root, svg('rect', { x: lx, y: H - 18, width: 10, height: 10, fill: p[2] }), svg('text', { x: lx + 14, y: H - 9 }, p[0]));
+      add(chart.frame.root, svg('rect', { x: lx, y: chart.legendY - 9, width: 10, height: 10, fill: p[2] }),
+        svg('text', { x: lx + 14, y: chart.legendY }, p[0]));
       lx += 30 + p[0].length * 6.5;
     });
-    add(frame.root, svg('text', { x: W - R + 6, y: H - 9 }, 'n-grams'));
-    add(parent, frame.box);
+    add(parent, chart.frame.box);
   }
 
   function drawCharts() {
@@ -409,6 +515,7 @@
     card.id = 'charts';
     add(card, el('h2', null, 'Charts'));
     var grid = el('div', 'charts');
+    drawScoreChart(grid);
     drawPrecisionChart(grid);
     drawCreditChart(grid);
     add(card, grid);
@@ -421,14 +528,14 @@
     var body = el('tbody');
     systems.forEach(function (s) {
       s.orders.forEach(function (o, n) {
-        add(body, add(el('tr'), el('td', null, n === 0 ? s.name : ''), el('td', null, n + 1), el('td', 'num', grouped(o[1])),
+        add(body, add(el('tr'), n === 0 ? nameNode('td', null, s) : el('td'), el('td', null, n + 1), el('td', 'num', grouped(o[1])),
           el('td', 'num', grouped(o[2])), el('td', 'num', grouped(o[3])), el('td', 'num', grouped(o[4])),
           el('td', 'num', grouped(o[5])), el('td', 'num', fixed(o[0], 2)), el('td', 'num', o[5] > 0 ? pct(o[0] / o[5]) + '%' : '–')));
       });
     });
     add(table, add(el('thead'), head), body);
     var more = el('details');
-    add(more, el('summary', null, 'Figures by order'), table);
+    add(more, el('summary', null, 'Figures by order'), add(el('div', 'table-scroll'), table));
     add(card, more);
     add(app, card);
   }
@@ -436,7 +543,27 @@
   // ---- sentences ------------------------------------------------------------
 
   var view = { filter: '', mode: 'all', system: 1, sortKey: 'id', sortDesc: false, page: 0, rows: null, open: -1, order: 1 };
-  var sentenceBody, pagerInfo, prevButton, nextButton, detailBox, sentenceHead;
+  var sentenceBody, pagerInfo, prevButton, nextButton, detailBox, sentenceHead, redrawHead;
+
+  // Picks the system compared with the baseline, in the table and the opened sentence.
+  function chooseSystem(si, quiet) {
+    if (!(si >= 1 && si < systems.length)) return;
+    view.system = si;
+    var picker = document.getElementById('system-picker');
+    if (picker) picker.value = String(si);
+    if (view.sortKey.charAt(0) === 'd') view.sortKey = 'd' + si;
+    if (view.sortKey.charAt(0) === 'c' && view.sortKey !== 'c0') view.sortKey = 'c' + si;
+    view.rows = null;
+    redrawHead();
+    drawRows();
+    if (view.open >= 0) openSentence(view.open);
+    if (!quiet) writeHash();
+  }
+  function writeHash() {
+    var hash = view.open >= 0 ? '#s=' + (view.open + 1) + '&o=' + view.order : '#';
+    if (multi && view.system !== 1) hash += (hash === '#' ? '' : '&') + 'c=' + (view.system + 1);
+    if (location.hash !== hash && !(hash === '#' && location.hash === '')) history.replaceState(null, '', hash);
+  }
 
   function delta(s, i) {
     var a = systems[s].score[i], b = systems[0].score[i];
@@ -451,15 +578,30 @@
     return i;
   }
 
+  // Each text lower-cased once, when a filter first needs it.
+  var lowered = null;
+  function lowerText(id) {
+    if (typeof id !== 'number' || id < 0 || id >= texts.length) return '';
+    if (!lowered) lowered = new Array(texts.length);
+    var t = lowered[id];
+    if (t === undefined) t = lowered[id] = texts[id].toLowerCase();
+    return t;
+  }
+  // The systems shown beside the compared pair, in input order.
+  function otherSystems() {
+    var out = [];
+    for (var si = 1; si < systems.length; si++) if (si !== view.system) out.push(si);
+    return out;
+  }
+
   function computeRows() {
     var rows = [];
     var needle = view.filter.toLowerCase();
     for (var i = 0; i < sentenceCount; i++) {
       if (needle) {
         var hit = false;
-        for (var s = 0; s < systems.length && !hit; s++) hit = String(systems[s].cand[i] || '').toLowerCase().indexOf(needle) >= 0;
-        var refs = data.refs[i] || [];
-        for (var r = 0; r < refs.length && !hit; r++) hit = refs[r].toLowerCase().indexOf(needle) >= 0;
+        for (var s = 0; s < systems.length && !hit; s++) hit = lowerText(systems[s].cand[i]).indexOf(needle) >= 0;
+        for (var r = 0; r < data.refs.length && !hit; r++) hit = lowerText(data.refs[r][i]).indexOf(needle) >= 0;
         if (!hit) continue;
       }
       rows.push(i);
@@ -478,6 +620,11 @@
     view.rows = rows;
   }
 
+  function scoreCell(s, i, className) {
+    var td = el('td', 'num' + (className ? ' ' + className : ''), pct(s.score[i]));
+    return td;
+  }
+
   function drawRows() {
     if (!view.rows) computeRows();
     var rows = view.rows;
@@ -485,21 +632,27 @@
     view.page = Math.min(view.page, pages - 1);
     sentenceBody.textContent = '';
     var start = view.page * PAGE_SIZE;
+    var chosen = multi ? systems[view.system] : null;
+    var others = otherSystems();
     for (var r = start; r < Math.min(rows.length, start + PAGE_SIZE); r++) {
       var i = rows[r];
       var tr = el('tr', i === view.open ? 'open' : null);
       tr.setAttribute('data-sentence', String(i + 1));
       add(tr, el('td', 'num', i + 1));
-      systems.forEach(function (s, si) {
-        add(tr, el('td', 'num', pct(s.score[i])));
-        if (si > 0) {
-          var d = delta(si, i);
-          add(tr, el('td', 'num ' + (d > 0 ? 'win' : d < 0 ? 'loss' : 'muted'), signedPct(d)));
-        }
-      });
-      systems.forEach(function (s) { add(tr, el('td', 'num', isNum(s.clen[i]) ? s.clen[i] : '–')); });
+      add(tr, scoreCell(systems[0], i));
+      if (chosen) {
+        add(tr, scoreCell(chosen, i));
+        var d = delta(view.system, i);
+        add(tr, el('td', 'num ' + (d > 0 ? 'win' : d < 0 ? 'loss' : 'muted'), signedPct(d)));
+      }
+      var lengths = isNum(systems[0].clen[i]) ? String(systems[0].clen[i]) : '–';
+      if (chosen) lengths += ' / ' + (isNum(chosen.clen[i]) ? chosen.clen[i] : '–');
+      add(tr, el('td', 'num', lengths));
       add(tr, el('td', 'num', isNum(systems[0].rlen[i]) ? systems[0].rlen[i] : '–'));
-      add(tr, el('td', 'text', systems[0].cand[i] || ''));
+      others.forEach(function (si) { add(tr, scoreCell(systems[si], i, 'other')); });
+      var text = el('td', 'text', candidateOf(systems[0], i));
+      text.title = text.textContent;
+      add(tr, text);
       tr.addEventListener('click', openFromRow.bind(null, i));
       add(sentenceBody, tr);
     }
@@ -516,9 +669,8 @@
   }
 
   function openFromRow(i) {
-    var hash = '#s=' + (i + 1) + '&o=' + view.order;
-    if (location.hash !== hash) history.replaceState(null, '', hash);
     openSentence(i);
+    writeHash();
   }
 
   function drawSentences() {
@@ -543,19 +695,28 @@
       });
       mode.addEventListener('change', function () { view.mode = mode.value; view.page = 0; view.rows = null; drawRows(); });
       add(bar, mode);
-      if (systems.length > 2) {
-        var which = el('select');
-        systems.forEach(function (s, si) { if (si > 0) { var o = el('option', null, s.name + ' vs baseline'); o.value = String(si); add(which, o); } });
-        which.addEventListener('change', function () { view.system = +which.value; view.rows = null; drawRows(); });
-        add(bar, which);
-      }
+      // The system compared with the baseline; the others' scores stay in narrow columns.
+      var which = el('select');
+      which.id = 'system-picker';
+      systems.forEach(function (s, si) {
+        if (si === 0) return;
+        var o = el('option', null, s.name + ' vs ' + systems[0].name);
+        o.value = String(si);
+        if (s.file) o.title = s.file;
+        add(which, o);
+      });
+      which.value = String(view.system);
+      which.disabled = systems.length < 3;
+      which.addEventListener('change', function () { chooseSystem(+which.value); });
+      add(bar, add(el('label', 'muted small', 'Compare '), which));
     }
     add(card, bar);
     var table = el('table');
+    table.id = 'sentence-table';
     var head = el('tr');
     sentenceHead = head;
-    function sortable(title, key) {
-      var th = el('th', 'sortable num', title);
+    function sortable(title, key, className, s) {
+      var th = s ? nameNode('th', 'sortable num' + (className ? ' ' + className : ''), s) : el('th', 'sortable num' + (className ? ' ' + className : ''), title);
       th.setAttribute('data-key', key);
       th.addEventListener('click', function () {
         view.sortDesc = view.sortKey === key ? !view.sortDesc : key !== 'id';
@@ -569,17 +730,31 @@
       });
       add(head, th);
     }
-    sortable('#', 'id');
-    systems.forEach(function (s, si) {
-      sortable(s.name, 's' + si);
-      if (si > 0) sortable('Δ', 'd' + si);
-    });
-    systems.forEach(function (s, si) { sortable(multi ? 'len ' + (si + 1) : 'len', 'c' + si); });
-    sortable('ref len', 'r');
-    add(head, el('th', null, systems.length ? 'Candidate (' + systems[0].name + ')' : 'Candidate'));
+    function drawHead() {
+      head.textContent = '';
+      sortable('#', 'id');
+      sortable(null, 's0', 'wrap', systems[0]);
+      if (multi) {
+        sortable(null, 's' + view.system, 'wrap', systems[view.system]);
+        sortable('Δ', 'd' + view.system);
+      }
+      // One column of lengths: the baseline's, then the compared system's (sorted by the baseline's).
+      sortable(multi ? 'len' : 'len', 'c0');
+      if (multi) head.lastChild.title = 'tokens of ' + systems[0].name + ' / ' + systems[view.system].name;
+      sortable('ref len', 'r');
+      otherSystems().forEach(function (si) { sortable(null, 's' + si, 'other', systems[si]); });
+      var last = el('th', null, 'Candidate (');
+      add(last, nameNode('span', null, systems[0]), ')');
+      add(head, last);
+      Array.prototype.forEach.call(head.children, function (t) {
+        if (t.getAttribute('data-key') === view.sortKey) t.classList.add(view.sortDesc ? 'sorted-desc' : 'sorted-asc');
+      });
+    }
+    redrawHead = drawHead;
+    drawHead();
     sentenceBody = el('tbody');
     add(table, add(el('thead'), head), sentenceBody);
-    add(card, table);
+    add(card, add(el('div', 'table-scroll sentence-scroll'), table));
     var pager = el('div', 'pager');
     prevButton = el('button', null, '‹ Previous');
     nextButton = el('button', null, 'Next ›');
@@ -588,8 +763,10 @@
     nextButton.addEventListener('click', function () { view.page++; drawRows(); });
     add(pager, prevButton, nextButton, pagerInfo);
     add(card, pager);
-    var note = el('p', 'muted small', 'Sentence ' + scoreName(data.sentenceScore) + ' ×100' + (multi ? '; Δ against the baseline' : '') +
-      '; lengths in tokens as scored (ref len: the closest reference). Click a row to see how every n-gram was credited.');
+    var note = el('p', 'muted small', 'Sentence ' + scoreName(data.sentenceScore) + ' ×100' + (multi ? '; Δ: the compared system against the baseline' : '') +
+      (systems.length > 2 ? '; the other systems\u2019 scores in the narrow columns' : '') +
+      '; lengths in tokens as scored (' + (multi ? 'len: the baseline\u2019s / the compared system\u2019s; ' : '') +
+      'ref len: the closest reference). Click a row to see how every n-gram was credited.');
     add(card, note);
     add(app, card);
     detailBox = el('section', 'card detail');
@@ -673,27 +850,28 @@
     for (var n = 1; n <= data.maxN; n++) {
       var b = el('button', n === view.order ? 'active' : null, n);
       b.addEventListener('click', (function (order) { return function () {
-        view.order = order; history.replaceState(null, '', '#s=' + (i + 1) + '&o=' + order); openSentence(i);
+        view.order = order; openSentence(i); writeHash();
       }; })(n));
       add(orders, b);
     }
     var close = el('button', null, 'Close');
-    close.addEventListener('click', function () { document.body.classList.remove('focus'); box.hidden = true; view.open = -1; history.replaceState(null, '', '#'); drawRows(); });
+    close.addEventListener('click', function () { document.body.classList.remove('focus'); box.hidden = true; view.open = -1; writeHash(); drawRows(); });
     add(head, add(el('span'), orders, ' ', close));
     add(box, head);
 
-    var refs = data.refs[i] || [];
+    var refs = referencesOf(i);
     var refTokens = refs.map(scored);
     var order = view.order;
-    systems.forEach(function (s, si) {
+    var shown = multi ? [0, view.system] : [0];
+    shown.forEach(function (si) {
+      var s = systems[si];
       var block = el('div', 'system-block');
       block.setAttribute('data-system', String(si));
-      var title = el('h3', null, s.name + ' · ' + scoreName(data.sentenceScore) + ' ' + pct(s.score[i]) +
+      var title = add(el('h3'), nameNode('span', 'system-name', s), (si === 0 && multi ? ' (baseline)' : '') + ' · ' + scoreName(data.sentenceScore) + ' ' + pct(s.score[i]) +
         (si > 0 ? ' (Δ ' + signedPct(delta(si, i)) + ')' : '') + ' · ' + (isNum(s.clen[i]) ? s.clen[i] : '–') + ' tokens');
       add(block, title);
-      var cand = scored(s.cand[i] || '');
-      var credits = s.credits && s.credits[i] ? s.credits[i][order - 1] : null;
-      var items = credits !== null && credits !== undefined ? decodeOrder(credits, cand.tokens, order) : null;
+      var cand = scored(candidateOf(s, i));
+      var items = orderItems(s, i, order, cand, refTokens);
       // Candidate tokens: in order 1 each token shows its own credit.
       var tokenClasses = [];
       if (items && order === 1) items.forEach(function (it) { it.positions.forEach(function (p) { tokenClasses[p] = 'k-' + it.kind; }); });
@@ -800,6 +978,25 @@
       }
       add(box, block);
     });
+    // The other systems on this sentence, compact; a click compares one with the baseline.
+    var others = otherSystems();
+    if (others.length) {
+      var compact = el('div', 'system-block others');
+      compact.id = 'other-systems';
+      add(compact, el('h3', 'small muted', 'The other systems on this sentence (click one to compare it with the baseline)'));
+      var list = el('div', 'other-list');
+      others.forEach(function (si) {
+        var s = systems[si];
+        var chip = el('button', 'other-system');
+        chip.setAttribute('data-system', String(si));
+        add(chip, nameNode('span', 'system-name', s), ' ', el('span', 'num', pct(s.score[i])), ' ',
+          el('span', 'small ' + (delta(si, i) > 0 ? 'win' : delta(si, i) < 0 ? 'loss' : 'muted'), signedPct(delta(si, i))));
+        chip.addEventListener('click', function () { chooseSystem(si); });
+        add(list, chip);
+      });
+      add(compact, list);
+      add(box, compact);
+    }
     // Hovering an n-gram marks its tokens in the candidate.
     box.querySelectorAll('.ng[data-start]').forEach(function (chip) {
       var block = chip.closest('.system-block');
@@ -858,7 +1055,9 @@
   function fromHash() {
     var m = /[#&]s=(\d+)/.exec(location.hash);
     var o = /[#&]o=(\d+)/.exec(location.hash);
+    var c = /[#&]c=(\d+)/.exec(location.hash);
     if (o) view.order = Math.max(1, Math.min(data.maxN, +o[1]));
+    if (c && multi && +c[1] >= 2 && +c[1] <= systems.length && +c[1] - 1 !== view.system) chooseSystem(+c[1] - 1, true);
     if (m) {
       var i = +m[1] - 1;
       // Page to the sentence so its row is on screen.
@@ -875,5 +1074,9 @@
   fromHash();
   // How long parsing the data and drawing the first view took, for the benchmark.
   document.body.setAttribute('data-ready-ms', String(Math.round(performance.now())));
+  // How many boxes are wider than their room (the page, the tables' scroll boxes): 0 when nothing is cut off.
+  var cut = document.documentElement.scrollWidth > window.innerWidth ? 1 : 0;
+  document.querySelectorAll('.table-scroll').forEach(function (box) { if (box.offsetParent && box.scrollWidth > box.clientWidth + 1) cut++; });
+  document.body.setAttribute('data-cut', String(cut));
   document.body.setAttribute('data-ready', 'true');
 })();

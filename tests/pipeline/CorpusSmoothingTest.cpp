@@ -64,6 +64,10 @@ TEST(CorpusSmoothing, NoneAndTheRootSchemeLeaveTheScoreUnsmoothed) {
     EXPECT_EQ(e.systems.front().figures.at("score").confidence->high, 0);
     EXPECT_EQ(e.signature.find("csmooth"), std::string::npos) << e.signature;
     EXPECT_FALSE(HasSetting(e, "corpus smoothing"));
+    // The report heads the score as every output does, and names the system by its file.
+    EXPECT_EQ(e.report->scoreLabel, root ? "Kestar" : "BLEU");
+    EXPECT_EQ(e.report->systems.front().name, "c");
+    EXPECT_EQ(e.report->systems.front().file, z.request.systems.front());
   }
   EXPECT_FALSE(CorpusSmoothingApplies([] {
     ScorerParams p;

@@ -116,6 +116,51 @@ TEST(ReportCollectorTest, ConvertsFromTheRunsCharacterSet) {
             "ey)");
 }
 
+// Given the texts, the collector keeps no credit of an order the tokens
+// explain, keeps every credit of an order they do not, and keeps the METEOR
+// markups as chunk states.
+TEST(ReportCollectorTest, KeepsOnlyTheCreditsTheTextsDoNotExplain) {
+  const std::vector<std::string_view> candidates = {"a b a c .", "x y", "a \xFF"};
+  const std::vector<std::string_view> reference = {"a b c a .", "x z", "a \xFF"};
+  ReportCollector collector(test::FixtureParams());
+  collector.UseTexts(candidates, {reference});
+  test::EventFeed feed{collector};
+  feed.Sentence(1, "(a b) a  c", "(a b)  c a");
+  feed.Credit(1, CreditKind::kFull, 2, "a", "a");  // as the scorer names a full match's reference
+  feed.Credit(1, CreditKind::kFull, 1, "b");
+  feed.Credit(1, CreditKind::kFull, 1, "c");
+  feed.Credit(2, CreditKind::kFull, 1, "a b");
+  feed.Credit(2, CreditKind::kNoMatch, 0, "b a");
+  feed.Credit(2, CreditKind::kPartial, 0.5, "a c", "c a", "/-/-/");  // not what the tokens give
+  collector.SentenceEnd(1);
+  feed.Sentence(2);
+  feed.Credit(1, CreditKind::kFull, 1, "x");
+  feed.Credit(1, CreditKind::kFull, 1, "y");  // "y" is in no reference: kept
+  feed.Credit(2, CreditKind::kNoMatch, 0, "x y");
+  collector.SentenceEnd(2);
+  feed.Sentence(3);
+  feed.Credit(1, CreditKind::kFull, 1, "a");  // invalid UTF-8 in the texts: nothing is left to the page
+  collector.SentenceEnd(3);
+  const SystemCredits taken = collector.Take();
+  ASSERT_EQ(taken.sentences.size(), 3u);
+  const CollectedSentence& first = taken.sentences[0];
+  EXPECT_EQ(first.derived, 1);
+  ASSERT_EQ(first.credits.size(), 3u);
+  EXPECT_EQ(first.credits[2].kind, CreditKind::kPartial);
+  EXPECT_TRUE(first.markupStates);
+  EXPECT_EQ(first.candidateMarkup, "beuu");
+  EXPECT_EQ(first.referenceMarkup, "=(a b)  c a");  // four reference tokens, not the markup's
+  const CollectedSentence& second = taken.sentences[1];
+  EXPECT_EQ(second.derived, 2);
+  ASSERT_EQ(second.credits.size(), 2u);
+  EXPECT_EQ(taken.strings[static_cast<size_t>(second.credits[1].candidate)], "y");
+  EXPECT_EQ(taken.sentences[2].derived, 0);
+  EXPECT_FALSE(taken.sentences[2].markupStates);
+  EXPECT_EQ(taken.sentences[2].credits.size(), 1u);
+  // Only the kept credits' texts are interned: none of the first sentence's unigrams.
+  for (const char* unigram : {"b", "c"}) EXPECT_EQ(std::count(taken.strings.begin(), taken.strings.end(), unigram), 0);
+}
+
 // On a parallel run the collector's parts collect on the workers; what the
 // collector holds after the run is the serial run's, string ids included.
 TEST(ReportCollectorTest, AParallelRunCollectsWhatASerialRunDoes) {
@@ -135,24 +180,67 @@ TEST(ReportCollectorTest, AParallelRunCollectsWhatASerialRunDoes) {
   ScorerParams params = test::FixtureParams();
   params.replaceWithReferences = true;
   params.distanceThreshold = 1;
-  const auto collect = [&](int jobs) {
+  std::vector<std::string_view> candidates(corpus.candidate.begin(), corpus.candidate.end());
+  std::vector<std::vector<std::string_view>> references;
+  for (const auto& reference : corpus.references) references.emplace_back(reference.begin(), reference.end());
+  const auto collect = [&](int jobs, bool texts) {
     TBLEUMod2 scorer(params);
     scorer.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 12; };
     scorer.OnHypernymLevel = [](std::string_view, std::string_view) { return -1; };
     scorer.jobs = jobs;
     scorer.blockSize = 16;
     ReportCollector collector(params);
+    if (texts) collector.UseTexts(candidates, {references[0], references[1]});
     scorer.AddObserver(&collector);
     const RunResult result = scorer.Evaluate(corpus);
     EXPECT_TRUE(result.HasScore()) << result.error;
     return collector.Take();
   };
-  const SystemCredits serial = collect(1);
-  ASSERT_EQ(serial.sentences.size(), 200u);
-  for (const int jobs : {2, 3, 8}) {
-    const SystemCredits parallel = collect(jobs);
-    EXPECT_EQ(parallel.strings, serial.strings) << jobs << " jobs";
-    EXPECT_TRUE(parallel.sentences == serial.sentences) << jobs << " jobs";
+  for (const bool texts : {false, true}) {
+    const SystemCredits serial = collect(1, texts);
+    ASSERT_EQ(serial.sentences.size(), 200u);
+    for (const int jobs : {2, 3, 8}) {
+      const SystemCredits parallel = collect(jobs, texts);
+      EXPECT_EQ(parallel.strings, serial.strings) << jobs << " jobs";
+      EXPECT_TRUE(parallel.sentences == serial.sentences) << jobs << " jobs";
+    }
+  }
+}
+
+// In the surface scheme every order of every sentence is what the tokens
+// give: the scorer and the derivation agree, clipping included.
+TEST(ReportCollectorTest, TheSurfaceSchemeLeavesEveryOrderToThePage) {
+  std::mt19937 random(20261225u);
+  const char* const words[] = {"ev", "ev", "okul", "git", "a", ",", "."};
+  const auto line = [&] {
+    std::string text;
+    for (unsigned k = 0, n = 1 + random() % 12; k < n; ++k) text += std::string(k ? " " : "") + words[random() % 7];
+    return text;
+  };
+  TextCorpus corpus;
+  corpus.references.resize(2);
+  for (int i = 0; i < 300; ++i) {
+    corpus.candidate.push_back(line());
+    for (auto& reference : corpus.references) reference.push_back(line());
+  }
+  for (const bool punctuation : {false, true}) {
+    ScorerParams params;
+    params.usePunctuation = punctuation;
+    TBLEUMod2 scorer(params);
+    std::vector<std::string_view> candidates(corpus.candidate.begin(), corpus.candidate.end());
+    std::vector<std::string_view> first(corpus.references[0].begin(), corpus.references[0].end());
+    std::vector<std::string_view> second(corpus.references[1].begin(), corpus.references[1].end());
+    ReportCollector collector(params);
+    collector.UseTexts(candidates, {first, second});
+    scorer.AddObserver(&collector);
+    ASSERT_TRUE(scorer.Evaluate(corpus).HasScore());
+    const SystemCredits taken = collector.Take();
+    ASSERT_EQ(taken.sentences.size(), 300u);
+    for (size_t i = 0; i < taken.sentences.size(); ++i) {
+      EXPECT_EQ(taken.sentences[i].derived, (1 << params.maxN) - 1) << i << ": " << corpus.candidate[i];
+      EXPECT_TRUE(taken.sentences[i].credits.empty()) << i;
+    }
+    EXPECT_TRUE(taken.strings.empty());
   }
 }
 

@@ -45,6 +45,7 @@ inline ReportSystem FixtureSystem(const std::string& name, double score, std::ve
                                   std::vector<double> sentenceScores) {
   ReportSystem system;
   system.name = name;
+  system.file = "/data/" + name + ".txt";
   ReportScore kestar{"score", score, ScoreConfidence{score, 0.02, score - 0.02, score + 0.02}, std::nullopt,
                      std::nullopt};
   system.scores.push_back(kestar);

@@ -7,6 +7,7 @@
 #include "Chromium.h"
 #include "ReportFromRun.h"
 #include "TestUtil.h"
+#include "engine/BLEUMod2.h"
 #include "report/ReportFixture.h"
 #include "report/ReportWriter.h"
 
@@ -33,10 +34,10 @@ class ReportPageTest : public ::testing::Test {
 
   // Writes the report, opens it with `fragment` and returns the DOM; fails
   // on a script error in the console or on the page.
-  std::string Render(const ReportData& data, const std::string& fragment = "") {
+  std::string Render(const ReportData& data, const std::string& fragment = "", const std::string& size = "1280,1000") {
     const std::string path = dir_.File("report.html");
     WriteReport(data, path);
-    const chromium::Result result = chromium::Run(browser_, "--dump-dom", chromium::FileUrl(path, fragment));
+    const chromium::Result result = chromium::Run(browser_, "--dump-dom", chromium::FileUrl(path, fragment), size);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.err.find("Uncaught"), std::string::npos) << result.err;
     EXPECT_EQ(result.out.find("id=\"script-error\""), std::string::npos) << Body(result.out);
@@ -164,6 +165,122 @@ TEST_F(ReportPageTest, HostileSentencesStayText) {
   EXPECT_NE(body.find("&lt;img src=x onerror="), std::string::npos);
   EXPECT_NE(body.find("&lt;svg onload=alert(1)&gt;"), std::string::npos);
   EXPECT_NE(body.find("\xEF\xBF\xBD"), std::string::npos);  // U+FFFD for the invalid bytes
+}
+
+// The part of `text` from `open` to the first `close` after it.
+std::string Between(const std::string& text, const std::string& open, const std::string& close) {
+  const size_t begin = text.find(open);
+  if (begin == std::string::npos) return {};
+  const size_t end = text.find(close, begin);
+  return text.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
+// Ten systems: each name is in the systems table, every chart's labels, the
+// sentence table's header and the picker, each file in a tooltip, and at
+// 1,400 pixels nothing is wider than its room.
+TEST_F(ReportPageTest, TenSystemsShowEveryNameInEveryLegendAndHeader) {
+  ReportData data = test::FixtureReport();
+  const std::vector<std::string> names = {"Facebook-AI",  "CUNI-DocTransformer", "Online-W",  "Online-B", "UEdin",
+                                          "eTranslation", "Lingua-Custodia",     "HuaweiTSC", "MiSS",     "Manifold"};
+  while (data.systems.size() < names.size()) data.systems.push_back(data.systems[1]);
+  for (size_t k = 0; k < names.size(); ++k) {
+    ReportSystem& system = data.systems[k];
+    system.name = names[k];
+    system.file = "/wmt21/newstest2021.en-cs.hyp." + names[k] + ".cs";
+    system.scores[0].value = 0.2 + 0.01 * static_cast<double>((k * 7) % 10);
+    for (double& score : system.sentenceScores) score = std::min(1.0, score + 0.03 * static_cast<double>(k));
+  }
+  const std::string dom = Render(data, "#s=2&o=1", "1400,1000");
+  const std::string body = Body(dom);
+  EXPECT_NE(body.find("data-cut=\"0\""), std::string::npos) << Between(body, "<body", ">");
+  const std::string systemsTable = Between(body, "id=\"systems-table\"", "</table>");
+  const std::string sentenceHead = Between(body, "id=\"sentence-table\"", "</thead>");
+  const std::string picker = Between(body, "id=\"system-picker\"", "</select>");
+  ASSERT_FALSE(systemsTable.empty());
+  ASSERT_FALSE(sentenceHead.empty());
+  EXPECT_EQ(test::CountOf(picker, "<option"), names.size() - 1);
+  for (size_t k = 0; k < names.size(); ++k) {
+    const std::string& name = names[k];
+    EXPECT_NE(systemsTable.find(">" + name + "<"), std::string::npos) << name;
+    EXPECT_NE(systemsTable.find("title=\"" + data.systems[k].file + "\""), std::string::npos) << name;
+    EXPECT_NE(sentenceHead.find(">" + name + "<"), std::string::npos) << name;
+    for (const char* chart : {"chart-scores", "chart-precision", "chart-credit"}) {
+      EXPECT_NE(Between(body, std::string("id=\"") + chart + "\"", "</svg>").find(">" + name + "<"), std::string::npos)
+          << chart << ": " << name;
+    }
+    if (k > 0) {
+      EXPECT_NE(picker.find(">" + name + " vs Facebook-AI<"), std::string::npos) << name;
+    }
+  }
+  // The opened sentence compares the baseline with the picked system; the others are one line each.
+  EXPECT_EQ(test::CountOf(Between(body, "id=\"detail\"", "id=\"other-systems\""), "class=\"system-block\""), 2u);
+  EXPECT_EQ(test::CountOf(body, "class=\"other-system\""), names.size() - 2);
+  // Picking another system in the address compares that one.
+  const std::string picked = Body(Render(data, "#s=2&o=1&c=4", "1400,1000"));
+  EXPECT_NE(Between(picked, "id=\"detail\"", "id=\"other-systems\"").find(">Online-B<"), std::string::npos);
+  EXPECT_NE(Between(picked, "id=\"sentence-table\"", "</thead>").find("data-key=\"d3\""), std::string::npos);
+}
+
+// A surface-scheme run is headed BLEU; intervals, p-values and the note on
+// the asterisk show only when they were computed.
+TEST_F(ReportPageTest, HeadingsAndFiguresOnlyAsComputed) {
+  ReportData data = test::FixtureReport();
+  data.scoreLabel = "BLEU";
+  for (ReportSystem& system : data.systems) {
+    for (ReportScore& score : system.scores)
+      score.confidence.reset(), score.paired.reset(), score.randomisation.reset();
+  }
+  const std::string plain = Body(Render(data));
+  EXPECT_NE(plain.find(">Δ BLEU<"), std::string::npos);
+  EXPECT_NE(plain.find("Sentence BLEU ×100"), std::string::npos);
+  EXPECT_EQ(plain.find("Δ Kestar"), std::string::npos);
+  for (const char* absent : {"95% interval", "p (paired", "p (randomisation", "* marks", "class=\"whisker\""}) {
+    EXPECT_EQ(plain.find(absent), std::string::npos) << absent;
+  }
+  const std::string tested = Body(Render(test::FixtureReport()));
+  for (const char* present :
+       {"95% interval", "p (paired bootstrap) Kestar", "* marks a p-value below 0.05", "class=\"whisker\""}) {
+    EXPECT_NE(tested.find(present), std::string::npos) << present;
+  }
+}
+
+// An order the data leaves to the page (0) shows as the recorded credits
+// would: the same opened sentence from a collector that kept every credit.
+TEST_F(ReportPageTest, CreditsWorkedOutInThePageAreTheRecordedOnes) {
+  TextCorpus corpus;
+  corpus.candidate = {"a b a b a , c", "x y x"};
+  corpus.references = {{"a b , c", "x x y"}, {"b a b a b", "y"}};
+  std::vector<std::string_view> candidates(corpus.candidate.begin(), corpus.candidate.end());
+  std::vector<std::string_view> first(corpus.references[0].begin(), corpus.references[0].end());
+  std::vector<std::string_view> second(corpus.references[1].begin(), corpus.references[1].end());
+  ScorerParams params;
+  params.usePunctuation = true;
+  const auto collect = [&](bool texts) {
+    TBLEUMod2 scorer(params);
+    ReportCollector collector(params);
+    if (texts) collector.UseTexts(candidates, {first, second});
+    scorer.AddObserver(&collector);
+    EXPECT_TRUE(scorer.Evaluate(corpus).HasScore());
+    return collector.Take();
+  };
+  ReportData data = test::FixtureReport();
+  data.usePunctuation = true;
+  data.maxN = 4;
+  data.references = {{corpus.references[0][0], corpus.references[1][0]},
+                     {corpus.references[0][1], corpus.references[1][1]}};
+  data.systems.resize(1);
+  data.systems[0].candidates = corpus.candidate;
+  data.systems[0].sentenceScores = {0.5, 0.4};
+  ReportData recorded = data;
+  data.systems[0].credits = collect(true);
+  recorded.systems[0].credits = collect(false);
+  ASSERT_EQ(data.systems[0].credits.sentences[0].derived, 15);
+  ASSERT_FALSE(recorded.systems[0].credits.sentences[0].credits.empty());
+  for (const char* fragment : {"#s=1&o=1", "#s=1&o=2", "#s=2&o=1"}) {
+    const std::string derived = Between(Body(Render(data, fragment)), "id=\"detail\"", "</section>");
+    EXPECT_NE(derived.find("class=\"ng k-"), std::string::npos) << fragment;
+    EXPECT_EQ(derived, Between(Body(Render(recorded, fragment)), "id=\"detail\"", "</section>")) << fragment;
+  }
 }
 
 TEST_F(ReportPageTest, ExampleRunThroughTheScorer) {

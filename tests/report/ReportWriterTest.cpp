@@ -40,6 +40,70 @@ TEST(ReportJsonTest, CodesOneLetterPerNgramAndDetailsOnlyWhereNeeded) {
   EXPECT_NE(json.find("[0.012,-0.03,0.01],0.02]"), std::string::npos);
 }
 
+// Every text once: references and candidates by id, and a line two systems
+// share (here a reference given as a system) once.
+TEST(ReportJsonTest, TextsOnceAndColumnsOfNumbers) {
+  ReportData data = test::FixtureReport();
+  data.systems[1].candidates[2] = data.references[2][0];
+  data.scoreLabel = "BLEU";
+  const nlohmann::json json = nlohmann::json::parse(ReportJson(data));
+  EXPECT_EQ(json["format"], 2);
+  EXPECT_EQ(json["scoreLabel"], "BLEU");
+  const auto& texts = json["texts"];
+  std::vector<std::string> all;
+  for (const auto& sentence : data.references) all.insert(all.end(), sentence.begin(), sentence.end());
+  for (const auto& system : data.systems) all.insert(all.end(), system.candidates.begin(), system.candidates.end());
+  for (const std::string& text : all) EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 1) << text;
+  ASSERT_EQ(json["refs"].size(), 2u);
+  for (size_t j = 0; j < 2; ++j) {
+    ASSERT_EQ(json["refs"][j].size(), data.references.size());
+    for (size_t i = 0; i < data.references.size(); ++i)
+      EXPECT_EQ(texts[json["refs"][j][i].get<size_t>()], data.references[i][j]);
+  }
+  for (size_t s = 0; s < data.systems.size(); ++s) {
+    const auto& system = json["systems"][s];
+    EXPECT_EQ(system["name"], data.systems[s].name);
+    EXPECT_EQ(system["file"], data.systems[s].file);
+    for (size_t i = 0; i < data.systems[s].candidates.size(); ++i) {
+      EXPECT_EQ(texts[system["cand"][i].get<size_t>()], data.systems[s].candidates[i]);
+    }
+    EXPECT_EQ(system["score"].size(), 3u);
+    EXPECT_EQ(system["clen"].size(), 3u);
+  }
+  EXPECT_EQ(json["systems"][1]["cand"][2], json["refs"][0][2]);
+}
+
+// What the collector left to the page is 0: a sentence whose every order the
+// tokens explain, or one order of a sentence.
+TEST(ReportJsonTest, OrdersTheTokensExplainAreZero) {
+  ReportData data = test::FixtureReport();
+  std::vector<std::string_view> candidates(data.systems[1].candidates.begin(), data.systems[1].candidates.end());
+  std::vector<std::string_view> first;
+  for (const auto& sentence : data.references) first.push_back(sentence[0]);
+  ReportCollector collector(test::FixtureParams());
+  collector.UseTexts(candidates, {first});
+  test::EventFeed feed{collector};
+  feed.Sentence(1);  // "ev kal+DH+k" against "ev+lAr+dA kal+DH+k ve ...": one full match, one none
+  feed.Credit(1, CreditKind::kNoMatch, 0, "ev");
+  feed.Credit(1, CreditKind::kFull, 1, "kal+DH+k", "kal+DH+k");
+  feed.Credit(2, CreditKind::kNoMatch, 0, "ev kal+DH+k");
+  collector.SentenceEnd(1);
+  feed.Sentence(2, "(kocaman ev)", "(kocaman ev)  masa+yA");
+  feed.Credit(1, CreditKind::kFull, 1, "kocaman");
+  feed.Credit(1, CreditKind::kFull, 1, "ev");
+  feed.Credit(2, CreditKind::kRepaired, 1, "kocaman ev", "kocaman ev", {}, 0);
+  collector.SentenceEnd(2);
+  data.systems[1].credits = collector.Take();
+  const nlohmann::json json = nlohmann::json::parse(ReportJson(data));
+  const auto& credits = json["systems"][1]["credits"];
+  ASSERT_EQ(credits.size(), 2u);
+  EXPECT_EQ(credits[0], 0);
+  EXPECT_EQ(credits[1][0], 0);
+  EXPECT_EQ(credits[1][1][0], "R");
+  EXPECT_EQ(json["systems"][1]["mc"][1], "be");
+  EXPECT_EQ(json["systems"][1]["mr"][1], "beu");
+}
+
 TEST(ReportJsonTest, KeepsWhatTheTokensCannotExplain) {
   ReportData data = test::FixtureReport();
   ReportCollector collector(test::FixtureParams());
