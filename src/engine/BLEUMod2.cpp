@@ -1,6 +1,7 @@
 #include "engine/BLEUMod2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@ TBLEUMod2::TBLEUMod2(const ScorerParams& params)
   codeSet = UserCodeSet();
   rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
   distanceCalculator_.substitutionCost = 1;
+  pairsOutsideRoots_ = PairsStayOutsideRoots(params_.feasiblePairs);
 }
 
 TBLEUMod2::~TBLEUMod2() = default;
@@ -23,6 +25,7 @@ TBLEUMod2::~TBLEUMod2() = default;
 void TBLEUMod2::SetParams(const ScorerParams& params) {
   TBLEU::SetParams(params);
   pairIndex_.reset();
+  pairsOutsideRoots_ = PairsStayOutsideRoots(params_.feasiblePairs);
 }
 
 namespace {
@@ -76,6 +79,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainAlignmentPairs = plainAlignmentPairs;
   worker->plainNgramScan = plainNgramScan;
   worker->plainPairScan = plainPairScan;
+  worker->maxReachPairs = maxReachPairs;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
   worker->parts_.resize(worker->partMakers_.size());
@@ -153,6 +157,10 @@ void TBLEUMod2::ScoreSentence() {
   TokenizeAndCount(candidateLine_, s.candidateTokens, !p.usePunctuation, punctuationCount, wordCount);
   s.Intern(s.candidateTokens, s.candidateTokenIds);
   s.firstAligned = false;
+  // Long sentences of the fine scheme share suffix credits (decided once, so
+  // that every credit and rules text of the sentence is kept in one place).
+  s.shareSuffixes = p.matchType == kFineGrainedMatch && pairsOutsideRoots_ && p.feasiblePairs.size() <= maxReachPairs &&
+                    (refs_.count[1] > plainNgramScan || s.candidateTokens.size() > plainAlignmentPairs);
   if (observed || p.calcMeteor) {
     s.firstAlignment = AlignWithReference(0, observed);
     s.firstAligned = true;
@@ -294,6 +302,8 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
       found = credit;
     } else if (indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms) {
       // No reference n-gram has these roots.
+    } else if (indexed && s.shareSuffixes) {
+      ChooseByMatchingWords(n, words, chosen, found);
     } else
       forEachReference(!params_.useSynonyms, [&](int x) {
         const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
@@ -511,6 +521,20 @@ void TBLEUMod2::FindReferenceNgramWords() {
 
 double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
   Sentence& s = *sentence_;
+  if (SharesSuffixCredit(candidateWord, referenceWord)) {
+    // WordScore from the shared suffix credit: the root's credit times it, 0 unless both are.
+    const double suffixCredit = SharedSuffixCredit(candidateWord, referenceWord).credit;
+    if (!(suffixCredit > 0)) return 0;
+    const auto c = static_cast<uint32_t>(s.words[static_cast<size_t>(candidateWord)].rootId);
+    const auto r = static_cast<uint32_t>(s.words[static_cast<size_t>(referenceWord)].rootId);
+    const double* known = s.rootCredits.Find(c, r);
+    double rootCredit = known ? *known : 0;
+    if (!known) {
+      rootCredit = RootScore(s.roots[c], s.roots[r]);
+      s.rootCredits.Insert(c, r, rootCredit);
+    }
+    return rootCredit == 0 ? 0 : rootCredit * suffixCredit;
+  }
   if (!s.credits.started()) s.credits.Start(s.words.size());
   if (const double* known = s.credits.Find(candidateWord, referenceWord)) return *known;
   std::string rules;
@@ -527,6 +551,10 @@ double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
 const std::string& TBLEUMod2::CachedWordRules(int candidateWord, int referenceWord) const {
   static const std::string kNone;
   const Sentence& s = *sentence_;
+  if (SharesSuffixCredit(candidateWord, referenceWord)) {
+    const int at = SharedSuffixCredit(candidateWord, referenceWord).rules;
+    return at == -1 ? kNone : s.rules[static_cast<size_t>(at)];
+  }
   const int* index = s.ruleTexts.Find(static_cast<uint32_t>(candidateWord), static_cast<uint32_t>(referenceWord));
   return index ? s.rules[static_cast<size_t>(*index)] : kNone;
 }
@@ -551,6 +579,247 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
                                                     std::span<const int>(s.words[b].morphemes));
   s.distances.Insert(candidateWord, referenceWord, distance);
   return distance;
+}
+
+namespace {
+
+constexpr int kSuffixBits = 24;
+constexpr int kPosBits = 16;
+// A suffix whose reach has more states than this is matched by comparing.
+constexpr size_t kReachLimit = 2048;
+
+}  // namespace
+
+int TBLEUMod2::SuffixIdOf(int word) const {
+  Sentence& s = *sentence_;
+  Sentence::Word& w = s.words[static_cast<size_t>(word)];
+  if (w.suffix != Sentence::kUnknown) return w.suffix;
+  if (w.root.empty() || w.root.find_first_of("^$") != std::string_view::npos) {
+    w.suffix = Sentence::kNoSuffix;
+    return w.suffix;
+  }
+  const std::string_view suffix = w.text.substr(w.root.size());
+  const auto [it, added] = s.suffixIds.try_emplace(suffix, static_cast<int>(s.suffixTexts.size()));
+  // The comparison's texts: a placeholder root that no pair meets, and the suffix.
+  if (added) s.suffixTexts.push_back("\x01" + std::string(suffix));
+  w.suffix = it->second;
+  return w.suffix;
+}
+
+int TBLEUMod2::PosIdOf(int root) const {
+  Sentence& s = *sentence_;
+  if (s.rootPos.size() <= static_cast<size_t>(root)) s.rootPos.resize(s.roots.size(), Sentence::kUnknown);
+  int& pos = s.rootPos[static_cast<size_t>(root)];
+  if (pos == Sentence::kUnknown) {
+    std::string text = OnGetPOS ? OnGetPOS(s.roots[static_cast<size_t>(root)]) : std::string();
+    const auto [it, added] = s.posIds.try_emplace(text, static_cast<int>(s.posTexts.size()));
+    if (added) s.posTexts.push_back(std::move(text));
+    pos = it->second;
+  }
+  return pos;
+}
+
+bool TBLEUMod2::SharesSuffixCredit(int candidateWord, int referenceWord) const {
+  const Sentence& s = *sentence_;
+  if (!s.shareSuffixes) return false;
+  const int c = SuffixIdOf(candidateWord);
+  const int r = SuffixIdOf(referenceWord);
+  constexpr int kSuffixLimit = 1 << kSuffixBits;
+  return c >= 0 && r >= 0 && c < kSuffixLimit && r < kSuffixLimit &&
+         PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId) < (1 << kPosBits);
+}
+
+const TBLEUMod2::SuffixCredit& TBLEUMod2::SharedSuffixCredit(int candidateWord, int referenceWord) const {
+  Sentence& s = *sentence_;
+  const auto c = static_cast<uint64_t>(SuffixIdOf(candidateWord));
+  const auto r = static_cast<uint64_t>(SuffixIdOf(referenceWord));
+  const int pos = PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId);
+  const uint64_t key = static_cast<uint64_t>(pos) << (2 * kSuffixBits) | c << kSuffixBits | r;
+  const auto [it, added] = s.suffixCredits.try_emplace(key);
+  if (added) {
+    std::string rules;
+    it->second.credit =
+        SuffixScoreWithPos(s.suffixTexts[c], s.suffixTexts[r], s.posTexts[static_cast<size_t>(pos)], rules);
+    if (!activeObservers_.empty() && !rules.empty()) {
+      it->second.rules = static_cast<int>(s.rules.size());
+      s.rules.push_back(std::move(rules));
+    }
+  }
+  return it->second;
+}
+
+const TBLEUMod2::Reach& TBLEUMod2::ReachOf(int pos, int suffix, bool referenceSide) const {
+  Sentence& s = *sentence_;
+  const uint64_t key = static_cast<uint64_t>(pos) << 33 | static_cast<uint64_t>(suffix) << 1 | (referenceSide ? 1 : 0);
+  const auto [it, added] = s.reaches.try_emplace(key);
+  if (added) {
+    it->second.overflow = !SuffixReach(s.suffixTexts[static_cast<size_t>(suffix)], s.posTexts[static_cast<size_t>(pos)],
+                                       referenceSide, kReachLimit, it->second.keys);
+    if (it->second.overflow) it->second.keys.clear();
+  }
+  return it->second;
+}
+
+// Every word of a reference token or a reference n-gram, by root.
+void TBLEUMod2::FindReferenceSuffixes() {
+  Sentence& s = *sentence_;
+  if (s.referenceSuffixesFound) return;
+  FindReferenceNgramWords();
+  std::vector<char> isReference(s.words.size(), 0);
+  for (const std::vector<int>& ids : s.referenceTokenIds) {
+    for (const int id : ids) isReference[static_cast<size_t>(id)] = 1;
+  }
+  for (int n = 1; n <= params_.maxN; ++n) {
+    const NgramWords& all = s.referenceNgramWords[n];
+    for (int x = 0; x < all.size(); ++x) {
+      for (const int id : all[x]) isReference[static_cast<size_t>(id)] = 1;
+    }
+  }
+  for (size_t b = 0; b < isReference.size(); ++b) {
+    if (isReference[b]) s.referenceWordsByRoot[s.words[b].rootId].push_back(static_cast<int>(b));
+  }
+  s.referenceSuffixesFound = true;
+}
+
+const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
+  Sentence& s = *sentence_;
+  if (s.wordKeyIndexes.size() <= static_cast<size_t>(pos)) s.wordKeyIndexes.resize(static_cast<size_t>(pos) + 1);
+  std::unique_ptr<WordKeyIndex>& index = s.wordKeyIndexes[static_cast<size_t>(pos)];
+  if (index) return *index;
+  index = std::make_unique<WordKeyIndex>();
+  for (const auto& [root, words] : s.referenceWordsByRoot) {
+    for (const int b : words) {
+      const int suffix = SuffixIdOf(b);
+      if (suffix < 0) break;  // the root is not clean: its words are compared
+      const Reach& reach = ReachOf(pos, suffix, true);
+      if (reach.overflow) {
+        index->unindexed[root].push_back(b);
+        continue;
+      }
+      for (const uint64_t key : reach.keys) {
+        index->byKey.entries.emplace_back(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), b);
+      }
+    }
+  }
+  index->byKey.Build();
+  return *index;
+}
+
+// The reference words that can match: by the keys of the candidate's suffix
+// within each related root where the roots are clean and the keys few,
+// else every word of the root; each tried through its credit.
+const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
+  Sentence& s = *sentence_;
+  FindReferenceSuffixes();
+  const auto a = static_cast<size_t>(candidateWord);
+  if (s.matchingWords.size() <= a) {
+    s.matchingWords.resize(s.words.size());
+    s.matchingWordsFound.resize(s.words.size(), 0);
+  }
+  if (s.matchingWordsFound[a]) return s.matchingWords[a];
+  std::vector<int> result;
+  const auto verify = [&](int b) {
+    if (CachedWordCredit(candidateWord, b) != 0) result.push_back(b);
+  };
+  const int rootId = s.words[a].rootId;
+  const std::vector<int> related = RelatedReferenceRoots(rootId);
+  const int suffix = s.shareSuffixes ? SuffixIdOf(candidateWord) : Sentence::kNoSuffix;
+  const int pos = suffix >= 0 ? PosIdOf(rootId) : 0;
+  const Reach* reach = suffix >= 0 ? &ReachOf(pos, suffix, false) : nullptr;
+  if (reach && reach->overflow) reach = nullptr;
+  const WordKeyIndex* index = reach ? &ReferenceWordKeys(pos) : nullptr;
+  std::vector<int> found;
+  for (const int root : related) {
+    const auto group = s.referenceWordsByRoot.find(root);
+    if (group == s.referenceWordsByRoot.end()) continue;
+    if (!index || SuffixIdOf(group->second.front()) < 0) {
+      for (const int b : group->second) verify(b);
+      continue;
+    }
+    found.clear();
+    for (const uint64_t key : reach->keys) {
+      index->byKey.ForEach(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), [&](int b) { found.push_back(b); });
+    }
+    const auto unindexed = index->unindexed.find(root);
+    if (unindexed != index->unindexed.end())
+      found.insert(found.end(), unindexed->second.begin(), unindexed->second.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (const int b : found) verify(b);
+  }
+  std::sort(result.begin(), result.end());
+  s.matchingWords[a] = std::move(result);
+  s.matchingWordsFound[a] = 1;
+  return s.matchingWords[a];
+}
+
+void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found) {
+  Sentence& s = *sentence_;
+  FindReferenceSuffixes();
+  Sentence::SlotsByWords& index = s.slotsByWords[n];
+  const NgramWords& all = s.referenceNgramWords[n];
+  // The key of the words at place k (n = 1) or at places k and k + 1.
+  const auto key = [n](std::span<const int> ids, size_t k) {
+    const auto first = static_cast<uint64_t>(static_cast<uint32_t>(ids[k]));
+    return n == 1 ? SortedKeyIndex::Mix(first, 0) : SortedKeyIndex::Mix(first, static_cast<uint64_t>(ids[k + 1]) + 1);
+  };
+  const size_t places = n == 1 ? 1 : static_cast<size_t>(n) - 1;
+  if (!index.built) {
+    index.places.assign(places, {});
+    for (int x = 0; x < all.size(); ++x) {
+      const std::span<const int> ids = all[x];
+      for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < ids.size(); ++k) {
+        index.places[k].entries.emplace_back(key(ids, k), x);
+      }
+    }
+    for (SortedKeyIndex& place : index.places) place.Build();
+    index.built = true;
+  }
+  const size_t m = words.size();
+  if (m < (n == 1 ? 1u : 2u)) return;
+  // The place with the fewest combinations of matching words to look up.
+  size_t best = 0;
+  size_t bestCost = SIZE_MAX;
+  for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < m; ++k) {
+    size_t cost = MatchingReferenceWords(words[k]).size();
+    if (n != 1) cost *= MatchingReferenceWords(words[k + 1]).size();
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = k;
+    }
+  }
+  if (bestCost == 0 || bestCost == SIZE_MAX) return;
+  const std::vector<double>& remaining = refs_.maxCounts[n];
+  double wordCredits[kMaxOrder];
+  const auto consider = [&](int x) {
+    const std::span<const int> referenceWords = all[x];
+    if (referenceWords.size() != m) return;
+    for (size_t k = 0; k < m; ++k) {
+      wordCredits[k] = CachedWordCredit(words[k], referenceWords[k]);
+      if (wordCredits[k] == 0) return;
+    }
+    const double score = HarmonicMean(wordCredits, static_cast<int>(m));
+    if (!(score > 0)) return;
+    const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
+    // The earliest slot of the most credit, as a walk in slot order finds it.
+    if (credit > found || (credit == found && x < chosen)) {
+      found = credit;
+      chosen = x;
+    }
+  };
+  const SortedKeyIndex& place = index.places[best];
+  std::array<int, 2> ids{};
+  for (const int b0 : MatchingReferenceWords(words[best])) {
+    ids[0] = b0;
+    if (n == 1) {
+      place.ForEach(key(ids, 0), consider);
+      continue;
+    }
+    for (const int b1 : MatchingReferenceWords(words[best + 1])) {
+      ids[1] = b1;
+      place.ForEach(key(ids, 0), consider);
+    }
+  }
 }
 
 void TBLEUMod2::AfterSentence() {
