@@ -777,18 +777,35 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   }
   const size_t m = words.size();
   if (m < (n == 1 ? 1u : 2u)) return;
-  // The place with the fewest combinations of matching words to look up.
+  // Calls visit(x) for the slots whose words at place k (and k + 1) match.
+  const auto forEachAt = [&](size_t k, auto&& visit) {
+    const SortedKeyIndex& place = index.places[k];
+    std::array<int, 2> ids{};
+    for (const int b0 : MatchingReferenceWords(words[k])) {
+      ids[0] = b0;
+      if (n == 1) {
+        place.ForEach(key(ids, 0), visit);
+        continue;
+      }
+      for (const int b1 : MatchingReferenceWords(words[k + 1])) {
+        ids[1] = b1;
+        place.ForEach(key(ids, 0), visit);
+      }
+    }
+  };
+  // The place that leads to the fewest slots (counting is cheaper than trying them).
   size_t best = 0;
   size_t bestCost = SIZE_MAX;
   for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < m; ++k) {
-    size_t cost = MatchingReferenceWords(words[k]).size();
-    if (n != 1) cost *= MatchingReferenceWords(words[k + 1]).size();
+    size_t cost = 0;
+    forEachAt(k, [&](int) { ++cost; });
     if (cost < bestCost) {
       bestCost = cost;
       best = k;
     }
+    if (cost == 0) return;
   }
-  if (bestCost == 0 || bestCost == SIZE_MAX) return;
+  if (bestCost == SIZE_MAX) return;
   const std::vector<double>& remaining = refs_.maxCounts[n];
   double wordCredits[kMaxOrder];
   const auto consider = [&](int x) {
@@ -807,19 +824,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
       chosen = x;
     }
   };
-  const SortedKeyIndex& place = index.places[best];
-  std::array<int, 2> ids{};
-  for (const int b0 : MatchingReferenceWords(words[best])) {
-    ids[0] = b0;
-    if (n == 1) {
-      place.ForEach(key(ids, 0), consider);
-      continue;
-    }
-    for (const int b1 : MatchingReferenceWords(words[best + 1])) {
-      ids[1] = b1;
-      place.ForEach(key(ids, 0), consider);
-    }
-  }
+  forEachAt(best, consider);
 }
 
 void TBLEUMod2::AfterSentence() {
