@@ -584,7 +584,7 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
 namespace {
 
 constexpr int kSuffixBits = 24;
-constexpr int kPosBits = 16;
+constexpr int kPosBits = 8;
 // A suffix whose reach has more states than this is matched by comparing.
 constexpr size_t kReachLimit = 2048;
 
@@ -629,23 +629,22 @@ bool TBLEUMod2::SharesSuffixCredit(int candidateWord, int referenceWord) const {
          PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId) < (1 << kPosBits);
 }
 
-const TBLEUMod2::SuffixCredit& TBLEUMod2::SharedSuffixCredit(int candidateWord, int referenceWord) const {
+TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(int candidateWord, int referenceWord) const {
   Sentence& s = *sentence_;
-  const auto c = static_cast<uint64_t>(SuffixIdOf(candidateWord));
-  const auto r = static_cast<uint64_t>(SuffixIdOf(referenceWord));
-  const int pos = PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId);
-  const uint64_t key = static_cast<uint64_t>(pos) << (2 * kSuffixBits) | c << kSuffixBits | r;
-  const auto [it, added] = s.suffixCredits.try_emplace(key);
-  if (added) {
-    std::string rules;
-    it->second.credit =
-        SuffixScoreWithPos(s.suffixTexts[c], s.suffixTexts[r], s.posTexts[static_cast<size_t>(pos)], rules);
-    if (!activeObservers_.empty() && !rules.empty()) {
-      it->second.rules = static_cast<int>(s.rules.size());
-      s.rules.push_back(std::move(rules));
-    }
+  const auto c = static_cast<uint32_t>(SuffixIdOf(candidateWord));
+  const auto r = static_cast<uint32_t>(SuffixIdOf(referenceWord));
+  const auto pos = static_cast<uint32_t>(PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId));
+  const uint32_t first = pos << kSuffixBits | c;
+  if (const SuffixCredit* known = s.suffixCredits.Find(first, r)) return *known;
+  SuffixCredit computed;
+  std::string rules;
+  computed.credit = SuffixScoreWithPos(s.suffixTexts[c], s.suffixTexts[r], s.posTexts[pos], rules);
+  if (!activeObservers_.empty() && !rules.empty()) {
+    computed.rules = static_cast<int>(s.rules.size());
+    s.rules.push_back(std::move(rules));
   }
-  return it->second;
+  s.suffixCredits.Insert(first, r, computed);
+  return computed;
 }
 
 const TBLEUMod2::Reach& TBLEUMod2::ReachOf(int pos, int suffix, bool referenceSide) const {

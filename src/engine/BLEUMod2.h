@@ -50,8 +50,8 @@ class TBLEUMod2 : public TBLEU {
   // Keys (ascending) of the states one side of SuffixScore may reach from
   // `word` (the candidate's side, or the reference's): two words can match
   // only when their keys meet. A state is the text, the number of two-sided
-  // pairs used and the first of them. False when there would be more than
-  // `limit` states.
+  // pairs used and the first two of them. False when there would be more
+  // than `limit` states.
   bool SuffixReach(std::string_view word, std::string_view pos, bool referenceSide, size_t limit,
                    std::vector<uint64_t>& keys) const;
   // From this many feasible pairs on, SuffixScore tries only the pairs whose
@@ -141,7 +141,7 @@ class TBLEUMod2 : public TBLEU {
   int SuffixIdOf(int word) const;
   int PosIdOf(int root) const;
   bool SharesSuffixCredit(int candidateWord, int referenceWord) const;
-  const SuffixCredit& SharedSuffixCredit(int candidateWord, int referenceWord) const;
+  SuffixCredit SharedSuffixCredit(int candidateWord, int referenceWord) const;
   const Reach& ReachOf(int pos, int suffix, bool referenceSide) const;
   void FindReferenceSuffixes();
   // Reference words whose credit with the candidate word is not 0, ascending.

@@ -185,7 +185,7 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
                             std::vector<uint64_t>& keys) const {
   // The states by text: the future of a state depends on its text alone.
   // Each holds, for the ways to it, how many two-sided pairs were used and
-  // which came first; a state's key mixes that with its text.
+  // which two came first; a state's key mixes that with its text.
   struct Group {
     std::string text;
     std::vector<uint64_t> used;
@@ -197,6 +197,8 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
     x *= 0x94d049bb133111ebULL;
     return x ^ (x >> 31);
   };
+  constexpr uint64_t kNamedUses = 2;
+  constexpr uint64_t kNamedMask = (uint64_t{1} << 56) - 1;
   std::vector<Group> groups{Group{Marked(word), {0}}};
   std::vector<Group> next;
   keys.clear();
@@ -256,11 +258,13 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
         if (!Occurs(removed, group.text)) continue;
         std::string changed = group.text;
         ReplaceAll(changed, removed, "");
-        // The number of uses in the high half, the first use in the low half.
+        // The number of uses in the top byte, a hash of the first kNamedUses below it.
         const uint64_t code = static_cast<uint64_t>(k) * 2 + static_cast<uint64_t>(way) + 1;
         std::vector<uint64_t>& to = into(std::move(changed));
         for (const uint64_t used : group.used) {
-          to.push_back((used & 0xffffffffULL) == 0 ? (used + (uint64_t{1} << 32)) | code : used + (uint64_t{1} << 32));
+          const uint64_t uses = used >> 56;
+          const uint64_t named = uses < kNamedUses ? mix(used + code) & kNamedMask : used & kNamedMask;
+          to.push_back(std::min<uint64_t>(uses + 1, 255) << 56 | named);
         }
       }
       std::vector<uint64_t>& to = into(group.text);

@@ -256,7 +256,7 @@ struct TBLEUMod2::Sentence {
     rootPos.clear();
     posIds.clear();
     posTexts.clear();
-    suffixCredits.clear();
+    suffixCredits.Clear();
     rootCredits.Clear();
     reaches.clear();
     referenceWordsByRoot.clear();
@@ -355,7 +355,7 @@ struct TBLEUMod2::Sentence {
   std::vector<int> rootPos;              // pos id by root id, kUnknown until asked
   std::unordered_map<std::string, int> posIds;
   std::vector<std::string> posTexts;
-  std::unordered_map<uint64_t, SuffixCredit> suffixCredits;   // by (pos, candidate suffix, reference suffix)
+  PairCache<SuffixCredit> suffixCredits;                      // by (pos and candidate suffix, reference suffix)
   PairCache<double> rootCredits;                              // RootScore by (candidate root, reference root), plus 1
   std::unordered_map<uint64_t, Reach> reaches;                // by (pos, suffix, side)
   std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;  // by pos id
