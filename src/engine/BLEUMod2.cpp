@@ -80,6 +80,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainNgramScan = plainNgramScan;
   worker->plainPairScan = plainPairScan;
   worker->maxReachPairs = maxReachPairs;
+  worker->maxReachStates = maxReachStates;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
   worker->parts_.resize(worker->partMakers_.size());
@@ -585,8 +586,6 @@ namespace {
 
 constexpr int kSuffixBits = 24;
 constexpr int kPosBits = 8;
-// A suffix whose reach has more states than this is matched by comparing.
-constexpr size_t kReachLimit = 2048;
 
 }  // namespace
 
@@ -653,7 +652,7 @@ const TBLEUMod2::Reach& TBLEUMod2::ReachOf(int pos, int suffix, bool referenceSi
   const auto [it, added] = s.reaches.try_emplace(key);
   if (added) {
     it->second.overflow = !SuffixReach(s.suffixTexts[static_cast<size_t>(suffix)], s.posTexts[static_cast<size_t>(pos)],
-                                       referenceSide, kReachLimit, it->second.keys);
+                                       referenceSide, maxReachStates, it->second.keys);
     if (it->second.overflow) it->second.keys.clear();
   }
   return it->second;

@@ -97,6 +97,9 @@ class TBLEUMod2 : public TBLEU {
   // stay outside roots and are at most this many; else it tries each word of
   // the related roots. The figures are the same either way.
   size_t maxReachPairs = 1024;
+  // A suffix whose comparison may reach more states than this is matched by
+  // trying every word of the related roots.
+  size_t maxReachStates = 2048;
 
   // The character set the input text is in (the user's at construction):
   // the rules separator of a partial match is written in it, and observers
