@@ -356,21 +356,28 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
   if (closest) {
     int best = kNoDistance;
     int closestSlot = -1;
-    forEachReference(true, [&](int x) {
-      const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
-      if (referenceWords.size() != words.size()) return false;
-      // Distances are not negative: a sum that reached the best cannot win.
-      int distance = 0;
-      for (size_t k = 0; k < words.size() && distance < best; ++k) {
-        const int d = CachedWordDistance(words[k], referenceWords[k]);
-        distance = d == kNoDistance ? kNoDistance : distance + d;
-      }
-      if (distance < best) {
-        best = distance;
-        closestSlot = x;
-      }
-      return false;
-    });
+    // Only a distance of 0 counts: the earliest reference n-gram of the same
+    // roots and morphemes, looked up by them.
+    const bool exactOnly = indexed && !params_.logClosestRefNgrams && params_.distanceThreshold == 0;
+    if (exactOnly) {
+      closestSlot = SameMorphemesSlot(n, words);
+      if (closestSlot != -1) best = 0;
+    } else
+      forEachReference(true, [&](int x) {
+        const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
+        if (referenceWords.size() != words.size()) return false;
+        // Distances are not negative: a sum that reached the best cannot win.
+        int distance = 0;
+        for (size_t k = 0; k < words.size() && distance < best; ++k) {
+          const int d = CachedWordDistance(words[k], referenceWords[k]);
+          distance = d == kNoDistance ? kNoDistance : distance + d;
+        }
+        if (distance < best) {
+          best = distance;
+          closestSlot = x;
+        }
+        return false;
+      });
     const int64_t allowed = static_cast<int64_t>(params_.distanceThreshold) * n;
     // best below kNoDistance means a reference n-gram was found.
     if (params_.replaceWithReferences && best <= allowed && best != kNoDistance) {
@@ -560,6 +567,49 @@ const std::string& TBLEUMod2::CachedWordRules(int candidateWord, int referenceWo
   return index ? s.rules[static_cast<size_t>(*index)] : kNone;
 }
 
+const std::vector<int>& TBLEUMod2::MorphemesOf(int word) const {
+  Sentence& s = *sentence_;
+  Sentence::Word& w = s.words[static_cast<size_t>(word)];
+  if (!w.morphemesFound) {
+    morphemeMatcher_.ForEachMatch(w.text, [&](std::string_view m) { w.morphemes.push_back(s.InternMorpheme(m)); });
+    w.morphemesFound = true;
+  }
+  return w.morphemes;
+}
+
+uint64_t TBLEUMod2::MorphemesKey(std::span<const int> words) const {
+  const Sentence& s = *sentence_;
+  uint64_t key = words.size();
+  for (const int word : words) {
+    key = SortedKeyIndex::Mix(key, static_cast<uint64_t>(s.words[static_cast<size_t>(word)].rootId) + 1);
+    for (const int m : MorphemesOf(word))
+      key = SortedKeyIndex::Mix(key, static_cast<uint64_t>(m) + (uint64_t{1} << 40));
+  }
+  return key;
+}
+
+int TBLEUMod2::SameMorphemesSlot(int n, std::span<const int> words) {
+  Sentence& s = *sentence_;
+  FindReferenceNgramWords();
+  SortedKeyIndex& index = s.slotsByMorphemes[n];
+  const NgramWords& all = s.referenceNgramWords[n];
+  if (!s.slotsByMorphemesFound[n]) {
+    for (int x = 0; x < all.size(); ++x) index.entries.emplace_back(MorphemesKey(all[x]), x);
+    index.Build();
+    s.slotsByMorphemesFound[n] = true;
+  }
+  int chosen = -1;
+  index.ForEach(MorphemesKey(words), [&](int x) {
+    const std::span<const int> referenceWords = all[x];
+    if (referenceWords.size() != words.size() || (chosen != -1 && x > chosen)) return;
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (CachedWordDistance(words[k], referenceWords[k]) != 0) return;
+    }
+    chosen = x;
+  });
+  return chosen;
+}
+
 int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   Sentence& s = *sentence_;
   const auto a = static_cast<size_t>(candidateWord);
@@ -567,13 +617,8 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   if (s.words[a].root != s.words[b].root) return kNoDistance;
   if (!s.distances.started()) s.distances.Start(s.words.size());
   if (const int* known = s.distances.Find(candidateWord, referenceWord)) return *known;
-  for (const size_t id : {a, b}) {
-    Sentence::Word& word = s.words[id];
-    if (word.morphemesFound) continue;
-    morphemeMatcher_.ForEachMatch(word.text,
-                                  [&](std::string_view m) { word.morphemes.push_back(s.InternMorpheme(m)); });
-    word.morphemesFound = true;
-  }
+  MorphemesOf(candidateWord);
+  MorphemesOf(referenceWord);
   // Codes shared by the whole sentence give the same distance as codes
   // numbered afresh for the pair: only equality of morphemes matters.
   const int distance = distanceCalculator_.Distance(std::span<const int>(s.words[a].morphemes),

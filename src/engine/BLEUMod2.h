@@ -140,6 +140,11 @@ class TBLEUMod2 : public TBLEU {
   // The rules text of a word pair whose credit is known; observers only.
   const std::string& CachedWordRules(int candidateWord, int referenceWord) const;
   int CachedWordDistance(int candidateWord, int referenceWord) const;
+  const std::vector<int>& MorphemesOf(int word) const;
+  // A key of the roots and morphemes of the words; the earliest reference
+  // n-gram at morpheme distance 0 from `words`, or -1.
+  uint64_t MorphemesKey(std::span<const int> words) const;
+  int SameMorphemesSlot(int n, std::span<const int> words);
   // Suffix sharing on long sentences (Sentence::shareSuffixes).
   int SuffixIdOf(int word) const;
   int PosIdOf(int root) const;

@@ -267,6 +267,8 @@ struct TBLEUMod2::Sentence {
     for (int n = 1; n <= kMaxOrder; ++n) {
       slotsByWords[n].places.clear();
       slotsByWords[n].built = false;
+      slotsByMorphemes[n] = SortedKeyIndex();
+      slotsByMorphemesFound[n] = false;
     }
   }
 
@@ -364,6 +366,9 @@ struct TBLEUMod2::Sentence {
   std::vector<std::vector<int>> matchingWords;  // per candidate word: reference words of credit other than 0, ascending
   std::vector<char> matchingWordsFound;
   PerOrder<SlotsByWords> slotsByWords;
+  // Reference n-gram slots by MorphemesKey, for repair within distance 0.
+  PerOrder<SortedKeyIndex> slotsByMorphemes;
+  PerOrder<bool> slotsByMorphemesFound{};
   bool firstAligned = false;
 };
 

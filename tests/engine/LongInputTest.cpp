@@ -22,7 +22,8 @@ std::string LongSentence(std::mt19937& random, int tokens) {
                                           "\x01"
                                           "ev",
                                           "ev\x02", "a", "b", ","},
-                                         {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz"},
+                                         // A lone "+" is no morpheme: "ev++lAr" is at distance 0 from "ev+lAr".
+                                         {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+"},
                                          2};
   return test::RandomTokens(random, tokens, shape);
 }
@@ -47,6 +48,7 @@ struct Case {
   unsigned char scheme;
   bool synonyms;
   bool repair;
+  bool exactRepair = false;  // threshold 0, no closest n-grams logged: only distance 0 counts
 };
 
 class LongInput : public ::testing::TestWithParam<Case> {
@@ -89,8 +91,8 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
                        FeasiblePair{"+DH$", "$", 0.75, "v/n"}, FeasiblePair{"+lAr", "+dA", 0.65, "n"}};
     if (run == 3) p.feasiblePairs.push_back(FeasiblePair{"qz", "zq", 0.5, ""});
     p.replaceWithReferences = c.repair;
-    p.logClosestRefNgrams = c.repair;
-    p.distanceThreshold = 1;
+    p.logClosestRefNgrams = c.repair && !c.exactRepair;
+    p.distanceThreshold = c.exactRepair ? 0 : 1;
     TBLEUMod2 s(p);
     s.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 7; };
     s.OnHypernymLevel = [](std::string_view a, std::string_view b) { return a == "a" && b == "okul" ? 2 : 0; };
@@ -124,7 +126,9 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
   }
   // (Under the root scheme a reference n-gram with the same roots is always a
   // partial match, so repair has nothing left to find.)
-  if (c.repair && c.scheme != kOnlyRootMatch) {
+  if (c.exactRepair) {
+    EXPECT_GT(runs[0].repairedMatches[1] + runs[0].repairedMatches[2], 0);
+  } else if (c.repair && c.scheme != kOnlyRootMatch) {
     EXPECT_NE(logs[0].find(" d=\""), std::string::npos) << "no closest reference n-gram was looked for";
   }
 }
@@ -135,7 +139,9 @@ INSTANTIATE_TEST_SUITE_P(Schemes, LongInput,
                                            Case{"Root", kOnlyRootMatch, false, false},
                                            Case{"RootSynonymsRepair", kOnlyRootMatch, true, true},
                                            Case{"Fine", kFineGrainedMatch, false, true},
-                                           Case{"FineSynonyms", kFineGrainedMatch, true, false}),
+                                           Case{"FineSynonyms", kFineGrainedMatch, true, false},
+                                           Case{"FineRepairExact", kFineGrainedMatch, false, true, true},
+                                           Case{"SurfaceRepairExact", kSurfaceMatch, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Two words whose suffix comparison succeeds share a key of the states each
