@@ -839,7 +839,8 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   // The place that leads to the fewest slots (counting is cheaper than trying them).
   size_t best = 0;
   size_t bestCost = SIZE_MAX;
-  for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < m; ++k) {
+  const size_t usable = std::min(places, n == 1 ? m : m - 1);
+  for (size_t k = 0; k < usable && usable > 1; ++k) {
     size_t cost = 0;
     forEachAt(k, [&](int) { ++cost; });
     if (cost < bestCost) {
@@ -848,7 +849,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
     }
     if (cost == 0) return;
   }
-  if (bestCost == SIZE_MAX) return;
+  if (usable == 0) return;
   const std::vector<double>& remaining = refs_.maxCounts[n];
   double wordCredits[kMaxOrder];
   const auto consider = [&](int x) {
