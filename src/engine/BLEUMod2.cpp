@@ -704,9 +704,9 @@ const TBLEUMod2::Reach& TBLEUMod2::ReachOf(int pos, int suffix, bool referenceSi
 }
 
 // Every word of a reference token or a reference n-gram, by root.
-void TBLEUMod2::FindReferenceSuffixes() {
+void TBLEUMod2::FindReferenceWordsByRoot() {
   Sentence& s = *sentence_;
-  if (s.referenceSuffixesFound) return;
+  if (s.referenceWordsByRootFound) return;
   FindReferenceNgramWords();
   std::vector<char> isReference(s.words.size(), 0);
   for (const std::vector<int>& ids : s.referenceTokenIds) {
@@ -721,7 +721,7 @@ void TBLEUMod2::FindReferenceSuffixes() {
   for (size_t b = 0; b < isReference.size(); ++b) {
     if (isReference[b]) s.referenceWordsByRoot[s.words[b].rootId].push_back(static_cast<int>(b));
   }
-  s.referenceSuffixesFound = true;
+  s.referenceWordsByRootFound = true;
 }
 
 const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
@@ -753,7 +753,7 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
 // else every word of the root; each tried through its credit.
 const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
   Sentence& s = *sentence_;
-  FindReferenceSuffixes();
+  FindReferenceWordsByRoot();
   const auto a = static_cast<size_t>(candidateWord);
   if (s.matchingWords.size() <= a) {
     s.matchingWords.resize(s.words.size());
@@ -798,7 +798,7 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
 
 void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found) {
   Sentence& s = *sentence_;
-  FindReferenceSuffixes();
+  FindReferenceWordsByRoot();
   Sentence::SlotsByWords& index = s.slotsByWords[n];
   const NgramWords& all = s.referenceNgramWords[n];
   // The key of the words at place k (n = 1) or at places k and k + 1.

@@ -141,9 +141,9 @@ class TBLEUMod2 : public TBLEU {
   const std::string& CachedWordRules(int candidateWord, int referenceWord) const;
   int CachedWordDistance(int candidateWord, int referenceWord) const;
   const std::vector<int>& MorphemesOf(int word) const;
-  // A key of the roots and morphemes of the words; the earliest reference
-  // n-gram at morpheme distance 0 from `words`, or -1.
+  // A key of the roots and morphemes of the words.
   uint64_t MorphemesKey(std::span<const int> words) const;
+  // The earliest reference n-gram at morpheme distance 0 from `words`, or -1.
   int SameMorphemesSlot(int n, std::span<const int> words);
   // Suffix sharing on long sentences (Sentence::shareSuffixes).
   int SuffixIdOf(int word) const;
@@ -151,12 +151,14 @@ class TBLEUMod2 : public TBLEU {
   bool SharesSuffixCredit(int candidateWord, int referenceWord) const;
   SuffixCredit SharedSuffixCredit(int candidateWord, int referenceWord) const;
   const Reach& ReachOf(int pos, int suffix, bool referenceSide) const;
-  void FindReferenceSuffixes();
+  // Every word of a reference token or n-gram, by root.
+  void FindReferenceWordsByRoot();
   // Reference words whose credit with the candidate word is not 0, ascending.
   const std::vector<int>& MatchingReferenceWords(int candidateWord);
   // The reference words of clean roots by (root, key of their suffix), for one part of speech.
   const WordKeyIndex& ReferenceWordKeys(int pos);
-  // The partial-match choice over the reference n-grams whose words match the candidate's, by word.
+  // The partial-match choice (chosen slot, its credit) over the reference
+  // n-grams whose words all match the candidate's, found by matching words.
   void ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found);
   // Word ids of tokens[start .. start+n-1] as the word pattern splits their key.
   void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,

@@ -260,7 +260,7 @@ struct TBLEUMod2::Sentence {
     rootCredits.Clear();
     reaches.clear();
     referenceWordsByRoot.clear();
-    referenceSuffixesFound = false;
+    referenceWordsByRootFound = false;
     matchingWords.clear();
     wordKeyIndexes.clear();
     matchingWordsFound.clear();
@@ -357,12 +357,12 @@ struct TBLEUMod2::Sentence {
   std::vector<int> rootPos;              // pos id by root id, kUnknown until asked
   std::unordered_map<std::string, int> posIds;
   std::vector<std::string> posTexts;
-  PairCache<SuffixCredit> suffixCredits;                      // by (pos and candidate suffix, reference suffix)
-  PairCache<double> rootCredits;                              // RootScore by (candidate root, reference root), plus 1
-  std::unordered_map<uint64_t, Reach> reaches;                // by (pos, suffix, side)
-  std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;  // by pos id
+  PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
+  PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
+  std::unordered_map<uint64_t, Reach> reaches;                     // by (pos, suffix, side)
+  std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;       // by pos id
   std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
-  bool referenceSuffixesFound = false;
+  bool referenceWordsByRootFound = false;
   std::vector<std::vector<int>> matchingWords;  // per candidate word: reference words of credit other than 0, ascending
   std::vector<char> matchingWordsFound;
   PerOrder<SlotsByWords> slotsByWords;
