@@ -262,9 +262,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     }
     if (words.empty()) return;
     if (byRoots) {
-      const auto found = s.ngramsByRoots[n].find(RootsKey(words));
-      if (found == s.ngramsByRoots[n].end()) return;
-      for (const int x : found->second) {
+      for (const auto& [key, x] : s.ngramsByRoots[n].Range(RootsKey(words))) {
         if (visit(x)) return;
       }
       return;
@@ -272,8 +270,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     std::vector<int>& slots = slotsScratch_;
     slots.clear();
     for (const int root : RelatedReferenceRoots(s.words[static_cast<size_t>(words[0])].rootId)) {
-      const auto found = s.ngramsByFirstRoot[n].find(root);
-      if (found != s.ngramsByFirstRoot[n].end()) slots.insert(slots.end(), found->second.begin(), found->second.end());
+      for (const auto& [key, x] : s.ngramsByFirstRoot[n].Range(FirstRootKey(root))) slots.push_back(x);
     }
     std::sort(slots.begin(), slots.end());
     for (const int x : slots) {
@@ -426,11 +423,13 @@ uint64_t TBLEUMod2::RootsKey(std::span<const int> words) const {
   return key;
 }
 
+uint64_t TBLEUMod2::FirstRootKey(int root) { return SortedKeyIndex::Mix(static_cast<uint64_t>(root), 1); }
+
 RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words) {
   Sentence& s = *sentence_;
   const uint64_t key = RootsKey(words);
-  const auto found = s.ngramsByRoots[n].find(key);
-  if (found == s.ngramsByRoots[n].end()) return nullptr;
+  const auto found = s.ngramsByRoots[n].Range(key);
+  if (found.empty()) return nullptr;
   const auto sameRoots = [&](std::span<const int> a, std::span<const int> b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k) {
@@ -443,7 +442,7 @@ RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words) {
   std::vector<RootGroup>& groups = at->second;
   if (added) {
     // Split the slots of the key by their roots (keys of different roots are rare).
-    for (const int x : found->second) {
+    for (const auto& [ignored, x] : found) {
       auto group = std::find_if(groups.begin(), groups.end(),
                                 [&](const RootGroup& g) { return sameRoots(all[g.slots.front()], all[x]); });
       if (group == groups.end()) group = groups.emplace(groups.end());
@@ -465,9 +464,11 @@ void TBLEUMod2::FindReferenceNgramIndex() {
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> words = all[x];
       if (words.empty()) continue;
-      s.ngramsByRoots[n][RootsKey(words)].push_back(x);
-      s.ngramsByFirstRoot[n][s.words[static_cast<size_t>(words[0])].rootId].push_back(x);
+      s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
+      s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
     }
+    s.ngramsByRoots[n].Build();
+    s.ngramsByFirstRoot[n].Build();
   }
   s.ngramIndexFound = true;
 }

@@ -168,6 +168,7 @@ class TBLEUMod2 : public TBLEU {
   // The reference n-grams whose words have exactly the roots of `words`.
   RootGroup* FindRootGroup(int n, std::span<const int> words);
   uint64_t RootsKey(std::span<const int> words) const;
+  static uint64_t FirstRootKey(int root);
   // METEOR figures of the sentence from its best reference.
   void ChooseMeteorReference();
   void FindReferenceNgramWords();

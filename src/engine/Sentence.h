@@ -179,6 +179,17 @@ class SortedKeyIndex {
     }
     directory_.back() = static_cast<uint32_t>(entries.size());
   }
+  // The entries of `key`: they lie side by side, values ascending.
+  std::span<const std::pair<uint64_t, int>> Range(uint64_t key) const {
+    if (directory_.empty()) return {};
+    const size_t slot = key >> shift_;
+    uint32_t at = directory_[slot];
+    const uint32_t end = directory_[slot + 1];
+    while (at < end && entries[at].first != key) ++at;
+    uint32_t last = at;
+    while (last < end && entries[last].first == key) ++last;
+    return std::span<const std::pair<uint64_t, int>>(entries).subspan(at, last - at);
+  }
   template <typename Visit>
   void ForEach(uint64_t key, Visit&& visit) const {
     if (directory_.empty()) return;
@@ -231,8 +242,8 @@ struct TBLEUMod2::Sentence {
     rootIds.clear();
     relatedRoots.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
-      ngramsByRoots[n].clear();
-      ngramsByFirstRoot[n].clear();
+      ngramsByRoots[n] = SortedKeyIndex();
+      ngramsByFirstRoot[n] = SortedKeyIndex();
     }
     ngramIndexFound = false;
     for (int n = 1; n <= kMaxOrder; ++n) rootGroups[n].clear();
@@ -314,8 +325,8 @@ struct TBLEUMod2::Sentence {
   std::unordered_map<int, std::pair<size_t, std::vector<int>>> relatedRoots;
   // Reference n-gram slots, ascending, by the roots of all their words and by
   // the root of their first word; made for long sentences only.
-  PerOrder<std::unordered_map<uint64_t, std::vector<int>>> ngramsByRoots;
-  PerOrder<std::unordered_map<int, std::vector<int>>> ngramsByFirstRoot;
+  PerOrder<SortedKeyIndex> ngramsByRoots;      // by RootsKey
+  PerOrder<SortedKeyIndex> ngramsByFirstRoot;  // by FirstRootKey
   bool ngramIndexFound = false;
   // The slots of ngramsByRoots split by their exact roots, made when first asked.
   PerOrder<std::unordered_map<uint64_t, std::vector<RootGroup>>> rootGroups;
