@@ -761,9 +761,10 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     s.matchingWordsFound.resize(s.words.size(), 0);
   }
   if (s.matchingWordsFound[a]) return s.matchingWords[a];
-  std::vector<int> result;
+  std::vector<std::pair<int, double>> result;
   const auto verify = [&](int b) {
-    if (CachedWordCredit(candidateWord, b) != 0) result.push_back(b);
+    const double credit = CachedWordCredit(candidateWord, b);
+    if (credit != 0) result.emplace_back(b, credit);
   };
   const int rootId = s.words[a].rootId;
   const std::vector<int> related = RelatedReferenceRoots(rootId);
@@ -792,7 +793,11 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     for (const int b : found) verify(b);
   }
   std::sort(result.begin(), result.end());
-  s.matchingWords[a] = std::move(result);
+  if (s.matchingCredits.size() <= a) s.matchingCredits.resize(s.words.size());
+  for (const auto& [b, credit] : result) {
+    s.matchingWords[a].push_back(b);
+    s.matchingCredits[a].push_back(credit);
+  }
   s.matchingWordsFound[a] = 1;
   return s.matchingWords[a];
 }
@@ -821,6 +826,8 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   }
   const size_t m = words.size();
   if (m < (n == 1 ? 1u : 2u)) return;
+  // Found first: the look-ups below keep references into the lists.
+  for (const int word : words) MatchingReferenceWords(word);
   // Calls visit(x) for the slots whose words at place k (and k + 1) match.
   const auto forEachAt = [&](size_t k, auto&& visit) {
     const SortedKeyIndex& place = index.places[k];
@@ -856,9 +863,13 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   const auto consider = [&](int x) {
     const std::span<const int> referenceWords = all[x];
     if (referenceWords.size() != m) return;
+    // Every word pair of credit other than 0 is among the matching words, with its credit.
     for (size_t k = 0; k < m; ++k) {
-      wordCredits[k] = CachedWordCredit(words[k], referenceWords[k]);
-      if (wordCredits[k] == 0) return;
+      const auto a = static_cast<size_t>(words[k]);
+      const std::vector<int>& matching = s.matchingWords[a];
+      const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
+      if (at == matching.end() || *at != referenceWords[k]) return;
+      wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
     }
     const double score = HarmonicMean(wordCredits, static_cast<int>(m));
     if (!(score > 0)) return;

@@ -274,6 +274,7 @@ struct TBLEUMod2::Sentence {
     referenceWordsByRootFound = false;
     matchingWords.clear();
     wordKeyIndexes.clear();
+    matchingCredits.clear();
     matchingWordsFound.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
       slotsByWords[n].places.clear();
@@ -375,6 +376,7 @@ struct TBLEUMod2::Sentence {
   std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
   bool referenceWordsByRootFound = false;
   std::vector<std::vector<int>> matchingWords;  // per candidate word: reference words of credit other than 0, ascending
+  std::vector<std::vector<double>> matchingCredits;  // their credits
   std::vector<char> matchingWordsFound;
   PerOrder<SlotsByWords> slotsByWords;
   // Reference n-gram slots by MorphemesKey, for repair within distance 0.
