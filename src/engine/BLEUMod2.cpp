@@ -1,6 +1,7 @@
 #include "engine/BLEUMod2.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -16,6 +17,7 @@ TBLEUMod2::TBLEUMod2(const ScorerParams& params)
   codeSet = UserCodeSet();
   rulesSeparator_ = FromUtf8(kRulesSeparatorUtf8, codeSet);
   distanceCalculator_.substitutionCost = 1;
+  pairsOutsideRoots_ = PairsStayOutsideRoots(params_.feasiblePairs);
 }
 
 TBLEUMod2::~TBLEUMod2() = default;
@@ -23,6 +25,7 @@ TBLEUMod2::~TBLEUMod2() = default;
 void TBLEUMod2::SetParams(const ScorerParams& params) {
   TBLEU::SetParams(params);
   pairIndex_.reset();
+  pairsOutsideRoots_ = PairsStayOutsideRoots(params_.feasiblePairs);
 }
 
 namespace {
@@ -76,6 +79,8 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainAlignmentPairs = plainAlignmentPairs;
   worker->plainNgramScan = plainNgramScan;
   worker->plainPairScan = plainPairScan;
+  worker->maxReachPairs = maxReachPairs;
+  worker->maxReachStates = maxReachStates;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
   worker->parts_.resize(worker->partMakers_.size());
@@ -153,6 +158,10 @@ void TBLEUMod2::ScoreSentence() {
   TokenizeAndCount(candidateLine_, s.candidateTokens, !p.usePunctuation, punctuationCount, wordCount);
   s.Intern(s.candidateTokens, s.candidateTokenIds);
   s.firstAligned = false;
+  // Long sentences of the fine scheme share suffix credits (decided once, so
+  // that every credit and rules text of the sentence is kept in one place).
+  s.shareSuffixes = p.matchType == kFineGrainedMatch && pairsOutsideRoots_ && p.feasiblePairs.size() <= maxReachPairs &&
+                    (refs_.count[1] > plainNgramScan || s.candidateTokens.size() > plainAlignmentPairs);
   if (observed || p.calcMeteor) {
     s.firstAlignment = AlignWithReference(0, observed);
     s.firstAligned = true;
@@ -253,9 +262,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     }
     if (words.empty()) return;
     if (byRoots) {
-      const auto found = s.ngramsByRoots[n].find(RootsKey(words));
-      if (found == s.ngramsByRoots[n].end()) return;
-      for (const int x : found->second) {
+      for (const auto& [key, x] : s.ngramsByRoots[n].Range(RootsKey(words))) {
         if (visit(x)) return;
       }
       return;
@@ -263,8 +270,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     std::vector<int>& slots = slotsScratch_;
     slots.clear();
     for (const int root : RelatedReferenceRoots(s.words[static_cast<size_t>(words[0])].rootId)) {
-      const auto found = s.ngramsByFirstRoot[n].find(root);
-      if (found != s.ngramsByFirstRoot[n].end()) slots.insert(slots.end(), found->second.begin(), found->second.end());
+      for (const auto& [key, x] : s.ngramsByFirstRoot[n].Range(FirstRootKey(root))) slots.push_back(x);
     }
     std::sort(slots.begin(), slots.end());
     for (const int x : slots) {
@@ -294,6 +300,8 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
       found = credit;
     } else if (indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms) {
       // No reference n-gram has these roots.
+    } else if (indexed && s.shareSuffixes) {
+      ChooseByMatchingWords(n, words, chosen, found);
     } else
       forEachReference(!params_.useSynonyms, [&](int x) {
         const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
@@ -345,21 +353,28 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
   if (closest) {
     int best = kNoDistance;
     int closestSlot = -1;
-    forEachReference(true, [&](int x) {
-      const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
-      if (referenceWords.size() != words.size()) return false;
-      // Distances are not negative: a sum that reached the best cannot win.
-      int distance = 0;
-      for (size_t k = 0; k < words.size() && distance < best; ++k) {
-        const int d = CachedWordDistance(words[k], referenceWords[k]);
-        distance = d == kNoDistance ? kNoDistance : distance + d;
-      }
-      if (distance < best) {
-        best = distance;
-        closestSlot = x;
-      }
-      return false;
-    });
+    // Only a distance of 0 counts: the earliest reference n-gram of the same
+    // roots and morphemes, looked up by them.
+    const bool exactOnly = indexed && !params_.logClosestRefNgrams && params_.distanceThreshold == 0;
+    if (exactOnly) {
+      closestSlot = SameMorphemesSlot(n, words);
+      if (closestSlot != -1) best = 0;
+    } else
+      forEachReference(true, [&](int x) {
+        const std::span<const int> referenceWords = s.referenceNgramWords[n][x];
+        if (referenceWords.size() != words.size()) return false;
+        // Distances are not negative: a sum that reached the best cannot win.
+        int distance = 0;
+        for (size_t k = 0; k < words.size() && distance < best; ++k) {
+          const int d = CachedWordDistance(words[k], referenceWords[k]);
+          distance = d == kNoDistance ? kNoDistance : distance + d;
+        }
+        if (distance < best) {
+          best = distance;
+          closestSlot = x;
+        }
+        return false;
+      });
     const int64_t allowed = static_cast<int64_t>(params_.distanceThreshold) * n;
     // best below kNoDistance means a reference n-gram was found.
     if (params_.replaceWithReferences && best <= allowed && best != kNoDistance) {
@@ -408,11 +423,13 @@ uint64_t TBLEUMod2::RootsKey(std::span<const int> words) const {
   return key;
 }
 
+uint64_t TBLEUMod2::FirstRootKey(int root) { return SortedKeyIndex::Mix(static_cast<uint64_t>(root), 1); }
+
 RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words) {
   Sentence& s = *sentence_;
   const uint64_t key = RootsKey(words);
-  const auto found = s.ngramsByRoots[n].find(key);
-  if (found == s.ngramsByRoots[n].end()) return nullptr;
+  const auto found = s.ngramsByRoots[n].Range(key);
+  if (found.empty()) return nullptr;
   const auto sameRoots = [&](std::span<const int> a, std::span<const int> b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k) {
@@ -425,7 +442,7 @@ RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words) {
   std::vector<RootGroup>& groups = at->second;
   if (added) {
     // Split the slots of the key by their roots (keys of different roots are rare).
-    for (const int x : found->second) {
+    for (const auto& [ignored, x] : found) {
       auto group = std::find_if(groups.begin(), groups.end(),
                                 [&](const RootGroup& g) { return sameRoots(all[g.slots.front()], all[x]); });
       if (group == groups.end()) group = groups.emplace(groups.end());
@@ -447,9 +464,11 @@ void TBLEUMod2::FindReferenceNgramIndex() {
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> words = all[x];
       if (words.empty()) continue;
-      s.ngramsByRoots[n][RootsKey(words)].push_back(x);
-      s.ngramsByFirstRoot[n][s.words[static_cast<size_t>(words[0])].rootId].push_back(x);
+      s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
+      s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
     }
+    s.ngramsByRoots[n].Build();
+    s.ngramsByFirstRoot[n].Build();
   }
   s.ngramIndexFound = true;
 }
@@ -511,6 +530,20 @@ void TBLEUMod2::FindReferenceNgramWords() {
 
 double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
   Sentence& s = *sentence_;
+  if (SharesSuffixCredit(candidateWord, referenceWord)) {
+    // WordScore from the shared suffix credit: the root's credit times it, 0 unless both are.
+    const double suffixCredit = SharedSuffixCredit(candidateWord, referenceWord).credit;
+    if (!(suffixCredit > 0)) return 0;
+    const auto c = static_cast<uint32_t>(s.words[static_cast<size_t>(candidateWord)].rootId);
+    const auto r = static_cast<uint32_t>(s.words[static_cast<size_t>(referenceWord)].rootId);
+    const double* known = s.rootCredits.Find(c, r);
+    double rootCredit = known ? *known : 0;
+    if (!known) {
+      rootCredit = RootScore(s.roots[c], s.roots[r]);
+      s.rootCredits.Insert(c, r, rootCredit);
+    }
+    return rootCredit == 0 ? 0 : rootCredit * suffixCredit;
+  }
   if (!s.credits.started()) s.credits.Start(s.words.size());
   if (const double* known = s.credits.Find(candidateWord, referenceWord)) return *known;
   std::string rules;
@@ -527,8 +560,55 @@ double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
 const std::string& TBLEUMod2::CachedWordRules(int candidateWord, int referenceWord) const {
   static const std::string kNone;
   const Sentence& s = *sentence_;
+  if (SharesSuffixCredit(candidateWord, referenceWord)) {
+    const int at = SharedSuffixCredit(candidateWord, referenceWord).rules;
+    return at == -1 ? kNone : s.rules[static_cast<size_t>(at)];
+  }
   const int* index = s.ruleTexts.Find(static_cast<uint32_t>(candidateWord), static_cast<uint32_t>(referenceWord));
   return index ? s.rules[static_cast<size_t>(*index)] : kNone;
+}
+
+const std::vector<int>& TBLEUMod2::MorphemesOf(int word) const {
+  Sentence& s = *sentence_;
+  Sentence::Word& w = s.words[static_cast<size_t>(word)];
+  if (!w.morphemesFound) {
+    morphemeMatcher_.ForEachMatch(w.text, [&](std::string_view m) { w.morphemes.push_back(s.InternMorpheme(m)); });
+    w.morphemesFound = true;
+  }
+  return w.morphemes;
+}
+
+uint64_t TBLEUMod2::MorphemesKey(std::span<const int> words) const {
+  const Sentence& s = *sentence_;
+  uint64_t key = words.size();
+  for (const int word : words) {
+    key = SortedKeyIndex::Mix(key, static_cast<uint64_t>(s.words[static_cast<size_t>(word)].rootId) + 1);
+    for (const int m : MorphemesOf(word))
+      key = SortedKeyIndex::Mix(key, static_cast<uint64_t>(m) + (uint64_t{1} << 40));
+  }
+  return key;
+}
+
+int TBLEUMod2::SameMorphemesSlot(int n, std::span<const int> words) {
+  Sentence& s = *sentence_;
+  FindReferenceNgramWords();
+  SortedKeyIndex& index = s.slotsByMorphemes[n];
+  const NgramWords& all = s.referenceNgramWords[n];
+  if (!s.slotsByMorphemesFound[n]) {
+    for (int x = 0; x < all.size(); ++x) index.entries.emplace_back(MorphemesKey(all[x]), x);
+    index.Build();
+    s.slotsByMorphemesFound[n] = true;
+  }
+  int chosen = -1;
+  index.ForEach(MorphemesKey(words), [&](int x) {
+    const std::span<const int> referenceWords = all[x];
+    if (referenceWords.size() != words.size() || (chosen != -1 && x > chosen)) return;
+    for (size_t k = 0; k < words.size(); ++k) {
+      if (CachedWordDistance(words[k], referenceWords[k]) != 0) return;
+    }
+    chosen = x;
+  });
+  return chosen;
 }
 
 int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
@@ -538,19 +618,269 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
   if (s.words[a].root != s.words[b].root) return kNoDistance;
   if (!s.distances.started()) s.distances.Start(s.words.size());
   if (const int* known = s.distances.Find(candidateWord, referenceWord)) return *known;
-  for (const size_t id : {a, b}) {
-    Sentence::Word& word = s.words[id];
-    if (word.morphemesFound) continue;
-    morphemeMatcher_.ForEachMatch(word.text,
-                                  [&](std::string_view m) { word.morphemes.push_back(s.InternMorpheme(m)); });
-    word.morphemesFound = true;
-  }
+  MorphemesOf(candidateWord);
+  MorphemesOf(referenceWord);
   // Codes shared by the whole sentence give the same distance as codes
   // numbered afresh for the pair: only equality of morphemes matters.
   const int distance = distanceCalculator_.Distance(std::span<const int>(s.words[a].morphemes),
                                                     std::span<const int>(s.words[b].morphemes));
   s.distances.Insert(candidateWord, referenceWord, distance);
   return distance;
+}
+
+namespace {
+
+constexpr int kSuffixBits = 24;
+constexpr int kPosBits = 8;
+
+}  // namespace
+
+int TBLEUMod2::SuffixIdOf(int word) const {
+  Sentence& s = *sentence_;
+  Sentence::Word& w = s.words[static_cast<size_t>(word)];
+  if (w.suffix != Sentence::kUnknown) return w.suffix;
+  if (w.root.empty() || w.root.find_first_of("^$") != std::string_view::npos) {
+    w.suffix = Sentence::kNoSuffix;
+    return w.suffix;
+  }
+  const std::string_view suffix = w.text.substr(w.root.size());
+  const auto [it, added] = s.suffixIds.try_emplace(suffix, static_cast<int>(s.suffixTexts.size()));
+  // The comparison's texts: a placeholder root that no pair meets, and the suffix.
+  if (added) s.suffixTexts.push_back("\x01" + std::string(suffix));
+  w.suffix = it->second;
+  return w.suffix;
+}
+
+int TBLEUMod2::PosIdOf(int root) const {
+  Sentence& s = *sentence_;
+  if (s.rootPos.size() <= static_cast<size_t>(root)) s.rootPos.resize(s.roots.size(), Sentence::kUnknown);
+  int& pos = s.rootPos[static_cast<size_t>(root)];
+  if (pos == Sentence::kUnknown) {
+    std::string text = OnGetPOS ? OnGetPOS(s.roots[static_cast<size_t>(root)]) : std::string();
+    const auto [it, added] = s.posIds.try_emplace(text, static_cast<int>(s.posTexts.size()));
+    if (added) s.posTexts.push_back(std::move(text));
+    pos = it->second;
+  }
+  return pos;
+}
+
+bool TBLEUMod2::SharesSuffixCredit(int candidateWord, int referenceWord) const {
+  const Sentence& s = *sentence_;
+  if (!s.shareSuffixes) return false;
+  const int c = SuffixIdOf(candidateWord);
+  const int r = SuffixIdOf(referenceWord);
+  constexpr int kSuffixLimit = 1 << kSuffixBits;
+  return c >= 0 && r >= 0 && c < kSuffixLimit && r < kSuffixLimit &&
+         PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId) < (1 << kPosBits);
+}
+
+TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(int candidateWord, int referenceWord) const {
+  Sentence& s = *sentence_;
+  const auto c = static_cast<uint32_t>(SuffixIdOf(candidateWord));
+  const auto r = static_cast<uint32_t>(SuffixIdOf(referenceWord));
+  const auto pos = static_cast<uint32_t>(PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId));
+  const uint32_t first = pos << kSuffixBits | c;
+  if (const SuffixCredit* known = s.suffixCredits.Find(first, r)) return *known;
+  SuffixCredit computed;
+  std::string rules;
+  computed.credit = SuffixScoreWithPos(s.suffixTexts[c], s.suffixTexts[r], s.posTexts[pos], rules);
+  if (!activeObservers_.empty() && !rules.empty()) {
+    computed.rules = static_cast<int>(s.rules.size());
+    s.rules.push_back(std::move(rules));
+  }
+  s.suffixCredits.Insert(first, r, computed);
+  return computed;
+}
+
+const TBLEUMod2::Reach& TBLEUMod2::ReachOf(int pos, int suffix, bool referenceSide) const {
+  Sentence& s = *sentence_;
+  const uint64_t key = static_cast<uint64_t>(pos) << 33 | static_cast<uint64_t>(suffix) << 1 | (referenceSide ? 1 : 0);
+  const auto [it, added] = s.reaches.try_emplace(key);
+  if (added) {
+    it->second.overflow = !SuffixReach(s.suffixTexts[static_cast<size_t>(suffix)], s.posTexts[static_cast<size_t>(pos)],
+                                       referenceSide, maxReachStates, it->second.keys);
+    if (it->second.overflow) it->second.keys.clear();
+  }
+  return it->second;
+}
+
+// Every word of a reference token or a reference n-gram, by root.
+void TBLEUMod2::FindReferenceWordsByRoot() {
+  Sentence& s = *sentence_;
+  if (s.referenceWordsByRootFound) return;
+  FindReferenceNgramWords();
+  std::vector<char> isReference(s.words.size(), 0);
+  for (const std::vector<int>& ids : s.referenceTokenIds) {
+    for (const int id : ids) isReference[static_cast<size_t>(id)] = 1;
+  }
+  for (int n = 1; n <= params_.maxN; ++n) {
+    const NgramWords& all = s.referenceNgramWords[n];
+    for (int x = 0; x < all.size(); ++x) {
+      for (const int id : all[x]) isReference[static_cast<size_t>(id)] = 1;
+    }
+  }
+  for (size_t b = 0; b < isReference.size(); ++b) {
+    if (isReference[b]) s.referenceWordsByRoot[s.words[b].rootId].push_back(static_cast<int>(b));
+  }
+  s.referenceWordsByRootFound = true;
+}
+
+const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
+  Sentence& s = *sentence_;
+  if (s.wordKeyIndexes.size() <= static_cast<size_t>(pos)) s.wordKeyIndexes.resize(static_cast<size_t>(pos) + 1);
+  std::unique_ptr<WordKeyIndex>& index = s.wordKeyIndexes[static_cast<size_t>(pos)];
+  if (index) return *index;
+  index = std::make_unique<WordKeyIndex>();
+  for (const auto& [root, words] : s.referenceWordsByRoot) {
+    for (const int b : words) {
+      const int suffix = SuffixIdOf(b);
+      if (suffix < 0) break;  // the root is not clean: its words are compared
+      const Reach& reach = ReachOf(pos, suffix, true);
+      if (reach.overflow) {
+        index->unindexed[root].push_back(b);
+        continue;
+      }
+      for (const uint64_t key : reach.keys) {
+        index->byKey.entries.emplace_back(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), b);
+      }
+    }
+  }
+  index->byKey.Build();
+  return *index;
+}
+
+// The reference words that can match: by the keys of the candidate's suffix
+// within each related root where the roots are clean and the keys few,
+// else every word of the root; each tried through its credit.
+const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
+  Sentence& s = *sentence_;
+  FindReferenceWordsByRoot();
+  const auto a = static_cast<size_t>(candidateWord);
+  if (s.matchingWords.size() <= a) {
+    s.matchingWords.resize(s.words.size());
+    s.matchingWordsFound.resize(s.words.size(), 0);
+  }
+  if (s.matchingWordsFound[a]) return s.matchingWords[a];
+  std::vector<std::pair<int, double>> result;
+  const auto verify = [&](int b) {
+    const double credit = CachedWordCredit(candidateWord, b);
+    if (credit != 0) result.emplace_back(b, credit);
+  };
+  const int rootId = s.words[a].rootId;
+  const std::vector<int> related = RelatedReferenceRoots(rootId);
+  const int suffix = s.shareSuffixes ? SuffixIdOf(candidateWord) : Sentence::kNoSuffix;
+  const int pos = suffix >= 0 ? PosIdOf(rootId) : 0;
+  const Reach* reach = suffix >= 0 ? &ReachOf(pos, suffix, false) : nullptr;
+  if (reach && reach->overflow) reach = nullptr;
+  const WordKeyIndex* index = reach ? &ReferenceWordKeys(pos) : nullptr;
+  std::vector<int> found;
+  for (const int root : related) {
+    const auto group = s.referenceWordsByRoot.find(root);
+    if (group == s.referenceWordsByRoot.end()) continue;
+    if (!index || SuffixIdOf(group->second.front()) < 0) {
+      for (const int b : group->second) verify(b);
+      continue;
+    }
+    found.clear();
+    for (const uint64_t key : reach->keys) {
+      index->byKey.ForEach(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), [&](int b) { found.push_back(b); });
+    }
+    const auto unindexed = index->unindexed.find(root);
+    if (unindexed != index->unindexed.end())
+      found.insert(found.end(), unindexed->second.begin(), unindexed->second.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    for (const int b : found) verify(b);
+  }
+  std::sort(result.begin(), result.end());
+  if (s.matchingCredits.size() <= a) s.matchingCredits.resize(s.words.size());
+  for (const auto& [b, credit] : result) {
+    s.matchingWords[a].push_back(b);
+    s.matchingCredits[a].push_back(credit);
+  }
+  s.matchingWordsFound[a] = 1;
+  return s.matchingWords[a];
+}
+
+void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found) {
+  Sentence& s = *sentence_;
+  FindReferenceWordsByRoot();
+  Sentence::SlotsByWords& index = s.slotsByWords[n];
+  const NgramWords& all = s.referenceNgramWords[n];
+  // The key of the words at place k (n = 1) or at places k and k + 1.
+  const auto key = [n](std::span<const int> ids, size_t k) {
+    const auto first = static_cast<uint64_t>(static_cast<uint32_t>(ids[k]));
+    return n == 1 ? SortedKeyIndex::Mix(first, 0) : SortedKeyIndex::Mix(first, static_cast<uint64_t>(ids[k + 1]) + 1);
+  };
+  const size_t places = n == 1 ? 1 : static_cast<size_t>(n) - 1;
+  if (!index.built) {
+    index.places.assign(places, {});
+    for (int x = 0; x < all.size(); ++x) {
+      const std::span<const int> ids = all[x];
+      for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < ids.size(); ++k) {
+        index.places[k].entries.emplace_back(key(ids, k), x);
+      }
+    }
+    for (SortedKeyIndex& place : index.places) place.Build();
+    index.built = true;
+  }
+  const size_t m = words.size();
+  if (m < (n == 1 ? 1u : 2u)) return;
+  // Found first: the look-ups below keep references into the lists.
+  for (const int word : words) MatchingReferenceWords(word);
+  // Calls visit(x) for the slots whose words at place k (and k + 1) match.
+  const auto forEachAt = [&](size_t k, auto&& visit) {
+    const SortedKeyIndex& place = index.places[k];
+    std::array<int, 2> ids{};
+    for (const int b0 : MatchingReferenceWords(words[k])) {
+      ids[0] = b0;
+      if (n == 1) {
+        place.ForEach(key(ids, 0), visit);
+        continue;
+      }
+      for (const int b1 : MatchingReferenceWords(words[k + 1])) {
+        ids[1] = b1;
+        place.ForEach(key(ids, 0), visit);
+      }
+    }
+  };
+  // The place that leads to the fewest slots (counting is cheaper than trying them).
+  size_t best = 0;
+  size_t bestCost = SIZE_MAX;
+  const size_t usable = std::min(places, n == 1 ? m : m - 1);
+  for (size_t k = 0; k < usable && usable > 1; ++k) {
+    size_t cost = 0;
+    forEachAt(k, [&](int) { ++cost; });
+    if (cost < bestCost) {
+      bestCost = cost;
+      best = k;
+    }
+    if (cost == 0) return;
+  }
+  if (usable == 0) return;
+  const std::vector<double>& remaining = refs_.maxCounts[n];
+  double wordCredits[kMaxOrder];
+  const auto consider = [&](int x) {
+    const std::span<const int> referenceWords = all[x];
+    if (referenceWords.size() != m) return;
+    // Every word pair of credit other than 0 is among the matching words, with its credit.
+    for (size_t k = 0; k < m; ++k) {
+      const auto a = static_cast<size_t>(words[k]);
+      const std::vector<int>& matching = s.matchingWords[a];
+      const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
+      if (at == matching.end() || *at != referenceWords[k]) return;
+      wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
+    }
+    const double score = HarmonicMean(wordCredits, static_cast<int>(m));
+    if (!(score > 0)) return;
+    const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
+    // The earliest slot of the most credit, as a walk in slot order finds it.
+    if (credit > found || (credit == found && x < chosen)) {
+      found = credit;
+      chosen = x;
+    }
+  };
+  forEachAt(best, consider);
 }
 
 void TBLEUMod2::AfterSentence() {

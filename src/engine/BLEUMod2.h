@@ -40,6 +40,20 @@ class TBLEUMod2 : public TBLEU {
   double RootScore(std::string_view candidateWord, std::string_view referenceWord) const;
   static bool PosAllowed(std::string_view pos, std::string_view constraints);
   double SuffixScore(std::string_view candidateWord, std::string_view referenceWord, std::string& rules) const;
+  // SuffixScore with the part of speech of the candidate's root given.
+  double SuffixScoreWithPos(std::string_view candidateWord, std::string_view referenceWord, std::string_view pos,
+                            std::string& rules) const;
+  // Whether no side of the pairs can meet a root (one that is not empty and
+  // holds no "^" or "$"), so that SuffixScore of two words of one root
+  // depends on their suffixes and the root's part of speech alone.
+  static bool PairsStayOutsideRoots(const std::vector<FeasiblePair>& pairs);
+  // Keys (ascending) of the states one side of SuffixScore may reach from
+  // `word` (the candidate's side, or the reference's): two words can match
+  // only when their keys meet. A state is the text, the number of two-sided
+  // pairs used and the first two of them. False when there would be more
+  // than `limit` states.
+  bool SuffixReach(std::string_view word, std::string_view pos, bool referenceSide, size_t limit,
+                   std::vector<uint64_t>& keys) const;
   // From this many feasible pairs on, SuffixScore tries only the pairs whose
   // texts can occur in the two words, through an index; the credits and rules
   // are the same either way.
@@ -78,6 +92,14 @@ class TBLEUMod2 : public TBLEU {
   // can relate, through an index. The figures are the same either way.
   size_t plainAlignmentPairs = 4096;
   int plainNgramScan = 256;
+  // On such long sentences the fine scheme finds the reference words that
+  // can match a word through keys of its suffix (SuffixReach) when the pairs
+  // stay outside roots and are at most this many; else it tries each word of
+  // the related roots. The figures are the same either way.
+  size_t maxReachPairs = 1024;
+  // A suffix whose comparison may reach more states than this is matched by
+  // trying every word of the related roots.
+  size_t maxReachStates = 2048;
 
   // The character set the input text is in (the user's at construction):
   // the rules separator of a partial match is written in it, and observers
@@ -107,6 +129,9 @@ class TBLEUMod2 : public TBLEU {
  private:
   struct Sentence;
   struct Alignment;
+  struct Reach;
+  struct SuffixCredit;
+  struct WordKeyIndex;
 
   // The partial-match, repair and no-match steps for one distinct candidate
   // n-gram without a full match; returns its credit.
@@ -115,6 +140,26 @@ class TBLEUMod2 : public TBLEU {
   // The rules text of a word pair whose credit is known; observers only.
   const std::string& CachedWordRules(int candidateWord, int referenceWord) const;
   int CachedWordDistance(int candidateWord, int referenceWord) const;
+  const std::vector<int>& MorphemesOf(int word) const;
+  // A key of the roots and morphemes of the words.
+  uint64_t MorphemesKey(std::span<const int> words) const;
+  // The earliest reference n-gram at morpheme distance 0 from `words`, or -1.
+  int SameMorphemesSlot(int n, std::span<const int> words);
+  // Suffix sharing on long sentences (Sentence::shareSuffixes).
+  int SuffixIdOf(int word) const;
+  int PosIdOf(int root) const;
+  bool SharesSuffixCredit(int candidateWord, int referenceWord) const;
+  SuffixCredit SharedSuffixCredit(int candidateWord, int referenceWord) const;
+  const Reach& ReachOf(int pos, int suffix, bool referenceSide) const;
+  // Every word of a reference token or n-gram, by root.
+  void FindReferenceWordsByRoot();
+  // Reference words whose credit with the candidate word is not 0, ascending.
+  const std::vector<int>& MatchingReferenceWords(int candidateWord);
+  // The reference words of clean roots by (root, key of their suffix), for one part of speech.
+  const WordKeyIndex& ReferenceWordKeys(int pos);
+  // The partial-match choice (chosen slot, its credit) over the reference
+  // n-grams whose words all match the candidate's, found by matching words.
+  void ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found);
   // Word ids of tokens[start .. start+n-1] as the word pattern splits their key.
   void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
                     const std::string& key, std::vector<int>& ids);
@@ -123,6 +168,7 @@ class TBLEUMod2 : public TBLEU {
   // The reference n-grams whose words have exactly the roots of `words`.
   RootGroup* FindRootGroup(int n, std::span<const int> words);
   uint64_t RootsKey(std::span<const int> words) const;
+  static uint64_t FirstRootKey(int root);
   // METEOR figures of the sentence from its best reference.
   void ChooseMeteorReference();
   void FindReferenceNgramWords();
@@ -144,6 +190,7 @@ class TBLEUMod2 : public TBLEU {
   mutable std::shared_ptr<const PairIndex> pairIndex_;
   mutable PairIndex::Scratch pairScratch_;
   mutable std::vector<uint32_t> pairCandidates_;
+  bool pairsOutsideRoots_ = true;
   std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
   std::vector<int> idsScratch_;
   std::vector<int> slotsScratch_;

@@ -1,4 +1,7 @@
 // Word and n-gram credit under the three match schemes.
+#include <algorithm>
+#include <array>
+#include <unordered_set>
 #include <vector>
 
 #include "engine/BLEUMod2.h"
@@ -116,9 +119,15 @@ const PairIndex& TBLEUMod2::Pairs() const {
 double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view referenceWord,
                               std::string& rules) const {
   if (candidateWord == referenceWord) return 1;
+  const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
+  return SuffixScoreWithPos(candidateWord, referenceWord, pos, rules);
+}
+
+double TBLEUMod2::SuffixScoreWithPos(std::string_view candidateWord, std::string_view referenceWord,
+                                     std::string_view pos, std::string& rules) const {
+  if (candidateWord == referenceWord) return 1;
   std::string t1 = Marked(candidateWord);
   std::string t2 = Marked(referenceWord);
-  const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
   rules.clear();
   double product = 1;
   const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
@@ -149,6 +158,131 @@ double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view r
     k = 0;
   }
   return 0;
+}
+
+bool TBLEUMod2::PairsStayOutsideRoots(const std::vector<FeasiblePair>& pairs) {
+  // A side that starts with "+", or is a lone mark, or a mark followed by a
+  // mark or "+", can neither start inside a root (which holds no "+", "^" or
+  // "$") nor run into one from the mark before it.
+  const auto outside = [](std::string_view text) {
+    if (text.empty() || text[0] == '+') return true;
+    if (text[0] != '^' && text[0] != '$') return false;
+    return text.size() == 1 || text[1] == '+' || text[1] == '^' || text[1] == '$';
+  };
+  return std::all_of(pairs.begin(), pairs.end(),
+                     [&](const FeasiblePair& pair) { return outside(pair.pair1) && outside(pair.pair2); });
+}
+
+// Each side of SuffixScore changes its own text only through the pairs: side
+// one (the candidate) by removing pair1 (the pair used as it stands) or
+// pair2 (used the other way round), or by a mark pair when its pair1 occurs
+// in it, which then always applies; side two by removing pair2 or pair1, or
+// by a mark pair when its pair1 occurs (applied or not, as the other side
+// decides). Both sides use the same two-sided pairs the same way, so when
+// the texts become equal, both are in a state (two-sided pairs used, text)
+// listed here: two words whose lists share no key never match.
+bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool referenceSide, size_t limit,
+                            std::vector<uint64_t>& keys) const {
+  // The states by text: the future of a state depends on its text alone.
+  // Each holds, for the ways to it, how many two-sided pairs were used and
+  // which two came first; a state's key mixes that with its text.
+  struct Group {
+    std::string text;
+    std::vector<uint64_t> used;
+  };
+  const auto mix = [](uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebULL;
+    return x ^ (x >> 31);
+  };
+  constexpr uint64_t kNamedUses = 2;
+  constexpr uint64_t kNamedMask = (uint64_t{1} << 56) - 1;
+  std::vector<Group> groups{Group{Marked(word), {0}}};
+  std::vector<Group> next;
+  keys.clear();
+  // Keys of the states that end (and at the end, of all): a state that
+  // stays lives on unchanged, with the same key.
+  const auto emit = [&](const Group& group) {
+    const uint64_t text = std::hash<std::string>{}(group.text);
+    for (const uint64_t used : group.used) keys.push_back(mix(used ^ text));
+  };
+  const auto into = [&](std::string text) -> std::vector<uint64_t>& {
+    for (Group& group : next) {
+      if (group.text == text) return group.used;
+    }
+    next.push_back(Group{std::move(text), {}});
+    return next.back().used;
+  };
+  const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    const FeasiblePair& pair = pairs[k];
+    const std::string& m1 = pair.pair1;
+    const std::string& m2 = pair.pair2;
+    const bool toMark = m2 == "$" || m2 == "^";
+    // A two-sided pair with an empty side never applies.
+    if (m1.empty() || (!toMark && m2.empty()) || !PosAllowed(pos, pair.appliesToPOS)) continue;
+    // The side's text a use of the pair removes or marks, by way of use:
+    // side one removes pair1 when the pair is used as it stands (way 0) and
+    // pair2 when used the other way round (way 1); side two the converse.
+    const std::string& way0 = toMark || !referenceSide ? m1 : m2;
+    const std::string& way1 = referenceSide ? m1 : m2;
+    const bool applies = std::any_of(groups.begin(), groups.end(), [&](const Group& group) {
+      return Occurs(way0, group.text) || (!toMark && Occurs(way1, group.text));
+    });
+    if (!applies) continue;
+    next.clear();
+    for (Group& group : groups) {
+      if (toMark) {
+        if (!Occurs(m1, group.text)) {
+          std::vector<uint64_t>& to = into(group.text);
+          to.insert(to.end(), group.used.begin(), group.used.end());
+          continue;
+        }
+        std::string changed = group.text;
+        ReplaceAll(changed, m1, m2);
+        // Side one always applies it when it can (the state ends here, its
+        // keys stay listed); side two as the other side decides.
+        if (!referenceSide) emit(group);
+        if (referenceSide) {
+          std::vector<uint64_t>& to = into(group.text);
+          to.insert(to.end(), group.used.begin(), group.used.end());
+        }
+        std::vector<uint64_t>& to = into(std::move(changed));
+        to.insert(to.end(), group.used.begin(), group.used.end());
+        continue;
+      }
+      for (int way = 0; way < 2; ++way) {
+        const std::string& removed = way == 0 ? way0 : way1;
+        if (!Occurs(removed, group.text)) continue;
+        std::string changed = group.text;
+        ReplaceAll(changed, removed, "");
+        // The number of uses in the top byte, a hash of the first kNamedUses below it.
+        const uint64_t code = static_cast<uint64_t>(k) * 2 + static_cast<uint64_t>(way) + 1;
+        std::vector<uint64_t>& to = into(std::move(changed));
+        for (const uint64_t used : group.used) {
+          const uint64_t uses = used >> 56;
+          const uint64_t named = uses < kNamedUses ? mix(used + code) & kNamedMask : used & kNamedMask;
+          to.push_back(std::min<uint64_t>(uses + 1, 255) << 56 | named);
+        }
+      }
+      std::vector<uint64_t>& to = into(group.text);
+      to.insert(to.end(), group.used.begin(), group.used.end());
+    }
+    size_t total = 0;
+    for (Group& group : next) {
+      std::sort(group.used.begin(), group.used.end());
+      group.used.erase(std::unique(group.used.begin(), group.used.end()), group.used.end());
+      total += group.used.size();
+    }
+    if (total > limit) return false;
+    groups.swap(next);
+  }
+  for (const Group& group : groups) emit(group);
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  return true;
 }
 
 double TBLEUMod2::WordScore(std::string_view candidateWord, std::string_view referenceWord, std::string& rules) const {

@@ -269,6 +269,12 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
       if (referencePositions.count(a)) tryWord(a);
       continue;
     }
+    if (s.shareSuffixes) {
+      for (const int b : MatchingReferenceWords(a)) {
+        if (referencePositions.count(b)) tryWord(b);
+      }
+      continue;
+    }
     for (const int root : RelatedReferenceRoots(s.words[static_cast<size_t>(a)].rootId)) {
       const auto found = wordsByRoot.find(root);
       if (found == wordsByRoot.end()) continue;

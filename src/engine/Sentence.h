@@ -5,9 +5,11 @@
 // into ownedWords, which stay put for the whole sentence.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <unordered_map>
@@ -146,6 +148,74 @@ struct TBLEUMod2::Alignment {
   std::string referenceMarkup;
 };
 
+// The states SuffixScore may pass through on one side, as keys; overflow:
+// too many to list, so the suffix is matched by comparing.
+struct TBLEUMod2::Reach {
+  std::vector<uint64_t> keys;  // ascending
+  bool overflow = false;
+};
+
+struct TBLEUMod2::SuffixCredit {
+  double credit = 0;
+  int rules = -1;  // index into rules, -1: none
+};
+
+// Values by 64-bit keys: (key, value) pairs sorted, with a directory by the
+// keys' top bits, so that a look-up reads about one slot.
+class SortedKeyIndex {
+ public:
+  std::vector<std::pair<uint64_t, int>> entries;  // filled, then Build
+
+  void Build() {
+    std::sort(entries.begin(), entries.end());
+    int bits = 1;
+    while (bits < 30 && (size_t{1} << bits) < entries.size()) ++bits;
+    shift_ = 64 - bits;
+    directory_.assign((size_t{1} << bits) + 1, 0);
+    size_t at = 0;
+    for (size_t slot = 0; slot < (size_t{1} << bits); ++slot) {
+      directory_[slot] = static_cast<uint32_t>(at);
+      while (at < entries.size() && (entries[at].first >> shift_) == slot) ++at;
+    }
+    directory_.back() = static_cast<uint32_t>(entries.size());
+  }
+  // The entries of `key`: they lie side by side, values ascending.
+  std::span<const std::pair<uint64_t, int>> Range(uint64_t key) const {
+    if (directory_.empty()) return {};
+    const size_t slot = key >> shift_;
+    uint32_t at = directory_[slot];
+    const uint32_t end = directory_[slot + 1];
+    while (at < end && entries[at].first != key) ++at;
+    uint32_t last = at;
+    while (last < end && entries[last].first == key) ++last;
+    return std::span<const std::pair<uint64_t, int>>(entries).subspan(at, last - at);
+  }
+  template <typename Visit>
+  void ForEach(uint64_t key, Visit&& visit) const {
+    if (directory_.empty()) return;
+    const size_t slot = key >> shift_;
+    for (uint32_t at = directory_[slot]; at < directory_[slot + 1]; ++at) {
+      if (entries[at].first == key) visit(entries[at].second);
+    }
+  }
+  static uint64_t Mix(uint64_t a, uint64_t b) {
+    uint64_t x = a ^ (b * 0x9E3779B97F4A7C15ULL);
+    x ^= x >> 31;
+    x *= 0xbf58476d1ce4e5b9ULL;
+    return x ^ (x >> 29);
+  }
+
+ private:
+  std::vector<uint32_t> directory_;  // first entry of each top-bits value, and the end
+  int shift_ = 63;
+};
+
+// Reference words of clean roots by (root, key of their suffix's reach).
+struct TBLEUMod2::WordKeyIndex {
+  SortedKeyIndex byKey;
+  std::unordered_map<int, std::vector<int>> unindexed;  // by root: words whose reach has too many states
+};
+
 struct TBLEUMod2::Sentence {
   struct Word {
     std::string_view text;
@@ -153,6 +223,16 @@ struct TBLEUMod2::Sentence {
     int rootId = 0;              // index into roots
     std::vector<int> morphemes;  // sentence-wide morpheme codes, in order
     bool morphemesFound = false;
+    int suffix = kUnknown;  // id of the text after a clean root, kNoSuffix when the root is not clean
+  };
+  static constexpr int kUnknown = -2;
+  static constexpr int kNoSuffix = -1;
+
+  // Reference n-gram slots of one order by their word at each place (one
+  // word) or by their words at each two neighbouring places (longer n-grams).
+  struct SlotsByWords {
+    std::vector<SortedKeyIndex> places;
+    bool built = false;
   };
 
   void Clear() {
@@ -162,8 +242,8 @@ struct TBLEUMod2::Sentence {
     rootIds.clear();
     relatedRoots.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
-      ngramsByRoots[n].clear();
-      ngramsByFirstRoot[n].clear();
+      ngramsByRoots[n] = SortedKeyIndex();
+      ngramsByFirstRoot[n] = SortedKeyIndex();
     }
     ngramIndexFound = false;
     for (int n = 1; n <= kMaxOrder; ++n) rootGroups[n].clear();
@@ -181,6 +261,27 @@ struct TBLEUMod2::Sentence {
     }
     referenceNgramWordsFound = false;
     referenceTokensFound = false;
+    shareSuffixes = false;
+    suffixIds.clear();
+    suffixTexts.clear();
+    rootPos.clear();
+    posIds.clear();
+    posTexts.clear();
+    suffixCredits.Clear();
+    rootCredits.Clear();
+    reaches.clear();
+    referenceWordsByRoot.clear();
+    referenceWordsByRootFound = false;
+    matchingWords.clear();
+    wordKeyIndexes.clear();
+    matchingCredits.clear();
+    matchingWordsFound.clear();
+    for (int n = 1; n <= kMaxOrder; ++n) {
+      slotsByWords[n].places.clear();
+      slotsByWords[n].built = false;
+      slotsByMorphemes[n] = SortedKeyIndex();
+      slotsByMorphemesFound[n] = false;
+    }
   }
 
   int Intern(std::string_view text) {
@@ -189,7 +290,7 @@ struct TBLEUMod2::Sentence {
       const std::string_view root = RootOf(text);
       const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
       if (newRoot) roots.push_back(root);
-      words.push_back(Word{text, root, r->second, {}, false});
+      words.push_back(Word{text, root, r->second, {}, false, kUnknown});
     }
     return it->second;
   }
@@ -225,8 +326,8 @@ struct TBLEUMod2::Sentence {
   std::unordered_map<int, std::pair<size_t, std::vector<int>>> relatedRoots;
   // Reference n-gram slots, ascending, by the roots of all their words and by
   // the root of their first word; made for long sentences only.
-  PerOrder<std::unordered_map<uint64_t, std::vector<int>>> ngramsByRoots;
-  PerOrder<std::unordered_map<int, std::vector<int>>> ngramsByFirstRoot;
+  PerOrder<SortedKeyIndex> ngramsByRoots;      // by RootsKey
+  PerOrder<SortedKeyIndex> ngramsByFirstRoot;  // by FirstRootKey
   bool ngramIndexFound = false;
   // The slots of ngramsByRoots split by their exact roots, made when first asked.
   PerOrder<std::unordered_map<uint64_t, std::vector<RootGroup>>> rootGroups;
@@ -256,6 +357,31 @@ struct TBLEUMod2::Sentence {
   bool referenceTokensFound = false;
 
   Alignment firstAlignment;  // with the first reference, for the observers and METEOR
+
+  // Fine scheme on long sentences. Where no feasible pair can reach into a
+  // root, the suffix credit of two words depends on their suffixes and the
+  // part of speech of the candidate's root alone: words share it, and the
+  // reference words that can match a candidate word are found through keys
+  // of the states the suffix comparison may reach, not by trying each.
+  bool shareSuffixes = false;
+  ViewMap suffixIds;
+  std::vector<std::string> suffixTexts;  // by suffix id: the placeholder root and the suffix
+  std::vector<int> rootPos;              // pos id by root id, kUnknown until asked
+  std::unordered_map<std::string, int> posIds;
+  std::vector<std::string> posTexts;
+  PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
+  PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
+  std::unordered_map<uint64_t, Reach> reaches;                     // by (pos, suffix, side)
+  std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;       // by pos id
+  std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
+  bool referenceWordsByRootFound = false;
+  std::vector<std::vector<int>> matchingWords;  // per candidate word: reference words of credit other than 0, ascending
+  std::vector<std::vector<double>> matchingCredits;  // their credits
+  std::vector<char> matchingWordsFound;
+  PerOrder<SlotsByWords> slotsByWords;
+  // Reference n-gram slots by MorphemesKey, for repair within distance 0.
+  PerOrder<SortedKeyIndex> slotsByMorphemes;
+  PerOrder<bool> slotsByMorphemesFound{};
   bool firstAligned = false;
 };
 

@@ -205,7 +205,7 @@ bool ParamsController::SaveProfileFile(const std::string& path) {
   try {
     SaveProfile(profile_, path, home_, decimalSeparator);
   } catch (const std::exception& failure) {
-    prompts_.Error(failure.what());
+    prompts_.Error(describeSaveFailure ? describeSaveFailure(path, failure.what()) : std::string(failure.what()));
     return false;
   }
   return true;

@@ -130,6 +130,9 @@ class ParamsController {
   std::function<void()> beforeReplace;
   std::function<void()> afterReplace;
   std::function<void()> pickerChanged;
+  // When set, the message shown for a failed save of the file `path` (the
+  // desktop adds the folder when it is the folder that cannot be written).
+  std::function<std::string(const std::string& path, const std::string& message)> describeSaveFailure;
 
  private:
   void ReplaceWorkingCopy(Profile replacement);

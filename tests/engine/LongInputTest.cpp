@@ -4,7 +4,9 @@
 // bytes and the observers' events.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -20,7 +22,8 @@ std::string LongSentence(std::mt19937& random, int tokens) {
                                           "\x01"
                                           "ev",
                                           "ev\x02", "a", "b", ","},
-                                         {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz"},
+                                         // A lone "+" is no morpheme: "ev++lAr" is at distance 0 from "ev+lAr".
+                                         {"+lAr", "+dA", "+yA", "+DH", "+Hm", "+HmHz", "+"},
                                          2};
   return test::RandomTokens(random, tokens, shape);
 }
@@ -45,6 +48,7 @@ struct Case {
   unsigned char scheme;
   bool synonyms;
   bool repair;
+  bool exactRepair = false;  // threshold 0, no closest n-grams logged: only distance 0 counts
 };
 
 class LongInput : public ::testing::TestWithParam<Case> {
@@ -65,18 +69,30 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
   }
   const std::string candidateFile = dir.Write("cand", candidate);
   const std::vector<std::string> referenceFiles = {dir.Write("ref0", references[0]), dir.Write("ref1", references[1])};
-  std::string logs[2];
-  std::string events[2];
-  RunResult runs[2];
-  for (int indexed = 0; indexed < 2; ++indexed) {
+  // Runs: every pair compared; indexed (the fine scheme sharing suffix
+  // credits and finding words by suffix keys); indexed with so small a limit
+  // of states that most suffixes are compared word by word; indexed with a
+  // pair that never applies but reaches into roots, so that nothing is shared.
+  constexpr int kRuns = 4;
+  std::string logs[kRuns];
+  std::string events[kRuns];
+  RunResult runs[kRuns];
+  for (int run = 0; run < kRuns; ++run) {
+    const bool indexed = run > 0;
     ScorerParams p;
     p.matchType = c.scheme;
     p.useSynonyms = c.synonyms;
     p.relationPenalty = {0.7, 1, 0.4, 1};
-    p.feasiblePairs = {FeasiblePair{"+dA", "+yA", 0.8, ""}, FeasiblePair{"+lAr$", "$", 0.5, "n"}};
+    // Pairs both ways round, sides that occur inside other morphemes, marks,
+    // parts of speech.
+    p.feasiblePairs = {FeasiblePair{"+dA", "+yA", 0.8, ""},    FeasiblePair{"+lAr$", "$", 0.5, "n"},
+                       FeasiblePair{"+yA", "+Hm", 0.9, "v"},   FeasiblePair{"+Hm", "+DH", 0.6, ""},
+                       FeasiblePair{"+HmHz", "+lAr", 0.7, ""}, FeasiblePair{"^+yA", "^", 0.9, ""},
+                       FeasiblePair{"+DH$", "$", 0.75, "v/n"}, FeasiblePair{"+lAr", "+dA", 0.65, "n"}};
+    if (run == 3) p.feasiblePairs.push_back(FeasiblePair{"qz", "zq", 0.5, ""});
     p.replaceWithReferences = c.repair;
-    p.logClosestRefNgrams = c.repair;
-    p.distanceThreshold = 1;
+    p.logClosestRefNgrams = c.repair && !c.exactRepair;
+    p.distanceThreshold = c.exactRepair ? 0 : 1;
     TBLEUMod2 s(p);
     s.OnIsSynonym = [](std::string_view a, std::string_view b) { return a.size() + b.size() == 7; };
     s.OnHypernymLevel = [](std::string_view a, std::string_view b) { return a == "a" && b == "okul" ? 2 : 0; };
@@ -84,30 +100,35 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
     s.codeSet = "UTF-8";
     s.plainAlignmentPairs = indexed ? 0 : SIZE_MAX;
     s.plainNgramScan = indexed ? 0 : INT_MAX;
-    RunLog log(dir.File("log" + std::to_string(indexed)), test::FixedLogSettings());
+    if (run == 2) s.maxReachStates = 3;
+    RunLog log(dir.File("log" + std::to_string(run)), test::FixedLogSettings());
     Events observer;
     s.AddObserver(&log);
     s.AddObserver(&observer);
-    runs[indexed] = s.Evaluate(candidateFile, referenceFiles);
-    ASSERT_TRUE(runs[indexed].HasScore()) << runs[indexed].error;
+    runs[run] = s.Evaluate(candidateFile, referenceFiles);
+    ASSERT_TRUE(runs[run].HasScore()) << runs[run].error;
     log.Finish();
-    logs[indexed] = test::ReadAll(log.path());
-    events[indexed] = observer.out.str();
+    logs[run] = test::ReadAll(log.path());
+    events[run] = observer.out.str();
   }
-  EXPECT_EQ(runs[0].score, runs[1].score);
-  EXPECT_EQ(runs[0].meteorScore, runs[1].meteorScore);
-  EXPECT_EQ(runs[0].sentences, runs[1].sentences);
-  EXPECT_EQ(runs[0].partialMatches, runs[1].partialMatches);
-  EXPECT_EQ(runs[0].repairedMatches, runs[1].repairedMatches);
-  EXPECT_TRUE(logs[0] == logs[1]) << "the logs differ";
-  EXPECT_TRUE(events[0] == events[1]) << "the events differ";
+  for (int run = 1; run < kRuns; ++run) {
+    EXPECT_EQ(runs[0].score, runs[run].score) << run;
+    EXPECT_EQ(runs[0].meteorScore, runs[run].meteorScore) << run;
+    EXPECT_EQ(runs[0].sentences, runs[run].sentences) << run;
+    EXPECT_EQ(runs[0].partialMatches, runs[run].partialMatches) << run;
+    EXPECT_EQ(runs[0].repairedMatches, runs[run].repairedMatches) << run;
+    EXPECT_TRUE(logs[0] == logs[run]) << "the logs differ, run " << run;
+    EXPECT_TRUE(events[0] == events[run]) << "the events differ, run " << run;
+  }
   // The cases reach the steps they are about.
   if (c.scheme != kSurfaceMatch) {
     EXPECT_GT(runs[0].partialMatches[1], 0);
   }
   // (Under the root scheme a reference n-gram with the same roots is always a
   // partial match, so repair has nothing left to find.)
-  if (c.repair && c.scheme != kOnlyRootMatch) {
+  if (c.exactRepair) {
+    EXPECT_GT(runs[0].repairedMatches[1] + runs[0].repairedMatches[2], 0);
+  } else if (c.repair && c.scheme != kOnlyRootMatch) {
     EXPECT_NE(logs[0].find(" d=\""), std::string::npos) << "no closest reference n-gram was looked for";
   }
 }
@@ -118,8 +139,74 @@ INSTANTIATE_TEST_SUITE_P(Schemes, LongInput,
                                            Case{"Root", kOnlyRootMatch, false, false},
                                            Case{"RootSynonymsRepair", kOnlyRootMatch, true, true},
                                            Case{"Fine", kFineGrainedMatch, false, true},
-                                           Case{"FineSynonyms", kFineGrainedMatch, true, false}),
+                                           Case{"FineSynonyms", kFineGrainedMatch, true, false},
+                                           Case{"FineRepairExact", kFineGrainedMatch, false, true, true},
+                                           Case{"SurfaceRepairExact", kSurfaceMatch, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Two words whose suffix comparison succeeds share a key of the states each
+// side may reach, and the comparison with a placeholder for the root gives
+// what the words themselves give, rules included (the pairs stay outside roots).
+TEST(SuffixReach, MatchingWordsShareAKey) {
+  std::mt19937 random(17);
+  const std::vector<std::string> morphemes = {"+lAr", "+dA", "+yA", "+Hm", "+HmHz", "+DH", "+sH"};
+  for (int round = 0; round < 20; ++round) {
+    ScorerParams p;
+    p.matchType = kFineGrainedMatch;
+    const std::vector<std::string> marks = {"$", "$", "^"};
+    for (int k = 0; k < 6; ++k) {
+      const std::string& a = morphemes[random() % morphemes.size()];
+      std::string b = morphemes[random() % morphemes.size()];
+      std::string first = a;
+      if (random() % 4 == 0) {
+        b = marks[random() % marks.size()];
+        first = b == "^" ? "^" + a : a + "$";
+      }
+      if (first == b) continue;
+      p.feasiblePairs.push_back(FeasiblePair{first, b, 0.5 + 0.05 * (random() % 10), random() % 3 ? "" : "n"});
+    }
+    ASSERT_TRUE(TBLEUMod2::PairsStayOutsideRoots(p.feasiblePairs));
+    TBLEUMod2 s(p);
+    s.OnGetPOS = [](std::string_view) { return std::string("n"); };
+    std::vector<std::string> suffixes = {""};
+    for (int k = 0; k < 40; ++k) {
+      std::string suffix;
+      for (unsigned m = random() % 4; m > 0; --m) suffix += morphemes[random() % morphemes.size()];
+      suffixes.push_back(suffix);
+    }
+    int matches = 0;
+    for (const std::string& c : suffixes) {
+      std::vector<uint64_t> keys1;
+      ASSERT_TRUE(s.SuffixReach("\x01" + c, "n", false, 100000, keys1));
+      for (const std::string& r : suffixes) {
+        std::vector<uint64_t> keys2;
+        ASSERT_TRUE(s.SuffixReach("\x01" + r, "n", true, 100000, keys2));
+        std::string rules;
+        std::string wordRules;
+        const double shared = s.SuffixScoreWithPos("\x01" + c, "\x01" + r, "n", rules);
+        EXPECT_EQ(shared, s.SuffixScore("ev" + c, "ev" + r, wordRules)) << c << " " << r;
+        EXPECT_EQ(rules, wordRules) << c << " " << r;
+        if (!(shared > 0)) continue;
+        ++matches;
+        std::vector<uint64_t> common;
+        std::set_intersection(keys1.begin(), keys1.end(), keys2.begin(), keys2.end(), std::back_inserter(common));
+        EXPECT_FALSE(common.empty()) << c << " " << r;
+      }
+    }
+    EXPECT_GT(matches, static_cast<int>(suffixes.size()));  // more than the identical ones
+  }
+}
+
+TEST(SuffixReach, PairsThatMeetRootsAreSeen) {
+  const std::vector<std::pair<FeasiblePair, bool>> cases = {
+      {{"+dA", "+yA", 1, ""}, true}, {{"+lAr$", "$", 1, ""}, true}, {{"^+yA", "^", 1, ""}, true},
+      {{"^", "$", 1, ""}, true},     {{"$+", "+", 1, ""}, true},    {{"dA", "yA", 1, ""}, false},
+      {{"^ev", "^", 1, ""}, false},  {{"$e", "$", 1, ""}, false},   {{"+dA", "A+", 1, ""}, false},
+  };
+  for (const auto& [pair, outside] : cases) {
+    EXPECT_EQ(TBLEUMod2::PairsStayOutsideRoots({pair}), outside) << pair.pair1 << " " << pair.pair2;
+  }
+}
 
 // A line of 20,000 words of few roots: every step is indexed or linear, so
 // this finishes (the suite's time limit is the check; figures are in bench/).

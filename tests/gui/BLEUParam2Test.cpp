@@ -23,6 +23,8 @@
 
 #include <deque>
 
+#include <sys/mount.h>
+
 #include "GuiTestUtil.h"
 #include "ProfilePickerDouble.h"
 #include "engine/BLEUMod2.h"
@@ -105,6 +107,7 @@ class BLEUParam2Test : public QObject {
     return child;
   }
   QString Home() const { return dir_->path() + "/home"; }
+  bool mounted_ = false;  // a read-only tmpfs on the home
   QString HomeFile(const QString& name) const { return Home() + "/" + name; }
   test::RecordingDialogs::Box LastBox() const { return dialogs_->Last(); }
   QComboBox* Profiles() { return Child<QComboBox>("profiles"); }
@@ -203,6 +206,8 @@ class BLEUParam2Test : public QObject {
   }
 
   void cleanup() {
+    if (mounted_) ::umount2(Home().toLocal8Bit().constData(), MNT_DETACH);
+    mounted_ = false;
     form_.reset();
     picker_.reset();
     wordNet_.reset();
@@ -571,6 +576,22 @@ class BLEUParam2Test : public QObject {
     QCOMPARE(LastBox().kind, QString("error"));
     QCOMPARE(LastBox().text, QString("WordNET file can not be found!"));
     QCOMPARE(dialogs_->Count("input"), inputs);
+  }
+
+  // A profile saved into a home that cannot be written names the folder. The
+  // home is a read-only tmpfs (modes do not stop root); skipped without one.
+  void aSaveIntoAFolderThatCannotBeWrittenNamesIt() {
+    SaveNamed("a", 3);
+    Create();
+    form_->show();
+    ChooseEntry(1);  // a
+    if (::mount("tmpfs", Home().toLocal8Bit().constData(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+      QSKIP("no read-only folder here (a read-only tmpfs cannot be mounted)");
+    }
+    mounted_ = true;
+    Click("btnProfSave");
+    QCOMPARE(LastBox().kind, QString("error"));
+    QVERIFY2(LastBox().text.contains("the folder \"" + Home() + "\" cannot be written"), qPrintable(LastBox().text));
   }
 
   void badFilesAreReportedAndTheWorkingCopyStays() {

@@ -21,6 +21,7 @@
 #include "gui/widgets/Bytes.h"
 #include "gui/widgets/DataGrid.h"
 #include "gui/widgets/Dialogs.h"
+#include "gui/widgets/FileChecks.h"
 #include "gui/widgets/FileEdit.h"
 #include "platform/TextFile.h"
 #include "settings/Profile.h"
@@ -53,6 +54,8 @@ TBLEUParamForm2::TBLEUParamForm2(TBLEUMod2& engine, WordNet& wordNet, const std:
       prompts_(std::make_unique<Prompts>(dialogs, this)),
       controller_(std::make_unique<ParamsController>(engine, wordNet, home, *prompts_)) {
   setObjectName("BLEUParamForm2");
+  // As the main window's saves: a folder that cannot be written is named.
+  controller_->describeSaveFailure = WithUnwritableFolder;
   setWindowTitle("Kestar Parameters");
   setModal(true);
   Profile& profile = controller_->profile();
