@@ -43,7 +43,23 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->check(CLI::IsMember({"none", "13a", "intl", "char"}).description(""))
       ->type_name("none|13a|intl|char")
       ->capture_default_str();
-  command.add_flag("--lowercase", options.lowercase, "Lower-case every line first (Unicode)");
+  command
+      .add_option_function<std::string>(
+          "--lowercase",
+          [&options](const std::string& locale) {
+            options.lowercase = true;
+            options.lowercaseLocale = locale;
+          },
+          "Lower-case every line first (Unicode); with an ICU locale, by its rules (tr, az: I -> ı, İ -> i)")
+      ->expected(0, 1)
+      ->type_name("[LOCALE]");
+  command
+      .add_option("--input-format", options.inputFormat,
+                  "How the files write words: kestar (root+morphemes), sak (geç[Verb]+[Pos]-YAn[Adj+PresPart]) or "
+                  "oflazer (üre+Verb^DB+Verb+Caus+Pos)")
+      ->check(CLI::IsMember({"kestar", "sak", "oflazer"}).description(""))
+      ->type_name("kestar|sak|oflazer")
+      ->capture_default_str();
   command.add_flag("--chrf", options.chrf, "Compute chrF (beta 2, character order 6)");
   command.add_option("--chrf-word-order", options.chrfWordOrder, "Word n-gram order of chrF: 0 chrF, 2 chrF++")
       ->check(CLI::IsMember({0, 2}).description(""))
@@ -100,6 +116,8 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   r.jobs = options.jobs;
   r.tokenize = options.tokenize;
   r.lowercase = options.lowercase;
+  r.lowercaseLocale = options.lowercaseLocale;
+  r.inputFormat = options.inputFormat;
   r.chrf = options.chrf;
   r.chrfWordOrder = options.chrfWordOrder;
   r.smoothing = options.smoothing;

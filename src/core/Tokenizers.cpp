@@ -3,9 +3,11 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/stringpiece.h>
+#include <unicode/uloc.h>
 #include <unicode/utypes.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 
 #include "platform/Regex.h"
@@ -165,7 +167,18 @@ void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& 
   if (start != std::string_view::npos) words.push_back(text.substr(start));
 }
 
-std::string LowerCaseUtf8(std::string_view text) {
+bool IsKnownLocale(const std::string& locale) {
+  if (locale.empty() || locale.size() > 64) return false;
+  for (const char c : locale) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  }
+  char language[16] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(locale.c_str(), language, sizeof language, &status);
+  return U_SUCCESS(status) && *language != '\0' && *uloc_getISO3Language(locale.c_str()) != '\0';
+}
+
+std::string LowerCaseUtf8(std::string_view text, const std::string& locale) {
   ThrowIfInvalidUtf8(text);
   if (text.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("text too long for lower case");
   std::string lowered;
@@ -173,8 +186,8 @@ std::string LowerCaseUtf8(std::string_view text) {
   icu::StringByteSink<std::string> sink(&lowered);
   UErrorCode status = U_ZERO_ERROR;
   // "" is the root locale: no language's special rules.
-  icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink, nullptr,
-                            status);
+  icu::CaseMap::utf8ToLower(locale.c_str(), 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                            nullptr, status);
   if (U_FAILURE(status)) throw std::runtime_error(std::string("lower case failed: ") + u_errorName(status));
   return lowered;
 }
@@ -185,7 +198,8 @@ struct LineTokenizer::IntlPatterns {
   Regex symbol{"(\\p{S})", RegexMode::kUnicode};
 };
 
-LineTokenizer::LineTokenizer(InputTokenizer tokenizer, bool lowercase) : tokenizer_(tokenizer), lowercase_(lowercase) {
+LineTokenizer::LineTokenizer(InputTokenizer tokenizer, bool lowercase, std::string locale)
+    : tokenizer_(tokenizer), lowercase_(lowercase), locale_(std::move(locale)) {
   if (tokenizer == InputTokenizer::kIntl) intl_ = std::make_unique<IntlPatterns>();
 }
 
@@ -195,7 +209,7 @@ LineTokenizer& LineTokenizer::operator=(LineTokenizer&&) noexcept = default;
 
 void LineTokenizer::Apply(std::string_view line, std::string& out) {
   if (lowercase_) {
-    lowered_ = LowerCaseUtf8(line);
+    lowered_ = LowerCaseUtf8(line, locale_);
     line = lowered_;
   }
   switch (tokenizer_) {

@@ -16,7 +16,8 @@
 // output holds no blank but the single spaces between tokens.
 //
 // Lower case is the full Unicode mapping of the root locale (ICU), with the
-// final-sigma rule; it comes before the tokeniser.
+// final-sigma rule, or of the locale named ("tr": I -> ı, İ -> i); it comes
+// before the tokeniser.
 //
 // Invalid UTF-8: intl and lower case need characters, and throw
 // InvalidUtf8Error (a std::runtime_error) with the byte offset of the first
@@ -66,14 +67,19 @@ bool IsUnicodeBlank(char32_t c);
 // Appends to `words` the pieces of `text` between runs of Unicode blanks.
 void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& words);
 
-// Full Unicode lower case of UTF-8 text. Throws InvalidUtf8Error.
-std::string LowerCaseUtf8(std::string_view text);
+// Full Unicode lower case of UTF-8 text, with the rules of an ICU locale
+// ("tr", "az"; empty: the root locale). Throws InvalidUtf8Error.
+std::string LowerCaseUtf8(std::string_view text, const std::string& locale = {});
+
+// Whether ICU knows the language of a locale name ("tr", "az_AZ", "de-CH").
+bool IsKnownLocale(const std::string& locale);
 
 // One tokeniser with its patterns compiled once. Not thread-safe (the
 // patterns keep match state): one object per thread.
 class LineTokenizer {
  public:
-  explicit LineTokenizer(InputTokenizer tokenizer, bool lowercase = false);
+  // `locale`: the lower case's ICU locale; empty: the root locale.
+  explicit LineTokenizer(InputTokenizer tokenizer, bool lowercase = false, std::string locale = {});
   ~LineTokenizer();
   LineTokenizer(LineTokenizer&&) noexcept;
   LineTokenizer& operator=(LineTokenizer&&) noexcept;
@@ -96,6 +102,7 @@ class LineTokenizer {
   struct IntlPatterns;
   InputTokenizer tokenizer_;
   bool lowercase_;
+  std::string locale_;
   std::unique_ptr<IntlPatterns> intl_;  // compiled for intl only
   std::string lowered_;                 // scratch buffers reused line after line
   std::string scratch_;

@@ -73,6 +73,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->OnIsSynonym = OnIsSynonym;
   worker->OnGetPOS = OnGetPOS;
   worker->OnHypernymLevel = OnHypernymLevel;
+  worker->OnGetWordPOS = OnGetWordPOS;
   worker->plainAlignmentPairs = plainAlignmentPairs;
   worker->plainNgramScan = plainNgramScan;
   worker->plainPairScan = plainPairScan;

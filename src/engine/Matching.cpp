@@ -118,7 +118,8 @@ double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view r
   if (candidateWord == referenceWord) return 1;
   std::string t1 = Marked(candidateWord);
   std::string t2 = Marked(referenceWord);
-  const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
+  std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
+  if (pos.empty() && OnGetWordPOS) pos = OnGetWordPOS(candidateWord);
   rules.clear();
   double product = 1;
   const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
