@@ -128,6 +128,7 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   r.seed = options.seed;
   // Usage errors first, before anything is read, with the files the options name; the run checks again with
   // the parameters and the files of the profile and its lexical database.
+  options.profileRun.posInInput = options.inputFormat != "kestar";
   const ProfileRunOptions& run = options.profileRun;
   const auto inputsNamed = [&options, &run] {
     std::vector<std::string> files;

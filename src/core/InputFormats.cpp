@@ -127,21 +127,22 @@ void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string&
   }
   const std::vector<std::string_view> tokens = Tokens(line);
   const std::string why = std::string("is not an analysis in the ") + InputFormatName(format) + " format";
+  // A line that starts with a written word gives every word so.
+  const bool written = !tokens.empty() && !IsAnalysis(format, tokens.front());
   for (size_t i = 0; i < tokens.size(); ++i) {
-    const std::string_view token = tokens[i];
     size_t analysis = i;
-    if (!IsAnalysis(format, token)) {
-      // The word as written: its first analysis follows; the others are skipped.
+    if (written) {
       if (i + 1 >= tokens.size() || !IsAnalysis(format, tokens[i + 1])) {
-        throw TokenError(std::string(token), why + " and no analysis follows it");
+        throw TokenError(std::string(tokens[i]), why + ", and no analysis follows it");
       }
+      // The first analysis is taken; the others are checked and skipped.
       analysis = i + 1;
-      size_t last = analysis;
-      while (last + 1 < tokens.size() && IsAnalysis(format, tokens[last + 1])) ++last;
-      for (size_t k = analysis + 1; k <= last; ++k) {
-        if (!ParseAnalysis(format, tokens[k])) throw TokenError(std::string(tokens[k]), why);
+      size_t next = analysis + 1;
+      while (next < tokens.size() && IsAnalysis(format, tokens[next])) {
+        if (!ParseAnalysis(format, tokens[next])) throw TokenError(std::string(tokens[next]), why);
+        ++next;
       }
-      i = last;
+      i = next - 1;
     }
     const std::optional<AnalysedWord> word = ParseAnalysis(format, tokens[analysis]);
     if (!word) throw TokenError(std::string(tokens[analysis]), why);

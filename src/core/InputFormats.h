@@ -14,16 +14,20 @@
 //            morphemes: "üre+Verb^DB+Verb+Caus+Pos^DB+Adj+PresPart" ->
 //            "üre+Verb+Caus+Pos+Adj+PresPart" (part of speech "Verb").
 //
-// Several analyses of one word: a token that is not an analysis (no "[" in
-// sak, no "+" in oflazer) is the word as written, and the analyses after it,
-// up to the next such token, are its analyses; the first is taken. Without a
-// written word before them, each analysis is a word of its own. So both
-// "geçen geç[Verb]+[Pos]-YAn[Adj+PresPart] geçen[Noun]+[A3sg]+[Pnon]+[Nom]"
-// and "geç[Verb]+[Pos]-YAn[Adj+PresPart]" read as the one word "geç+YAn".
+// Several analyses of one word: a line either gives one analysis per word,
+// or, when its first token is not an analysis (no "[" in sak, no "+" in
+// oflazer), writes every word as it is written followed by its analyses, of
+// which the first is taken; the next token that is not an analysis starts
+// the next word. So "geçen geç[Verb]+[Pos]-YAn[Adj+PresPart]
+// geçen[Noun]+[A3sg]+[Pnon]+[Nom] yıl yıl[Noun]+[A3sg]+[Pnon]+[Nom]" reads
+// as "geç+YAn yıl", and so does "geç[Verb]+[Pos]-YAn[Adj+PresPart]
+// yıl[Noun]+[A3sg]+[Pnon]+[Nom]". In the first form every token must be an
+// analysis; in the second every written word needs one.
 // Punctuation keeps its text: ".[Punc]" is ".".
 //
 // A token that does not parse, or a written word with no analysis after it,
 // throws TokenError naming the token; the caller adds the file and line.
+// The log and the report show the words converted ("hafta+DA").
 #pragma once
 
 #include <optional>
