@@ -54,7 +54,7 @@ std::optional<AnalysedWord> ParseOflazer(std::string_view token) {
     size_t end = token.find_first_of("+^", pos + 1);
     if (end == std::string_view::npos) end = token.size();
     const std::string_view tag = token.substr(pos + 1, end - pos - 1);
-    if (tag.empty()) return std::nullopt;
+    if (tag.empty() || tag.find_first_of("[]") != std::string_view::npos) return std::nullopt;
     if (first) {
       result.pos = std::string(tag);
     } else {

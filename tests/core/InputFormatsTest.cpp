@@ -48,7 +48,8 @@ TEST(InputFormats, RefusesWhatDoesNotParse) {
                             "hafta[Noun]+DA[Loc", "hafta[Noun]+D]A[Loc]", "hafta[No[un]"}) {
     EXPECT_EQ(ParseAnalysis(InputFormat::kSak, token), std::nullopt) << token;
   }
-  for (const char* token : {"hafta", "+Noun", "hafta+", "hafta++Noun", "hafta+Noun^DB", "hafta+Noun^XX+Adj"}) {
+  for (const char* token :
+       {"hafta", "+Noun", "hafta+", "hafta++Noun", "hafta+Noun^DB", "hafta+Noun^XX+Adj", "hafta[Noun]+[A3sg]"}) {
     EXPECT_EQ(ParseAnalysis(InputFormat::kOflazer, token), std::nullopt) << token;
   }
 }
