@@ -50,13 +50,14 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
             options.lowercase = true;
             options.lowercaseLocale = locale;
           },
-          "Lower-case every line first (Unicode); with an ICU locale, by its rules (tr, az: I -> ı, İ -> i)")
+          "Lower-case every line first (Unicode); with an ICU locale (tr, az, ...) by its rules, such as the "
+          "dotted and dotless i of Turkish")
       ->expected(0, 1)
       ->type_name("[LOCALE]");
   command
       .add_option("--input-format", options.inputFormat,
-                  "How the files write words: kestar (root+morphemes), sak (geç[Verb]+[Pos]-YAn[Adj+PresPart]) or "
-                  "oflazer (üre+Verb^DB+Verb+Caus+Pos)")
+                  "How the files write words: kestar (ev+lAr+DA), sak (gel[Verb]+[Pos]-YAn[Adj+PresPart]) or oflazer "
+                  "(gel+Verb+Pos^DB+Adj+PresPart); a line may write each word before its analyses, the first taken")
       ->check(CLI::IsMember({"kestar", "sak", "oflazer"}).description(""))
       ->type_name("kestar|sak|oflazer")
       ->capture_default_str();

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/Stemmer.h"
 #include "gui/settings/ParamPages.h"
 #include "gui/settings/ParamWidgets.h"
 #include "settings/Profile.h"
@@ -52,6 +53,18 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
   for (const char* name : kSchemeNames) cbMatchType->addItem(name);
   schemes->addWidget(FieldLabel("Matching Scheme", this), 0, 0);
   schemes->addWidget(cbMatchType, 0, 1);
+  // Plain text gets its roots from a stemmer: "stem:LANG" as on the command line.
+  cbRoots = new QComboBox(this);
+  cbRoots->setObjectName("cbRoots");
+  cbRoots->setToolTip(
+      "Where the root and fine schemes find roots: in the words' own \"+\" notation, or, for "
+      "plain text, in each word's Snowball stem");
+  cbRoots->addItem("As written (root+morphemes)", QString());
+  for (const std::string& language : StemmerLanguages()) {
+    cbRoots->addItem("Stems: " + QString::fromStdString(language), QString::fromStdString("stem:" + language));
+  }
+  schemes->addWidget(FieldLabel("Roots", this), 1, 0);
+  schemes->addWidget(cbRoots, 1, 1);
   schemes->setColumnStretch(2, 1);
   layout->addLayout(schemes);
   layout->addSpacing(6);
@@ -82,17 +95,26 @@ GeneralPage::GeneralPage(Profile& profile, QWidget* parent) : QWidget(parent), p
       profile_.params.matchType = static_cast<unsigned char>(code);
     emit schemeChanged(index);
   });
+  connect(cbRoots, &QComboBox::currentIndexChanged, this,
+          [this](int index) { profile_.params.roots = cbRoots->itemData(index).toString().toStdString(); });
   connect(cbCalcMeteor, &QCheckBox::toggled, this, [this](bool on) { profile_.params.calcMeteor = on; });
   ShowValues();
 }
 
 void GeneralPage::ShowValues() {
   const ScorerParams& p = profile_.params;
-  const QSignalBlocker punct(cbUsePunct), scheme(cbMatchType), meteor(cbCalcMeteor);
+  const QSignalBlocker punct(cbUsePunct), scheme(cbMatchType), roots(cbRoots), meteor(cbCalcMeteor);
   cbUsePunct->setChecked(p.usePunctuation);
   SetQuietly(seBLEUMaxN, p.maxN);
   // A code outside the list leaves the selection as it is.
   if (const int index = IndexOfMatchType(p.matchType); index >= 0) cbMatchType->setCurrentIndex(index);
+  // Roots the list does not hold (an unknown language in a profile) are shown as an item of their own.
+  int rootsIndex = cbRoots->findData(QString::fromStdString(p.roots));
+  if (rootsIndex < 0) {
+    cbRoots->addItem(QString::fromStdString(p.roots), QString::fromStdString(p.roots));
+    rootsIndex = cbRoots->count() - 1;
+  }
+  cbRoots->setCurrentIndex(rootsIndex);
   cbCalcMeteor->setChecked(p.calcMeteor);
 }
 
