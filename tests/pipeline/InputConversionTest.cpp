@@ -34,7 +34,8 @@ TEST(InputConversion, ChrfReadsTheWordsAsWritten) {
   EXPECT_EQ(stems.systems[0].chrf, plain.systems[0].chrf);
   EXPECT_EQ(stems.systemLines[0][0], "ev+lerimizde kitap+lar");
   EXPECT_EQ(stems.referenceLines[0].ChrfLines()[0], "evimizde kitaplar");
-  EXPECT_GT(stems.systems[0].run.score, plain.systems[0].run.score);
+  EXPECT_EQ(plain.systems[0].run.matches[1], 1);
+  EXPECT_EQ(stems.systems[0].run.matches[1], 2);
 }
 
 class Notes : public EvaluationObserver {
