@@ -68,9 +68,11 @@ std::vector<std::string> InputWarnings(const EvaluationRequest& request, const s
       ParseInputFormatName(request.inputFormat) != InputFormat::kKestar) {
     return {};
   }
+  // The first lines of each file tell how its words look; a long corpus costs no more.
+  constexpr size_t kLinesLooked = 10000;
   InputShape shape;
   for (const TextLines* text : files) {
-    for (const std::string_view line : text->lines) shape.Add(line);
+    for (size_t i = 0; i < text->lines.size() && i < kLinesLooked; ++i) shape.Add(text->lines[i]);
   }
   if (shape.words == 0) return {};
   if (shape.bracketed * 2 >= shape.words) {

@@ -41,8 +41,8 @@ class InputConverter {
 
 // The warnings for text that does not suit a root or fine scheme read as it
 // stands: most words tagged in brackets (an analyser's output) or fewer than
-// 5% of the words with a "+" (plain text). None for the surface scheme, stems
-// or another input format.
+// 5% of the words with a "+" (plain text), judged on the first 10,000 lines
+// of each file. None for the surface scheme, stems or another input format.
 std::vector<std::string> InputWarnings(const EvaluationRequest& request, const std::vector<const TextLines*>& files);
 
 class WordNet;
