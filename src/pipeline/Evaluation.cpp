@@ -287,6 +287,17 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
     return text;
   };
   std::unique_ptr<WordNet> stemmedDatabase;
+  // The stemmed database goes with the run, however it ends: the request's lookups come back first.
+  struct RestoreLookups {
+    TBLEUMod2& scorer;
+    const LexicalLookups& lookups;
+    ~RestoreLookups() {
+      scorer.OnGetPOS = lookups.getPOS;
+      scorer.OnIsSynonym = lookups.isSynonym;
+      scorer.OnHypernymLevel = lookups.hypernymLevel;
+      scorer.OnGetWordPOS = nullptr;
+    }
+  } restoreLookups{scorer, r.lookups};
   if (converter.stemmer() && !r.lexicalDatabaseFile.empty() && (r.lookups.getPOS || r.lookups.isSynonym)) {
     stemmedDatabase = StemmedDatabase(r.lexicalDatabaseFile, *converter.stemmer());
     const LexicalLookups lookups = LookupsOf(*stemmedDatabase);
@@ -380,7 +391,6 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   }
   scorer.onYield = nullptr;
   scorer.onNote = [](const std::string&) {};
-  scorer.OnGetWordPOS = nullptr;
 
   SignatureFacts facts;
   facts.referenceCount = static_cast<int>(r.references.size());
