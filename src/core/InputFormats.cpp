@@ -12,7 +12,10 @@ std::string FirstName(std::string_view tags) { return std::string(tags.substr(0,
 // root[TAGS] then ([+-]MORPHEME[TAGS])*.
 std::optional<AnalysedWord> ParseSak(std::string_view token) {
   const size_t open = token.find('[');
-  if (open == 0 || open == std::string_view::npos) return std::nullopt;
+  // A root holding "+" cannot be written as a root and morphemes.
+  if (open == 0 || open == std::string_view::npos || token.substr(0, open).find('+') != std::string_view::npos) {
+    return std::nullopt;
+  }
   AnalysedWord result;
   result.word = std::string(token.substr(0, open));
   size_t pos = open;

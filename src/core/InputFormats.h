@@ -7,7 +7,8 @@
 //            empty morpheme is a zero suffix and is left out:
 //            "geç[Verb]+[Pos]-YAn[Adj+PresPart]" -> "geç+YAn",
 //            "hafta[Noun]+[A3sg]+[Pnon]+DA[Loc]" -> "hafta+DA".
-//            The part of speech is the first tag's first name ("Verb").
+//            The part of speech is the first tag's first name ("Verb"). A
+//            root holding "+" cannot be written so and does not parse.
 //   oflazer  a root, then tags each introduced by "+", inflectional groups
 //            joined by "^DB": the root is the text before the first "+", the
 //            first tag is the part of speech and the tags after it are the

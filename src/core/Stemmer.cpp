@@ -77,6 +77,7 @@ std::string Stemmer::Convert(std::string_view word) {
 
 void Stemmer::ConvertLine(std::string_view line, std::string& out) {
   out.clear();
+  line = TrimControls(line);  // as the scorer trims it, so that the tokens are the scorer's
   size_t pos = 0;
   while (pos < line.size()) {
     while (pos < line.size() && (IsDelimiter(line[pos]))) ++pos;

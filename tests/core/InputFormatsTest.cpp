@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(InputFormats, RefusesWhatDoesNotParse) {
   for (const char* token : {"hafta", "[Noun]", "hafta[Noun", "hafta[]", "hafta[Noun]DA[Loc]", "hafta[Noun]+DA",
-                            "hafta[Noun]+DA[Loc", "hafta[Noun]+D]A[Loc]", "hafta[No[un]"}) {
+                            "hafta[Noun]+DA[Loc", "hafta[Noun]+D]A[Loc]", "hafta[No[un]", "+[Punc]", "C++[Noun]"}) {
     EXPECT_EQ(ParseAnalysis(InputFormat::kSak, token), std::nullopt) << token;
   }
   for (const char* token :
