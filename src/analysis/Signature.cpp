@@ -1,5 +1,6 @@
 #include "analysis/Signature.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -9,9 +10,12 @@ namespace kestar {
 
 namespace {
 
-// The pairs are named by their hash, not their count.
+// The pairs are named by their hash, not their count; the roots' "stem:LANG" as "stem-LANG".
 std::string FieldText(const ParamInfo& row, const ScorerParams& params) {
-  return row.kind == ParamKind::kPairs ? PairsHash(params.feasiblePairs) : ParamText(row, params);
+  if (row.kind == ParamKind::kPairs) return PairsHash(params.feasiblePairs);
+  std::string text = ParamText(row, params);
+  if (row.kind == ParamKind::kRoots) std::replace(text.begin(), text.end(), ':', '-');
+  return text;
 }
 
 // The table's signature fields in order, (name, value). Rows sharing a name
@@ -51,6 +55,8 @@ std::string Signature(const ScorerParams& params, const SignatureFacts& facts) {
   }
   s += "|tok:" + facts.tokenize;
   s += facts.lowercase ? "|case:lc" : "|case:mixed";
+  if (facts.lowercase && !facts.lowercaseLocale.empty()) s += "-" + facts.lowercaseLocale;
+  if (facts.inputFormat != "kestar") s += "|input:" + facts.inputFormat;
 
   const bool synonyms = InEffect(ParamOf(ParamId::kSynonymPenalty), params);
   bool partOfSpeech = false;

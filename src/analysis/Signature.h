@@ -43,7 +43,9 @@ struct SignatureFacts {
   int referenceCount = 1;
   std::string tokenize = "none";  // none|13a|intl|char
   bool lowercase = false;
-  bool chrf = false;  // chrF computed
+  std::string lowercaseLocale;         // of the lower case: "case:lc-tr"; empty: the root locale ("case:lc")
+  std::string inputFormat = "kestar";  // another is named: "input:sak"
+  bool chrf = false;                   // chrF computed
   double chrfBeta = 2;
   int chrfCharOrder = 6;
   int chrfWordOrder = 0;  // 0: chrF, 2: chrF++

@@ -84,7 +84,24 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->check(CLI::IsMember({"none", "13a", "intl", "char"}).description(""))
       ->type_name("none|13a|intl|char")
       ->capture_default_str();
-  command.add_flag("--lowercase", options.lowercase, "Lower-case every line first (Unicode)");
+  command
+      .add_option_function<std::string>(
+          "--lowercase",
+          [&options](const std::string& locale) {
+            options.lowercase = true;
+            options.lowercaseLocale = locale;
+          },
+          "Lower-case every line first (Unicode); with an ICU locale (tr, az, ...) by its rules, such as the "
+          "dotted and dotless i of Turkish")
+      ->expected(0, 1)
+      ->type_name("[LOCALE]");
+  command
+      .add_option("--input-format", options.inputFormat,
+                  "How the files write words: kestar (ev+lAr+DA), sak (gel[Verb]+[Pos]-YAn[Adj+PresPart]) or oflazer "
+                  "(gel+Verb+Pos^DB+Adj+PresPart); a line may write each word before its analyses, the first taken")
+      ->check(CLI::IsMember({"kestar", "sak", "oflazer"}).description(""))
+      ->type_name("kestar|sak|oflazer")
+      ->capture_default_str();
   command.add_flag("--chrf", options.chrf, "Compute chrF (beta 2, character order 6)");
   command.add_flag_callback(
       "--no-chrf", [&options] { options.chrf = false; }, "Turn off --chrf (of --preset)");
@@ -155,6 +172,8 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   r.jobs = options.jobs;
   r.tokenize = options.tokenize;
   r.lowercase = options.lowercase;
+  r.lowercaseLocale = options.lowercaseLocale;
+  r.inputFormat = options.inputFormat;
   r.chrf = options.chrf;
   r.chrfWordOrder = options.chrfWordOrder;
   r.ter = options.ter;
@@ -167,6 +186,7 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   r.seed = options.seed;
   // Usage errors first, before anything is read, with the files the options name; the run checks again with
   // the parameters and the files of the profile and its lexical database.
+  options.profileRun.posInInput = options.inputFormat != "kestar";
   const ProfileRunOptions& run = options.profileRun;
   const auto inputsNamed = [&options, &run] {
     std::vector<std::string> files;

@@ -28,6 +28,8 @@ struct EvaluationOptions {
   int jobs = 0;         // scoring threads; 0: as many cores as the work keeps busy
   std::string tokenize = "none";
   bool lowercase = false;
+  std::string lowercaseLocale;         // --lowercase LOCALE; empty: the root locale
+  std::string inputFormat = "kestar";  // --input-format
   bool chrf = false;
   int chrfWordOrder = 0;
   bool ter = false;

@@ -57,6 +57,8 @@ std::string ShownValue(const ParamInfo& row, const Profile& p, const LoadResult&
       return YesNo(p.params.lengthTies == LengthTies::kShorter);
     case ParamKind::kPairs:
       return loaded.dataFile.empty() ? "(none)" : loaded.dataFile;
+    case ParamKind::kRoots:
+      return ParamText(row, p.params);
   }
   return {};
 }

@@ -60,10 +60,10 @@ std::vector<std::string> ProfileFiles(const std::string& home, const std::string
   return files;
 }
 
-bool NeedsLexicalDatabase(const ScorerParams& p) {
+bool NeedsLexicalDatabase(const ScorerParams& p, bool posInInput) {
   if (p.matchType == kSurfaceMatch) return false;
   if (p.useSynonyms) return true;
-  return p.matchType == kFineGrainedMatch &&
+  return !posInInput && p.matchType == kFineGrainedMatch &&
          std::any_of(p.feasiblePairs.begin(), p.feasiblePairs.end(),
                      [](const FeasiblePair& pair) { return !pair.appliesToPOS.empty(); });
 }
@@ -93,7 +93,7 @@ RunSetup PrepareRun(const ProfileRunOptions& options, const ScorerOptions& score
     setup.databaseFile = options.wordnet;
   }
   scorer.ApplyTo(setup.params);
-  const bool needed = NeedsLexicalDatabase(setup.params);
+  const bool needed = NeedsLexicalDatabase(setup.params, options.posInInput);
   if (!needed && !databaseFile.empty()) {
     std::cerr << "kestar: warning: WordNET file can not be found! (" << databaseFile << ")\n";
   }

@@ -27,6 +27,7 @@ struct ProfileRunOptions {
   std::string home;          // --home DIR; empty: $KESTAR_HOME, $XDG_DATA_HOME/kestar ...
   std::string wordnet;       // --wordnet FILE; empty: the profile's database, if any
   bool skipBadRows = false;  // --skip-bad-rows: bad rows of the database are skipped and counted
+  bool posInInput = false;   // the input's analyses give parts of speech (--input-format sak|oflazer)
 };
 
 void AddHomeOption(CLI::App& command, std::string& home);
@@ -57,8 +58,9 @@ std::vector<std::string> ProfileFiles(const std::string& home, const std::string
 // scheme, or POS constraints in active pairs of the fine-grained scheme)
 // without one is an error.
 RunSetup PrepareRun(const ProfileRunOptions& options, const ScorerOptions& scorer);
-// Whether a run with these parameters looks roots up in the lexical database.
-bool NeedsLexicalDatabase(const ScorerParams& params);
+// Whether a run with these parameters looks roots up in the lexical database;
+// with `posInInput` only synonyms need it.
+bool NeedsLexicalDatabase(const ScorerParams& params, bool posInInput = false);
 // The parameters and lookups of a setup on a scorer.
 void ApplyRunSetup(RunSetup& setup, TBLEUMod2& scorer);
 

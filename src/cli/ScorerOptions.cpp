@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/ParamTable.h"
+#include "core/Stemmer.h"
 #include "platform/IniFile.h"
 
 namespace kestar {
@@ -130,6 +131,26 @@ void AddLengthTies(CLI::App& command, ScorerOptions& options, const ParamInfo& r
       ->default_str(LengthTiesName(kDefaults.lengthTies));
 }
 
+void AddRoots(CLI::App& command, ScorerOptions& options, const ParamInfo& row) {
+  const std::string flag = row.option.flag;
+  command
+      .add_option_function<std::string>(
+          flag,
+          [&options, flag](const std::string& roots) {
+            options.edits.push_back([roots](ScorerParams& p) { p.roots = roots == "none" ? "" : roots; });
+            options.given.push_back(flag);
+          },
+          row.option.help)
+      ->check(CLI::Validator(
+          [](std::string& roots) -> std::string {
+            if (roots == "none" || StemmerLanguageOf(roots)) return {};
+            return "unknown roots \"" + roots + "\": use stem:LANG with a language of --list-stemmers, or none";
+          },
+          "", ""))
+      ->type_name(row.option.typeName)
+      ->default_str("none");
+}
+
 // Whether `text` is [+-]digits, or with `whole` false also a point and an exponent.
 bool IsDecimal(std::string_view text, bool whole) {
   size_t i = 0;
@@ -208,6 +229,9 @@ void AddScorerOptions(CLI::App& command, ScorerOptions& options) {
         break;
       case ParamKind::kLengthTies:
         AddLengthTies(command, options, row);
+        break;
+      case ParamKind::kRoots:
+        AddRoots(command, options, row);
         break;
     }
     i = end;

@@ -8,11 +8,19 @@
 #include "analysis/Version.h"
 #include "cli/Commands.h"
 #include "cli/ManPage.h"
+#include "core/Stemmer.h"
 
 int main(int argc, char** argv) {
   CLI::App app{"Kestar: morphology-aware evaluation of machine translation output", "kestar"};
   app.set_version_flag("--version", std::string("kestar ") + std::string(kestar::kVersion));
   app.require_subcommand(1);
+  app.add_flag_callback(
+      "--list-stemmers",
+      [] {
+        for (const std::string& language : kestar::StemmerLanguages()) std::cout << language << '\n';
+        throw CLI::Success();
+      },
+      "List the languages of --roots stem:LANG and exit");
   int exitCode = kestar::kExitOk;
   kestar::AddEvaluateCommand(app, exitCode);
   kestar::AddUnimatchCommand(app, exitCode);

@@ -21,6 +21,7 @@ bool Fine(const ScorerParams& p) { return p.matchType == kFineGrainedMatch; }
 bool Synonyms(const ScorerParams& p) { return p.useSynonyms && NotSurface(p); }
 bool Repair(const ScorerParams& p) { return p.replaceWithReferences; }
 bool Meteor(const ScorerParams& p) { return p.calcMeteor; }
+bool Stems(const ScorerParams& p) { return !p.roots.empty() && NotSurface(p); }
 
 constexpr const char* kGeneral = "General";
 constexpr const char* kMeteorSection = "METEOR";
@@ -107,6 +108,11 @@ constexpr ParamInfo kRows[] = {
       "(as the field's other tools do)",
       "earlier|shorter"},
      "lengthTies", {"length ties", 17, nullptr}, {"ties", 0}, nullptr, nullptr},
+    {ParamId::kRoots, "roots", ParamKind::kRoots, kNone,
+     {kGeneral, "Roots", ProfileForm::kText, 7, true},
+     {"--roots", "Roots of plain text: stem:LANG takes each word's Snowball stem as its root and the rest of the word "
+      "as one morpheme (--list-stemmers; default: the words' own \"+\" notation)", "stem:LANG"},
+     "roots", {"roots", 1, nullptr}, {"roots", 3}, Stems, "with --scheme surface"},
 };
 // clang-format on
 
@@ -240,6 +246,8 @@ double ParamValue(const ScorerParams& params, ParamId id) {
       return params.lengthTies == LengthTies::kShorter ? 1 : 0;
     case ParamId::kFeasiblePairs:
       return static_cast<double>(params.feasiblePairs.size());
+    case ParamId::kRoots:
+      return params.roots.empty() ? 0 : 1;
     default:
       return 0;
   }
@@ -306,6 +314,9 @@ std::vector<Setting> JsonSettings(const ScorerParams& params) {
         settings.push_back({row.jsonKey, static_cast<int64_t>(params.feasiblePairs.size())});
         settings.push_back({"pairsHash", PairsHash(params.feasiblePairs)});
         break;
+      case ParamKind::kRoots:  // only when asked for, so that other runs keep their bytes
+        if (!params.roots.empty()) settings.push_back({row.jsonKey, params.roots});
+        break;
     }
   }
   return settings;
@@ -337,6 +348,8 @@ std::string ParamText(const ParamInfo& row, const ScorerParams& params) {
       return SchemeShortName(params.matchType);
     case ParamKind::kLengthTies:
       return LengthTiesName(params.lengthTies);
+    case ParamKind::kRoots:
+      return params.roots.empty() ? "none" : params.roots;
   }
   return {};
 }

@@ -42,6 +42,7 @@ enum class ParamId : unsigned char {
   kMeteorBeta,
   kMeteorGamma,
   kLengthTies,
+  kRoots,
 };
 
 // How a value is held, and so how every output writes it.
@@ -52,6 +53,7 @@ enum class ParamKind : unsigned char {
   kScheme,      // matchType code; "surface|root|fine"; a profile stores the dialog's list position
   kLengthTies,  // "earlier|shorter"; a profile stores 1 for shorter
   kPairs,       // the active feasible pairs: a count and a hash where shown; their rows live in the pairs data file
+  kRoots,       // text: "" (the words' own roots, shown "none" and left out of the JSON and report) or "stem:LANG"
 };
 
 // How a profile file writes a value.
@@ -111,9 +113,9 @@ std::vector<std::vector<const ParamInfo*>> EntriesOf(const std::vector<const Par
                                                      const char* (*name)(const ParamInfo&));
 
 // A value as a number: a switch 0/1, the scheme's code, ties 1 for shorter,
-// the pairs' count.
+// the pairs' count, roots 1 when stems are asked for.
 double ParamValue(const ScorerParams& params, ParamId id);
-// Sets a value from a number (not kPairs); numbers are brought into the
+// Sets a value from a number (not kPairs, kRoots); numbers are brought into the
 // range, whole kinds rounded.
 void SetParamValue(ScorerParams& params, ParamId id, double value);
 // Brings every number into its range, and an unknown scheme to surface.
@@ -124,7 +126,7 @@ bool InEffect(const ParamInfo& row, const ScorerParams& params);
 const char* LengthTiesName(LengthTies ties);
 // A row's value as the outputs write it: "yes"/"no", a whole number, the
 // shortest form of a real, a scheme's or tie rule's short name; the pairs as
-// their count.
+// their count; the roots as "stem:LANG" or "none".
 std::string ParamText(const ParamInfo& row, const ScorerParams& params);
 
 // The JSON settings: (key, value) in order, rows sharing a key as one array.

@@ -59,6 +59,8 @@ struct ScorerParams {
   double meteorBeta = 1.0;                       // METEOR fragmentation exponent, 0..100; default 1
   double meteorGamma = 0.21;                     // METEOR fragmentation weight, 0..1; default 0.21
   LengthTies lengthTies = LengthTies::kEarlier;  // closest-length tie: earlier reference, or the shorter one
+  std::string roots;                             // where roots come from: "" the words' own "+" notation;
+                                                 // "stem:LANG" Snowball stems of plain text (core/Stemmer.h)
 
   bool operator==(const ScorerParams&) const = default;
 };

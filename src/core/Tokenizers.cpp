@@ -3,6 +3,7 @@
 #include <unicode/bytestream.h>
 #include <unicode/casemap.h>
 #include <unicode/stringpiece.h>
+#include <unicode/uloc.h>
 #include <unicode/utypes.h>
 
 #if defined(__SSE2__)
@@ -10,6 +11,8 @@
 #endif
 #include <unicode/uchar.h>
 #include <unicode/uversion.h>
+
+#include <cctype>
 
 #include <algorithm>
 #include <array>
@@ -758,23 +761,62 @@ void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& 
   if (start != std::string_view::npos) words.push_back(text.substr(start));
 }
 
-std::string LowerCaseUtf8(std::string_view text) {
+namespace {
+
+// The lower case of a locale other than the root one, appended to `out`:
+// ICU over the whole text (its special rules look at the neighbours).
+void AppendLocaleLowerCase(std::string_view text, const std::string& locale, std::string& out) {
+  ThrowIfInvalidUtf8(text);
+  if (text.size() > static_cast<size_t>(INT32_MAX)) throw std::length_error("text too long for lower case");
+  icu::StringByteSink<std::string> sink(&out);
+  UErrorCode status = U_ZERO_ERROR;
+  icu::CaseMap::utf8ToLower(locale.c_str(), 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                            nullptr, status);
+  if (U_FAILURE(status)) throw std::runtime_error(std::string("lower case failed: ") + u_errorName(status));
+}
+
+}  // namespace
+
+bool IsKnownLocale(const std::string& locale) {
+  if (locale.empty() || locale.size() > 64) return false;
+  for (const char c : locale) {
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-') return false;
+  }
+  char language[16] = {};
+  UErrorCode status = U_ZERO_ERROR;
+  uloc_getLanguage(locale.c_str(), language, sizeof language, &status);
+  return U_SUCCESS(status) && *language != '\0' && *uloc_getISO3Language(locale.c_str()) != '\0';
+}
+
+std::string LowerCaseUtf8(std::string_view text, const std::string& locale) {
   std::string lowered;
   lowered.reserve(text.size());
-  AppendLowerCase(text, lowered);
+  if (locale.empty()) {
+    AppendLowerCase(text, lowered);
+  } else {
+    AppendLocaleLowerCase(text, locale, lowered);
+  }
   return lowered;
 }
 
-LineTokenizer::LineTokenizer(InputTokenizer tokenizer, bool lowercase) : tokenizer_(tokenizer), lowercase_(lowercase) {}
+LineTokenizer::LineTokenizer(InputTokenizer tokenizer, bool lowercase, std::string locale)
+    : tokenizer_(tokenizer), lowercase_(lowercase), locale_(std::move(locale)) {}
 
 void LineTokenizer::Append(std::string_view line, std::string& out) {
   if (lowercase_) {
+    const auto lower = [this](std::string_view text, std::string& to) {
+      if (locale_.empty()) {
+        AppendLowerCase(text, to);
+      } else {
+        AppendLocaleLowerCase(text, locale_, to);
+      }
+    };
     if (tokenizer_ == InputTokenizer::kNone) {
-      AppendLowerCase(line, out);
+      lower(line, out);
       return;
     }
     lowered_.clear();
-    AppendLowerCase(line, lowered_);
+    lower(line, lowered_);
     line = lowered_;
   }
   switch (tokenizer_) {
@@ -795,7 +837,8 @@ void LineTokenizer::Append(std::string_view line, std::string& out) {
 }
 
 void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer tokenizer, bool lowercase, int threads,
-                   std::vector<std::string>& storage, std::vector<std::string_view>& tokenized) {
+                   std::vector<std::string>& storage, std::vector<std::string_view>& tokenized,
+                   const std::string& locale) {
   // Blocks of whole lines, each about kTokenizeBlockBytes.
   std::vector<size_t> blockStarts{0};
   size_t bytes = 0;
@@ -817,7 +860,7 @@ void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer token
     // The tokeniser's buffers and the block's text live on this thread, not
     // beside those of other threads in one cache line (its neighbours in
     // `storage` are written by other threads).
-    LineTokenizer line(tokenizer, lowercase);
+    LineTokenizer line(tokenizer, lowercase, locale);
     std::string text = std::move(storage[static_cast<size_t>(block)]);
     text.clear();
     const size_t begin = blockStarts[static_cast<size_t>(block)];

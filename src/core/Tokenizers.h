@@ -16,7 +16,8 @@
 // output holds no blank but the single spaces between tokens.
 //
 // Lower case is the full Unicode mapping of the root locale (ICU), with the
-// final-sigma rule; it comes before the tokeniser.
+// final-sigma rule, or of the locale named ("tr": I -> ı, İ -> i); it comes
+// before the tokeniser.
 //
 // Invalid UTF-8: intl and lower case need characters, and throw
 // InvalidUtf8Error (a std::runtime_error) with the byte offset of the first
@@ -68,15 +69,20 @@ bool IsUnicodeBlank(char32_t c);
 // Appends to `words` the pieces of `text` between runs of Unicode blanks.
 void SplitAtUnicodeBlanks(std::string_view text, std::vector<std::string_view>& words);
 
-// Full Unicode lower case of UTF-8 text. Throws InvalidUtf8Error.
-std::string LowerCaseUtf8(std::string_view text);
+// Full Unicode lower case of UTF-8 text, with the rules of an ICU locale
+// ("tr", "az"; empty: the root locale). Throws InvalidUtf8Error.
+std::string LowerCaseUtf8(std::string_view text, const std::string& locale = {});
+
+// Whether ICU knows the language of a locale name ("tr", "az_AZ", "de-CH").
+bool IsKnownLocale(const std::string& locale);
 
 // One tokeniser. Each scans the line's bytes once, ASCII by table, and asks
 // ICU only about characters beyond ASCII. Not thread-safe (scratch buffers
 // reused line after line): one object per thread.
 class LineTokenizer {
  public:
-  explicit LineTokenizer(InputTokenizer tokenizer, bool lowercase = false);
+  // `locale`: the lower case's ICU locale; empty: the root locale.
+  explicit LineTokenizer(InputTokenizer tokenizer, bool lowercase = false, std::string locale = {});
 
   // Sets `out` to the tokenised line. Throws InvalidUtf8Error as above.
   void Apply(std::string_view line, std::string& out) {
@@ -97,6 +103,7 @@ class LineTokenizer {
  private:
   InputTokenizer tokenizer_;
   bool lowercase_;
+  std::string locale_;
   std::string lowered_;  // scratch buffers reused line after line
   std::string scratch_;
   std::string scratch2_;
@@ -107,8 +114,10 @@ class LineTokenizer {
 // tokenised lines are views into `storage`, in order, the same bytes for
 // every number of threads. Throws the InvalidUtf8Error of the first bad line,
 // with its line().
+// `locale`: the lower case's ICU locale; empty: the root locale.
 void TokenizeLines(std::span<const std::string_view> lines, InputTokenizer tokenizer, bool lowercase, int threads,
-                   std::vector<std::string>& storage, std::vector<std::string_view>& tokenized);
+                   std::vector<std::string>& storage, std::vector<std::string_view>& tokenized,
+                   const std::string& locale = {});
 
 // One line through a tokeniser kept per thread and kind.
 std::string TokenizeLine(InputTokenizer tokenizer, std::string_view line, bool lowercase = false);

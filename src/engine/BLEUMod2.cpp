@@ -76,6 +76,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->OnIsSynonym = OnIsSynonym;
   worker->OnGetPOS = OnGetPOS;
   worker->OnHypernymLevel = OnHypernymLevel;
+  worker->OnGetWordPOS = OnGetWordPOS;
   worker->plainAlignmentPairs = plainAlignmentPairs;
   worker->plainNgramScan = plainNgramScan;
   worker->plainPairScan = plainPairScan;
@@ -160,7 +161,10 @@ void TBLEUMod2::ScoreSentence() {
   s.firstAligned = false;
   // Long sentences of the fine scheme share suffix credits (decided once, so
   // that every credit and rules text of the sentence is kept in one place).
+  // Shared credits hold a part of speech per root, so not where a word's own
+  // analysis may give it.
   s.shareSuffixes = p.matchType == kFineGrainedMatch && pairsOutsideRoots_ && p.feasiblePairs.size() <= maxReachPairs &&
+                    !OnGetWordPOS &&
                     (refs_.count[1] > plainNgramScan || s.candidateTokens.size() > plainAlignmentPairs);
   if (observed || p.calcMeteor) {
     s.firstAlignment = AlignWithReference(0, observed);

@@ -111,6 +111,10 @@ class TBLEUMod2 : public TBLEU {
   std::function<bool(std::string_view, std::string_view)> OnIsSynonym;
   std::function<std::string(std::string_view)> OnGetPOS;
   std::function<int(std::string_view, std::string_view)> OnHypernymLevel;
+  // The part of speech the input gave a whole word (an analyser's first
+  // tag), asked with the candidate word when OnGetPOS has no answer; empty
+  // means unassigned.
+  std::function<std::string(std::string_view)> OnGetWordPOS;
 
  protected:
   void ScoreSentence() override;

@@ -119,7 +119,8 @@ const PairIndex& TBLEUMod2::Pairs() const {
 double TBLEUMod2::SuffixScore(std::string_view candidateWord, std::string_view referenceWord,
                               std::string& rules) const {
   if (candidateWord == referenceWord) return 1;
-  const std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
+  std::string pos = OnGetPOS ? OnGetPOS(RootOf(candidateWord)) : std::string();
+  if (pos.empty() && OnGetWordPOS) pos = OnGetWordPOS(candidateWord);
   return SuffixScoreWithPos(candidateWord, referenceWord, pos, rules);
 }
 

@@ -7,9 +7,13 @@
 #include <utility>
 
 #include "analysis/Signature.h"
+#include "core/InputFormats.h"
+#include "core/ParamTable.h"
+#include "core/Stemmer.h"
 #include "core/Tokenizers.h"
 #include "engine/BLEUMod2.h"
 #include "pipeline/EvaluationReport.h"
+#include "pipeline/InputConversion.h"
 #include "pipeline/ScorerSetup.h"
 #include "pipeline/SystemNames.h"
 #include "platform/OutOfMemory.h"
@@ -29,13 +33,14 @@ struct LineChange {
   InputTokenizer tokenizer = InputTokenizer::kNone;
   bool lowercase = false;
   int jobs = 0;
+  std::string locale;  // of the lower case; empty: the root locale
 };
 
 // Applies `change` to every line; errors name the file and line.
 void TokeniseLines(const std::string& file, const std::vector<std::string_view>& lines, const LineChange& change,
                    std::vector<std::string>& owned, std::vector<std::string_view>& views) {
   try {
-    TokenizeLines(lines, change.tokenizer, change.lowercase, change.jobs, owned, views);
+    TokenizeLines(lines, change.tokenizer, change.lowercase, change.jobs, owned, views, change.locale);
   } catch (const InvalidUtf8Error& error) {
     throw FileError(file + ", line " + std::to_string(error.line() + 1) + ": invalid UTF-8 at byte " +
                     std::to_string(error.offset() + 1));
@@ -189,8 +194,21 @@ void CheckUsage(const EvaluationRequest& request) {
   const std::optional<InputTokenizer> tokenizer = ParseTokenizerName(request.tokenize);
   if (!ParseSentenceSmoothing(request.smoothing) || !tokenizer) Usage("Unknown --sentence-smoothing or --tokenize");
   if (!ParseBleuSmoothing(request.corpusSmoothing)) Usage("Unknown --corpus-smoothing " + request.corpusSmoothing);
-  if ((*tokenizer != InputTokenizer::kNone || request.lowercase) && request.params.matchType != kSurfaceMatch) {
-    Usage("--tokenize and --lowercase apply to plain text: use them with --scheme surface");
+  const std::optional<InputFormat> format = ParseInputFormatName(request.inputFormat);
+  if (!format) Usage("Unknown --input-format " + request.inputFormat + ": use kestar, sak or oflazer");
+  if (!request.params.roots.empty() && !StemmerLanguageOf(request.params.roots)) {
+    Usage("Unknown --roots " + request.params.roots + ": use stem:LANG with a language of --list-stemmers");
+  }
+  const bool stems = InEffect(ParamOf(ParamId::kRoots), request.params);
+  if (stems && *format != InputFormat::kKestar) {
+    Usage("--roots stem:LANG reads plain text: not with --input-format " + request.inputFormat);
+  }
+  if ((*tokenizer != InputTokenizer::kNone || request.lowercase) &&
+      (*format != InputFormat::kKestar || (request.params.matchType != kSurfaceMatch && !stems))) {
+    Usage("--tokenize and --lowercase apply to plain text: use them with --scheme surface or with --roots stem:LANG");
+  }
+  if (request.lowercase && !request.lowercaseLocale.empty() && !IsKnownLocale(request.lowercaseLocale)) {
+    Usage("Unknown locale of --lowercase: " + request.lowercaseLocale);
   }
   // A system may be a reference (a reference scored against the others), but a pipe or device is read only
   // once; a directory fails to be read as it does anywhere.
@@ -295,18 +313,42 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   evaluation.ter = r.ter;
   const InputTokenizer kind = *ParseTokenizerName(r.tokenize);
   std::optional<LineChange> change;
-  if (kind != InputTokenizer::kNone || r.lowercase) change = LineChange{kind, r.lowercase, r.jobs};
+  if (kind != InputTokenizer::kNone || r.lowercase) change = LineChange{kind, r.lowercase, r.jobs, r.lowercaseLocale};
   // chrF reads the text as it is (lower-cased when asked), never tokenised.
   const bool chrfApart = r.chrf && kind != InputTokenizer::kNone;
   std::optional<LineChange> chrfCase;
-  if (chrfApart && r.lowercase) chrfCase = LineChange{InputTokenizer::kNone, true, r.jobs};
-  const auto read = [&](const std::string& file) {
+  if (chrfApart && r.lowercase) chrfCase = LineChange{InputTokenizer::kNone, true, r.jobs, r.lowercaseLocale};
+  // Analyses in their format, or stems of plain text, after the tokeniser.
+  InputConverter converter(r);
+  WordPartsOfSpeech referencePos, systemPos;
+  const auto read = [&](const std::string& file, WordPartsOfSpeech& pos) {
     const auto given = r.texts.find(file);
-    return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, change ? &*change : nullptr, chrfApart,
-                     chrfCase ? &*chrfCase : nullptr);
+    TextLines text = ReadLines(file, given == r.texts.end() ? nullptr : &given->second, change ? &*change : nullptr,
+                               chrfApart, chrfCase ? &*chrfCase : nullptr);
+    converter.Convert(file, text, pos);
+    return text;
   };
+  std::unique_ptr<WordNet> stemmedDatabase;
+  // The stemmed database goes with the run, however it ends: the request's lookups come back first.
+  struct RestoreLookups {
+    TBLEUMod2& scorer;
+    const LexicalLookups& lookups;
+    ~RestoreLookups() {
+      scorer.OnGetPOS = lookups.getPOS;
+      scorer.OnIsSynonym = lookups.isSynonym;
+      scorer.OnHypernymLevel = lookups.hypernymLevel;
+      scorer.OnGetWordPOS = nullptr;
+    }
+  } restoreLookups{scorer, r.lookups};
+  if (converter.stemmer() && !r.lexicalDatabaseFile.empty() && (r.lookups.getPOS || r.lookups.isSynonym)) {
+    stemmedDatabase = StemmedDatabase(r.lexicalDatabaseFile, *converter.stemmer());
+    const LexicalLookups lookups = LookupsOf(*stemmedDatabase);
+    if (r.lookups.getPOS) scorer.OnGetPOS = lookups.getPOS;
+    if (r.lookups.isSynonym) scorer.OnIsSynonym = lookups.isSynonym;
+    if (r.lookups.hypernymLevel) scorer.OnHypernymLevel = lookups.hypernymLevel;
+  }
 
-  for (const std::string& file : r.references) evaluation.referenceLines.push_back(read(file));
+  for (const std::string& file : r.references) evaluation.referenceLines.push_back(read(file, referencePos));
   evaluation.referenceNames = r.references;
   CorpusLines corpus;
   corpus.referenceNames = r.references;
@@ -333,10 +375,28 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
     system.file = r.systems[k];
     system.name = names[k];
     TextLines candidate;
+    systemPos.clear();
     try {
-      candidate = read(system.file);
+      candidate = read(system.file, systemPos);
     } catch (const std::exception& error) {
       system.run.error = error.what();
+    }
+    if (k == 0) {
+      std::vector<const TextLines*> files{&candidate};
+      for (const TextLines& reference : evaluation.referenceLines) files.push_back(&reference);
+      evaluation.warnings = InputWarnings(r, files);
+      for (const std::string& warning : evaluation.warnings) {
+        if (observer) observer->Note(warning);
+      }
+    }
+    if (!referencePos.empty() || !systemPos.empty()) {
+      // The candidate's own analysis first.
+      scorer.OnGetWordPOS = [&referencePos, &systemPos](std::string_view word) {
+        const std::string key(word);
+        if (const auto found = systemPos.find(key); found != systemPos.end()) return found->second;
+        const auto found = referencePos.find(key);
+        return found != referencePos.end() ? found->second : std::string();
+      };
     }
     const auto score = [&] {
       if (system.run.error.empty()) {
@@ -452,6 +512,8 @@ std::string RequestSignature(const EvaluationRequest& r, bool sentenceScores) {
   facts.referenceCount = static_cast<int>(r.references.size());
   facts.tokenize = r.tokenize;
   facts.lowercase = r.lowercase;
+  if (r.lowercase) facts.lowercaseLocale = r.lowercaseLocale;
+  facts.inputFormat = r.inputFormat;
   facts.chrf = r.chrf;
   facts.chrfWordOrder = r.chrfWordOrder;
   facts.ter = r.ter;

@@ -61,11 +61,13 @@ struct EvaluationRequest {
   std::string profileName;  // written into the log and the report; empty: the defaults
 
   // Research options.
-  std::string tokenize = "none";  // none|13a|intl|char, before scoring (surface scheme only)
-  bool lowercase = false;         // Unicode lower case before scoring (surface scheme only)
-  bool chrf = false;              // compute chrF on the untokenised (lower-cased when asked) text
-  int chrfWordOrder = 0;          // 0: chrF, 2: chrF++
-  bool ter = false;               // compute TER on the text as read (its own tokeniser and case)
+  std::string tokenize = "none";       // none|13a|intl|char, before scoring (surface scheme or stems only)
+  bool lowercase = false;              // Unicode lower case before scoring (surface scheme or stems only)
+  std::string lowercaseLocale;         // the ICU locale of the lower case ("tr"); empty: the root locale
+  std::string inputFormat = "kestar";  // kestar|sak|oflazer: how the files write analyses (core/InputFormats.h)
+  bool chrf = false;                   // compute chrF on the untokenised (lower-cased when asked) text
+  int chrfWordOrder = 0;               // 0: chrF, 2: chrF++
+  bool ter = false;                    // compute TER on the text as read (its own tokeniser and case)
   TerOptions terOptions;
   std::string smoothing = "exp";           // of sentence BLEU: exp|floor|add-k|none
   std::string corpusSmoothing = "none";    // of the corpus score (surface scheme only): none|exp|floor|add-k
@@ -152,6 +154,7 @@ struct Evaluation {
   std::vector<SystemResult> systems;
   std::optional<ReportData> report;  // when asked for and every system has a score
   LogOutcome log;
+  std::vector<std::string> warnings;  // the input looks wrong for the scheme (also given to the observer's Note)
   bool HasScores() const;
 };
 
@@ -166,7 +169,8 @@ class EvaluationObserver {
   // The system's run is over; its RunResult says why when it has no score.
   virtual void SystemEnd(size_t /*system*/, const SystemResult& /*result*/) {}
   // A note on how the evaluation went that changes none of its figures
-  // (fewer scoring threads could start than asked); at most once.
+  // (fewer scoring threads could start than asked: at most once), or a
+  // warning that the input looks wrong for the scheme (Evaluation::warnings).
   virtual void Note(const std::string& /*text*/) {}
 };
 
@@ -209,8 +213,10 @@ Evaluation RunEvaluation(EvaluationRequest request, EvaluationObserver* observer
 // The usage checks of Run (UsageError): systems given, standard input at
 // most once, a system that is also a reference only when it is a file that
 // can be read twice, the log of one system only, paired tests with two
-// systems or more, one unique name per system when names are given, known names of the tokeniser and the smoothing, the
-// tokeniser and lower case with the surface scheme only, no output over an
+// systems or more, one unique name per system when names are given, known
+// names of the tokeniser and the smoothing, the tokeniser and lower case with
+// the surface scheme or stems only, known roots, input format and lower-case
+// locale, stems of plain text only, no output over an
 // input (systems, references, the lexical database, otherInputs) nor over
 // another output, standard output for one output at most.
 void CheckUsage(const EvaluationRequest& request);

@@ -16,8 +16,10 @@ std::vector<std::pair<std::string, std::string>> Settings(const Evaluation& eval
   if (evaluation.corpusSmoothing != BleuSmoothing::kNone) {
     settings.emplace_back("corpus smoothing", SmoothingName(evaluation.corpusSmoothing));
   }
+  if (r.inputFormat != "kestar") settings.emplace_back("input format", r.inputFormat);
+  const std::string lowerCase = !r.lowercase ? "no" : r.lowercaseLocale.empty() ? "yes" : "yes, " + r.lowercaseLocale;
   settings.insert(settings.end(), {{"tokenize", r.tokenize},
-                                   {"lower case", r.lowercase ? "yes" : "no"},
+                                   {"lower case", lowerCase},
                                    {"chrF", r.chrf ? (r.chrfWordOrder ? "chrF++" : "chrF") : "no"},
                                    {"sentence smoothing", r.smoothing},
                                    {"seed", std::to_string(r.seed)}});

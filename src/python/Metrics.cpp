@@ -9,6 +9,7 @@
 #include "core/ChrF.h"
 #include "core/ParamTable.h"
 #include "core/Scores.h"
+#include "core/Stemmer.h"
 #include "core/Tokenizers.h"
 #include "platform/NumberFormat.h"
 #include "platform/OutOfMemory.h"
@@ -107,6 +108,13 @@ void ApplyOption(ScorerParams& params, const std::string& name, const std::strin
       return;
     case ParamKind::kPairs:
       params.feasiblePairs = ActivePairs(ReadPairsFile(text));
+      return;
+    case ParamKind::kRoots:
+      if (text != "none" && !StemmerLanguageOf(text)) {
+        throw UsageError(name + ": unknown roots \"" + text +
+                         "\": use stem:LANG with a language of --list-stemmers, or none");
+      }
+      params.roots = text == "none" ? "" : text;
       return;
   }
 }

@@ -41,6 +41,7 @@ std::vector<std::pair<std::string, std::string>> ReportSettingsOf(const ScorerPa
   // values of the rows after it.
   for (const auto& entry : EntriesOf(ParamsInReportOrder(), [](const ParamInfo& r) { return r.report.name; })) {
     const ParamInfo& head = *entry.front();
+    if (head.kind == ParamKind::kRoots && !InEffect(head, p)) continue;  // listed when stems are in use
     const bool headed = head.kind == ParamKind::kSwitch && entry.size() > 1;
     std::vector<std::string> parts;
     if (headed && ParamValue(p, head.id) == 0) {

@@ -121,6 +121,7 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
   const std::string dataFile = std::filesystem::path(path).filename().replace_extension(".data").string();
   CheckStoredText("The pairs file name", dataFile);
   CheckStoredText("The WordNET file path", profile.wordnetFile);
+  CheckStoredText("The roots", profile.params.roots);
   CreateKestarHome(programDir);
   // The read of the file's other keys and the write are one step.
   const std::string name = ProfileNameOf(path);
@@ -133,6 +134,11 @@ void SaveProfile(const Profile& profile, const std::string& path, const std::str
     const char* key = row->profile.key;
     if (row->kind == ParamKind::kPairs) {
       ini.WriteString(section, key, dataFile);
+      continue;
+    }
+    if (row->kind == ParamKind::kRoots) {  // optional: a profile without stems keeps its bytes
+      if (!profile.params.roots.empty() || ini.HasKey(section, key))
+        ini.WriteString(section, key, profile.params.roots);
       continue;
     }
     const double value = StoredValue(profile, *row);
@@ -195,7 +201,9 @@ LoadResult LoadProfileFiles(Profile& profile, const std::string& path, const std
   for (const ParamInfo* row : ParamsInProfileOrder()) {
     const char* section = row->profile.section;
     const char* key = row->profile.key;
-    if (row->kind != ParamKind::kPairs && ini.HasKey(section, key)) {
+    if (row->kind == ParamKind::kRoots) {
+      profile.params.roots = ini.ReadString(section, key, profile.params.roots);
+    } else if (row->kind != ParamKind::kPairs && ini.HasKey(section, key)) {
       const std::string text = ini.ReadString(section, key, "");
       long long integer = 0;
       double value = 0;

@@ -232,6 +232,8 @@ TEST_F(ProfileCommand, EveryParameterSurvivesSaveShowLoadJsonAndSignature) {
         return json ? "\"shorter\"" : "shorter";
       case ParamKind::kPairs:
         return json ? std::to_string(static_cast<int>(value)) : pairsHash;
+      case ParamKind::kRoots:
+        return json ? "\"stem:turkish\"" : "stem:turkish";
     }
     return {};
   };
@@ -323,6 +325,7 @@ TEST_F(ProfileCommand, EveryParameterSurvivesSaveShowLoadJsonAndSignature) {
         for (size_t k = rows[i]->kind == ParamKind::kSwitch ? i + 1 : i; k < end; ++k)
           value += (value.empty() ? "" : ",") + text(*rows[k], set[rows[k]->id], false);
       }
+      if (rows[i]->kind == ParamKind::kRoots) std::replace(value.begin(), value.end(), ':', '-');
       EXPECT_NE(signature.find("|" + name + ":" + value + "|"), std::string::npos) << name << ":" << value << "\n"
                                                                                    << signature;
       i = end;

@@ -57,7 +57,8 @@ class AboutBoxTest : public QObject {
                                                    {"CLI11", "BSD 3-clause"},
                                                    {"nlohmann-json", "MIT"},
                                                    {"Nettle", "LGPL v3 or GNU GPL v2"},
-                                                   {"libxslt and libxml2", "MIT"}};
+                                                   {"libxslt and libxml2", "MIT"},
+                                                   {"Snowball (libstemmer)", "BSD 3-clause"}};
     for (const auto& [name, licence] : libraries) {
       const QString line = licences.section('\n' + name + ": ", 1).section('\n', 0, 0);
       QVERIFY2(line.contains(licence), qPrintable(name + ": " + line));

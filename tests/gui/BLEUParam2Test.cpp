@@ -254,6 +254,26 @@ class BLEUParam2Test : public QObject {
     QVERIFY(QDir(Home()).isEmpty());
   }
 
+  // The roots of plain text: a stemmer's language, kept by the profile and shown again.
+  void rootsChoiceReachesTheScorerAndTheProfile() {
+    Profile stems;
+    stems.params.matchType = kOnlyRootMatch;
+    stems.params.roots = "stem:finnish";
+    SaveProfile(stems, HomeFile("stems.prof").toStdString(), Home().toStdString());
+    Create();
+    form_->show();
+    QCOMPARE(Profiles()->currentText(), QString("stems"));
+    auto* roots = Child<QComboBox>("cbRoots");
+    QCOMPARE(roots->currentData().toString(), QString("stem:finnish"));
+    QCOMPARE(roots->itemData(0).toString(), QString());
+    roots->setCurrentIndex(roots->findData(QString("stem:turkish")));
+    Click("btnSave");
+    QCOMPARE(engine_->params().roots, std::string("stem:turkish"));
+    Profile saved;
+    LoadProfile(saved, HomeFile("stems.prof").toStdString(), Home().toStdString(), nullptr);
+    QCOMPARE(saved.params.roots, std::string("stem:turkish"));
+  }
+
   void cancelChangesNothingOutsideTheControls() {
     Create();
     form_->show();

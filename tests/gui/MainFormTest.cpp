@@ -440,6 +440,22 @@ class MainFormTest : public QObject {
     stat->hide();
   }
 
+  // A root scheme on plain text: the status line names --roots until a run on fitting input.
+  void statusLineWarnsOfInputThatDoesNotSuitTheScheme() {
+    MakeForm();
+    ScorerParams params;
+    params.matchType = kOnlyRootMatch;
+    form_->engine().SetParams(params);
+    WriteCorpus("evlerimizde kitaplar var\n", "evimizde kitaplar vardı\n");
+    QVERIFY(Run());
+    QVERIFY2(StatusText().contains("--roots stem:LANG"), qPrintable(StatusText()));
+    params.roots = "stem:turkish";
+    form_->engine().SetParams(params);
+    QVERIFY(Run());
+    QVERIFY2(StatusText() == "Kestar home: " + home_, qPrintable(StatusText()));
+    QCOMPARE(form_->lastRun().result.partialMatches[1], 2);
+  }
+
   void meteorOnShowsItsScore() {
     MakeForm();
     WriteCorpus("a b c d\n", "a b c d\n");

@@ -7,6 +7,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/Stemmer.h"
 #include "gui/settings/LogKeeping.h"
 #include "gui/settings/ParamPages.h"
 #include "gui/settings/ParamWidgets.h"
@@ -54,7 +55,21 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
   for (const char* name : kSchemeNames) cbMatchType->addItem(name);
   schemes->addWidget(FieldLabel("Matching Scheme", this), 0, 0);
   schemes->addWidget(cbMatchType, 0, 1);
-  schemes->setColumnStretch(2, 1);
+  // Plain text gets its roots from a stemmer: "stem:LANG" as on the command line.
+  cbRoots = new QComboBox(this);
+  cbRoots->setObjectName("cbRoots");
+  cbRoots->setToolTip(
+      "Where the root and fine schemes find roots: in the words' own \"+\" notation, or, for "
+      "plain text, in each word's Snowball stem");
+  cbRoots->addItem("As written (root+morphemes)", QString());
+  for (const std::string& language : StemmerLanguages()) {
+    cbRoots->addItem("Stems: " + QString::fromStdString(language), QString::fromStdString("stem:" + language));
+  }
+  // Beside the scheme, so that the dialog keeps to an 800 x 600 screen.
+  schemes->setColumnMinimumWidth(2, 16);
+  schemes->addWidget(FieldLabel("Roots", this), 0, 3);
+  schemes->addWidget(cbRoots, 0, 4);
+  schemes->setColumnStretch(5, 1);
   layout->addLayout(schemes);
   layout->addSpacing(3);
 
@@ -107,6 +122,8 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
       profile_.params.matchType = static_cast<unsigned char>(code);
     emit schemeChanged(index);
   });
+  connect(cbRoots, &QComboBox::currentIndexChanged, this,
+          [this](int index) { profile_.params.roots = cbRoots->itemData(index).toString().toStdString(); });
   connect(cbCalcMeteor, &QCheckBox::toggled, this, [this](bool on) { profile_.params.calcMeteor = on; });
   connect(cbKeepLog, &QCheckBox::toggled, this, [this](bool on) {
     logs_.keepLog = on;
@@ -118,11 +135,18 @@ GeneralPage::GeneralPage(Profile& profile, LogKeeping& logs, QWidget* parent)
 
 void GeneralPage::ShowValues() {
   const ScorerParams& p = profile_.params;
-  const QSignalBlocker punct(cbUsePunct), scheme(cbMatchType), meteor(cbCalcMeteor);
+  const QSignalBlocker punct(cbUsePunct), scheme(cbMatchType), roots(cbRoots), meteor(cbCalcMeteor);
   cbUsePunct->setChecked(p.usePunctuation);
   SetQuietly(seBLEUMaxN, p.maxN);
   // A code outside the list leaves the selection as it is.
   if (const int index = IndexOfMatchType(p.matchType); index >= 0) cbMatchType->setCurrentIndex(index);
+  // Roots the list does not hold (an unknown language in a profile) are shown as an item of their own.
+  int rootsIndex = cbRoots->findData(QString::fromStdString(p.roots));
+  if (rootsIndex < 0) {
+    cbRoots->addItem(QString::fromStdString(p.roots), QString::fromStdString(p.roots));
+    rootsIndex = cbRoots->count() - 1;
+  }
+  cbRoots->setCurrentIndex(rootsIndex);
   cbCalcMeteor->setChecked(p.calcMeteor);
   {
     const QSignalBlocker keep(cbKeepLog);

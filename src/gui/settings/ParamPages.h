@@ -34,6 +34,7 @@ class GeneralPage : public QWidget {
   QCheckBox* cbUsePunct;
   QSpinBox* seBLEUMaxN;
   QComboBox* cbMatchType;
+  QComboBox* cbRoots;  // the words' own roots, or a language's Snowball stems (ScorerParams::roots)
   QCheckBox* cbCalcMeteor;
   QPushButton* btnMeteorParams;
   QCheckBox* cbKeepLog;

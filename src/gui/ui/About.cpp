@@ -58,6 +58,7 @@ constexpr Library kLibraries[] = {
     {"nlohmann-json", "MIT License", "JSON"},
     {"Nettle", "GNU LGPL v3 or GNU GPL v2 (or later)", "SHA-256"},
     {"libxslt and libxml2", "MIT License", "the log as a web page"},
+    {"Snowball (libstemmer)", "BSD 3-clause licence", "stems as roots"},
 };
 
 }  // namespace
@@ -89,7 +90,7 @@ QString AboutBox::Text() {
              "Qt %3 (run time %4), LGPL v3<br>"
              "PCRE2 %5, BSD licence<br>"
              "libxlsxwriter %6, BSD licence<br>"
-             "and ICU, CLI11, nlohmann-json, Nettle, libxslt, libxml2 and zlib: see Licences</p>")
+             "and ICU, CLI11, nlohmann-json, Nettle, libxslt, libxml2, Snowball and zlib: see Licences</p>")
       .arg(Version(), KESTAR_LICENCE, QT_VERSION_STR, qVersion(), Pcre2Version(), LXW_VERSION);
 }
 

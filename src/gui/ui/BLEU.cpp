@@ -531,6 +531,8 @@ void TBLEUForm::RunFinished() {
     pendingPick_.reset();
     parameters_->MainPickerChanged(pick);
   }
+  inputWarning_.clear();
+  for (const std::string& warning : outcome.warnings) inputWarning_ += (inputWarning_.empty() ? "" : "\n") + warning;
   UpdateStatus();
   if (!closePending_) {
     if (!result.error.empty()) dialogs_.Error(this, FromBytes(result.error));
@@ -663,6 +665,7 @@ void TBLEUForm::UpdateStatus() {
   if (profiles->currentIndex() < 0) problems.push_back(missingProfile_);
   problems.push_back(FileProblem("candidate file", Bytes(edCandFile->text())));
   problems.push_back(referencesProblem_);
+  problems.push_back(inputWarning_);
   std::string text;
   for (const std::string& problem : problems) {
     if (!problem.empty()) text += (text.empty() ? "" : "\n") + problem;

@@ -177,6 +177,7 @@ class TBLEUForm : public QWidget {
   std::string sessionProblem_;
   std::string missingProfile_;
   std::string referencesProblem_;
+  std::string inputWarning_;  // the last run's warnings on its input (roots, format)
   bool closePending_ = false;
   std::optional<int> pendingPick_;  // a profile picked during a run
   ScorerParams runParams_;          // of the run going on

@@ -24,6 +24,7 @@ void EvaluationJob::run() {
     if (!evaluation.systems.empty()) outcome_.result = std::move(evaluation.systems.front().run);
     outcome_.logError = evaluation.log.error;
     outcome_.report = std::move(evaluation.report);
+    outcome_.warnings = std::move(evaluation.warnings);
   } catch (const std::exception& error) {
     outcome_.result = RunResult();
     outcome_.result.error = error.what();
