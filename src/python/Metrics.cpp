@@ -215,7 +215,8 @@ std::string Score::Text(bool withSignature) const {
   return text;
 }
 
-MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::string& smoothMethod, int maxNgramOrder) {
+MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::string& smoothMethod, int maxNgramOrder,
+                    const std::string& locale) {
   MetricSpec spec;
   EvaluationRequest& r = spec.request;
   if (!ParseTokenizerName(tokenize))
@@ -226,8 +227,10 @@ MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::stri
   if (maxNgramOrder < 1 || maxNgramOrder > kMaxOrder) {
     throw UsageError("max_ngram_order: " + std::to_string(maxNgramOrder) + " is not in 1..5");
   }
+  if (!locale.empty() && !IsKnownLocale(locale)) throw UsageError("lowercase: unknown locale \"" + locale + "\"");
   r.tokenize = tokenize;
   r.lowercase = lowercase;
+  r.lowercaseLocale = locale;
   r.corpusSmoothing = smoothMethod;
   r.params.maxN = maxNgramOrder;
   r.params.usePunctuation = true;
@@ -236,9 +239,9 @@ MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::stri
   return spec;
 }
 
-MetricSpec ChrfSpec(int wordOrder, bool lowercase) {
+MetricSpec ChrfSpec(int wordOrder, bool lowercase, const std::string& locale) {
   if (wordOrder != 0 && wordOrder != 2) throw UsageError("word_order: " + std::to_string(wordOrder) + " is not 0 or 2");
-  MetricSpec spec = BleuSpec("none", lowercase, "none", 4);
+  MetricSpec spec = BleuSpec("none", lowercase, "none", 4, locale);
   spec.kind = MetricKind::kChrf;
   spec.request.chrf = true;
   spec.request.chrfWordOrder = wordOrder;
@@ -279,6 +282,10 @@ MetricSpec KestarSpec(const KestarOptions& options) {
     r.profileName = options.profile;
   }
   for (const auto& [name, value] : options.values) ApplyOption(r.params, name, value);
+  r.inputFormat = options.inputFormat;
+  r.tokenize = options.tokenize;
+  r.lowercase = options.lowercase;
+  r.lowercaseLocale = options.locale;
   if (!options.wordnet.empty()) {
     if (!IsExistingFile(options.wordnet)) throw FileError("WordNET file can not be found! (" + options.wordnet + ")");
     spec.database = std::make_shared<WordNet>();

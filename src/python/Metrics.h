@@ -55,9 +55,11 @@ struct Score {
 // The request of the BLEU class: the field's conventions (13a, punctuation
 // counted, the shorter of two equally close reference lengths, exp corpus
 // smoothing, no METEOR). Throws UsageError for a value it does not know.
-MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::string& smoothMethod, int maxNgramOrder);
+// `locale`: the ICU locale of the lower case ("tr"); empty: the root locale.
+MetricSpec BleuSpec(const std::string& tokenize, bool lowercase, const std::string& smoothMethod, int maxNgramOrder,
+                    const std::string& locale = {});
 // chrF (word order 0) or chrF++ (2) over untokenised text, β 2, character order 6.
-MetricSpec ChrfSpec(int wordOrder, bool lowercase);
+MetricSpec ChrfSpec(int wordOrder, bool lowercase, const std::string& locale = {});
 // TER as the field computes it (its tokeniser and case rules), lower is better.
 MetricSpec TerSpec(const TerOptions& options);
 // The Kestar scorer: the defaults, or profile `profile` of `home` (empty:
@@ -68,6 +70,10 @@ struct KestarOptions {
   std::string profile;
   std::string home;
   std::string wordnet;
+  std::string inputFormat = "kestar";  // kestar|sak|oflazer
+  std::string tokenize = "none";       // with the surface scheme or stems
+  bool lowercase = false;
+  std::string locale;
   std::map<std::string, std::string> values;  // option name -> value as typed ("0.5", "fine", "yes")
 };
 MetricSpec KestarSpec(const KestarOptions& options);

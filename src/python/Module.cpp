@@ -10,6 +10,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "analysis/Version.h"
@@ -282,6 +284,13 @@ std::string OptionalText(py::handle value) {
   return py::str(py::module_::import("os").attr("fspath")(value)).cast<std::string>();
 }
 
+// lowercase=True, or the ICU locale of the lower case ("tr").
+std::pair<bool, std::string> LowerCase(py::handle value) {
+  if (PyUnicode_Check(value.ptr())) return {true, value.cast<std::string>()};
+  if (value.is_none()) return {false, {}};
+  return {py::bool_(py::reinterpret_borrow<py::object>(value)).cast<bool>(), {}};
+}
+
 py::object ScoreRepr(const Score& s) { return py::str(s.Text(true)); }
 
 }  // namespace
@@ -360,8 +369,9 @@ PYBIND11_MODULE(kestar, m) {
           py::arg("references") = 1, "The signature of corpus figures against that many reference streams.");
 
   py::class_<PyBleu, PyMetric>(m, "BLEU").def(
-      py::init([](const std::string& tokenize, bool lowercase, const std::string& smooth, int order, int jobs) {
-        return PyBleu{{BleuSpec(tokenize, lowercase, smooth, order), jobs}};
+      py::init([](const std::string& tokenize, py::object lowercase, const std::string& smooth, int order, int jobs) {
+        const auto [lower, locale] = LowerCase(lowercase);
+        return PyBleu{{BleuSpec(tokenize, lower, smooth, order, locale), jobs}};
       }),
       py::arg("tokenize") = "13a", py::arg("lowercase") = false, py::arg("smooth_method") = "exp",
       py::arg("max_ngram_order") = 4, py::arg("jobs") = 0,
@@ -369,8 +379,9 @@ PYBIND11_MODULE(kestar, m) {
       "reference lengths, exp smoothing of the corpus score.");
 
   py::class_<PyChrf, PyMetric>(m, "CHRF").def(
-      py::init([](int wordOrder, bool lowercase, int jobs) {
-        return PyChrf{{ChrfSpec(wordOrder, lowercase), jobs}};
+      py::init([](int wordOrder, py::object lowercase, int jobs) {
+        const auto [lower, locale] = LowerCase(lowercase);
+        return PyChrf{{ChrfSpec(wordOrder, lower, locale), jobs}};
       }),
       py::arg("word_order") = 0, py::arg("lowercase") = false, py::arg("jobs") = 0,
       "chrF (word_order=0) or chrF++ (word_order=2), beta 2, character order 6.");
@@ -384,21 +395,28 @@ PYBIND11_MODULE(kestar, m) {
       "TER as the field computes it (shifts with its beam and limits), lower is better.");
 
   py::class_<PyKestar, PyMetric>(m, "Kestar")
-      .def(py::init([](py::object profile, py::object home, py::object wordnet, int jobs, py::kwargs params) {
+      .def(py::init([](py::object profile, py::object home, py::object wordnet, const std::string& inputFormat,
+                       const std::string& tokenize, py::object lowercase, int jobs, py::kwargs params) {
              KestarOptions options;
              options.profile = OptionalText(profile);
              options.home = OptionalText(home);
              options.wordnet = OptionalText(wordnet);
+             options.inputFormat = inputFormat;
+             options.tokenize = tokenize;
+             std::tie(options.lowercase, options.locale) = LowerCase(lowercase);
              for (const auto& [key, value] : params) options.values[key.cast<std::string>()] = OptionText(value);
              PyKestar metric{{KestarSpec(options), jobs}};
              Warn(metric.spec.warnings);
              return metric;
            }),
            py::arg("profile") = py::none(), py::arg("home") = py::none(), py::arg("wordnet") = py::none(),
+           py::arg("input_format") = "kestar", py::arg("tokenize") = "none", py::arg("lowercase") = false,
            py::arg("jobs") = 0,
            "The Kestar scorer: the defaults or a saved profile, then any scorer option of `kestar evaluate` by "
            "name (scheme='fine', pairs='pairs.data', synonyms=True, repair=True, meteor=True, max_n=4, "
-           "hypernym_penalties=(1, 0.5, 0.25), ...). corpus_score returns the Kestar score (BLEU under the "
+           "hypernym_penalties=(1, 0.5, 0.25), roots='stem:turkish', ...); input_format='sak' or 'oflazer' reads "
+           "analyser output, lowercase='tr' lowers with a locale's rules. corpus_score returns the Kestar score (BLEU "
+           "under the "
            "surface scheme) with .meteor.");
 
   m.def(

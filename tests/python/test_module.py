@@ -109,3 +109,28 @@ def test_sentence_score_is_the_sentence_bleu_of_the_command_line(example, tmp_pa
     row = json.loads(sentences.read_text(encoding="utf-8").splitlines()[0])
     assert score.fraction == row["score"]
     assert score.signature == row["signature"]
+
+
+MORPHOLOGY = EXAMPLES.parent / "tests" / "data" / "morphology"
+
+
+def test_analyser_output_stems_and_locales_as_the_command_line(example):
+    lines = lambda name: (MORPHOLOGY / name).read_text(encoding="utf-8").splitlines()
+    pairs = str(MORPHOLOGY / "sak.pairs")
+    sak = kestar.Kestar(input_format="sak", scheme="fine", pairs=pairs, meteor=False,
+                        wordnet=str(MORPHOLOGY / "parts-of-speech.db"))
+    written = sak.corpus_score(lines("sak-candidate.txt"), [lines("sak-reference.txt")])
+    by_hand = kestar.Kestar(scheme="fine", pairs=pairs, meteor=False, wordnet=str(MORPHOLOGY / "parts-of-speech.db"))
+    assert written.fraction == by_hand.corpus_score(lines("sak-candidate.kestar"), [lines("sak-reference.kestar")]).fraction
+    assert "input:sak" in written.signature
+    stems = kestar.Kestar(scheme="root", roots="stem:turkish", meteor=False, lowercase="tr")
+    expected = cli_json("-c", MORPHOLOGY / "stems-candidate.txt", "-r", MORPHOLOGY / "stems-reference.txt",
+                        "--scheme", "root", "--roots", "stem:turkish", "--no-meteor", "--lowercase", "tr")
+    assert stems.corpus_score(lines("stems-candidate.txt"), [lines("stems-reference.txt")]).fraction == expected["score"]
+    turkish = kestar.BLEU(tokenize="none", lowercase="tr").corpus_score(["İSTANBUL IĞDIR KIŞ IŞIK"],
+                                                                        [["istanbul ığdır kış ışık"]])
+    assert turkish.score == pytest.approx(100)
+    with pytest.raises(ValueError, match="locale"):
+        kestar.BLEU(lowercase="xx-no-such")
+    with pytest.raises(ValueError, match="input-format"):
+        kestar.Kestar(input_format="xml").corpus_score(["a"], [["a"]])
