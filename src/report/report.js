@@ -419,12 +419,16 @@
       var max = 0;
       systems.forEach(function (s) { var f = find(s); if (f) max = Math.max(max, isNum(f[1]) ? f[1] : 0, f[2] && isNum(f[2][3]) ? f[2][3] : 0); });
       max = Math.min(1, Math.ceil((max || 1) * 10) / 10) || 1;
-      add(frame.root, svg('text', { x: LABEL_W, y: y + 12, 'class': 'panel-title' }, scoreName(name)));
+      // An error rate (TER, the score array's sixth item true) ranks the lowest first.
+      var lower = systems.some(function (s) { var f = find(s); return f && f[5] === true; });
+      add(frame.root, svg('text', { x: LABEL_W, y: y + 12, 'class': 'panel-title' },
+        scoreName(name) + (lower ? ' (lower is better)' : '')));
       y += 18;
       var order = ranked.slice().sort(function (a, b) {
         var fa = find(systems[a]), fb = find(systems[b]);
-        var va = fa && isNum(fa[1]) ? fa[1] : -Infinity, vb = fb && isNum(fb[1]) ? fb[1] : -Infinity;
-        return vb - va || a - b;
+        var worst = lower ? Infinity : -Infinity;
+        var va = fa && isNum(fa[1]) ? fa[1] : worst, vb = fb && isNum(fb[1]) ? fb[1] : worst;
+        return (lower ? va - vb : vb - va) || a - b;
       });
       order.forEach(function (si) {
         var s = systems[si];
