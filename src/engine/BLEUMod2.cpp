@@ -446,7 +446,8 @@ RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words) {
   std::vector<RootGroup>& groups = at->second;
   if (added) {
     // Split the slots of the key by their roots (keys of different roots are rare).
-    for (const auto& [ignored, x] : found) {
+    for (const auto& entry : found) {
+      const auto x = entry.second;  // a named copy: clang 14 does not capture a structured binding
       auto group = std::find_if(groups.begin(), groups.end(),
                                 [&](const RootGroup& g) { return sameRoots(all[g.slots.front()], all[x]); });
       if (group == groups.end()) group = groups.emplace(groups.end());
