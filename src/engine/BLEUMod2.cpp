@@ -715,8 +715,9 @@ void TBLEUMod2::FindReferenceWordsByRoot() {
   if (s.referenceWordsByRootFound) return;
   FindReferenceNgramWords();
   std::vector<char> isReference(s.words.size(), 0);
-  for (const std::vector<int>& ids : s.referenceTokenIds) {
-    for (const int id : ids) isReference[static_cast<size_t>(id)] = 1;
+  // Only this run's references: the lists beyond them are kept from a run with more.
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    for (const int id : s.referenceTokenIds[j]) isReference[static_cast<size_t>(id)] = 1;
   }
   for (int n = 1; n <= params_.maxN; ++n) {
     const NgramWords& all = s.referenceNgramWords[n];

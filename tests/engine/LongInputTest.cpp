@@ -227,5 +227,32 @@ TEST(LongLine, ManyRelatedWordsFinish) {
   EXPECT_GT(run.meteorMatches, 0);
 }
 
+// A scorer that ran with three references and then with one gives the one
+// run's figures, its indexes built over this run's references only.
+TEST(LongLine, FewerReferencesThanTheRunBefore) {
+  test::ScratchDir dir;
+  ScorerParams p;
+  p.matchType = kFineGrainedMatch;
+  p.feasiblePairs = {FeasiblePair{"+dA", "+yA", 0.8, ""}};
+  const auto indexed = [](TBLEUMod2& s) {
+    s.plainAlignmentPairs = 0;
+    s.plainNgramScan = 0;
+  };
+  TBLEUMod2 s(p);
+  indexed(s);
+  const std::string candidate = dir.Write("c", "ev+lAr+dA kal+DH+m .\n");
+  const std::vector<std::string> three = {dir.Write("r1", "ev+lAr+yA kal+DHr .\n"),
+                                          dir.Write("r2", "otomobil+dA bin+DH+m araba+yA gel+DH\n"),
+                                          dir.Write("r3", "ev+dA ev+lAr+dA kal+DH+m kal+DH+m .\n")};
+  ASSERT_TRUE(s.Evaluate(candidate, three).HasScore());
+  const RunResult again = s.Evaluate(candidate, {three[0]});
+  TBLEUMod2 fresh(p);
+  indexed(fresh);
+  const RunResult expected = fresh.Evaluate(candidate, {three[0]});
+  ASSERT_TRUE(again.HasScore()) << again.error;
+  EXPECT_EQ(again.score, expected.score);
+  EXPECT_EQ(again.sentences, expected.sentences);
+}
+
 }  // namespace
 }  // namespace kestar
