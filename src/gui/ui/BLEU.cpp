@@ -423,6 +423,7 @@ void TBLEUForm::btnEvaluateClick() {
   request.lookups = LookupsOf(engine_);
   request.lexicalDatabaseFile = parameters_->LexicalDatabaseFile();
   request.reportData = true;
+  request.creditSources = true;
 
   btnEvaluate->setVisible(false);
   btnStop->setVisible(true);
@@ -470,6 +471,7 @@ void TBLEUForm::RunFinished() {
     lastRun_.logNote = runLogFileName_.empty() ? kNoLogKept : std::string();
     lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
     lastRun_.report = std::move(outcome.report);
+    lastRun_.creditSources = std::move(outcome.creditSources);
     ShowTexts(lastRun_.texts);
   }
 

@@ -24,7 +24,8 @@ struct EvaluationOutcome {
   RunResult result;      // of the one system; its error when the run could not start
   std::string logError;  // why the log could not be written; empty when it was, or when there was none
   std::chrono::nanoseconds elapsed{};
-  std::optional<ReportData> report;  // when the run has a score and the request asked for it
+  std::optional<ReportData> report;            // when the run has a score and the request asked for it
+  std::optional<CreditSources> creditSources;  // likewise
 };
 
 class EvaluationJob : public QObject, public QRunnable {
