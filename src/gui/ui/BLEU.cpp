@@ -424,6 +424,7 @@ void TBLEUForm::btnEvaluateClick() {
   request.lexicalDatabaseFile = parameters_->LexicalDatabaseFile();
   request.reportData = true;
   request.creditSources = true;
+  request.analysis.emplace();  // the report's analysis section, as kestar report writes it
 
   btnEvaluate->setVisible(false);
   btnStop->setVisible(true);
