@@ -63,6 +63,26 @@ void WriteTextTable(std::ostream& out, const std::vector<std::string>& titles,
   for (const auto& row : rows) line(row);
 }
 
+// A note in brackets, wrapped at 100 columns.
+void WriteNote(std::ostream& out, const std::string& text) {
+  std::string line = "(";
+  size_t start = 0;
+  const std::string all = text + ")";
+  while (start < all.size()) {
+    size_t end = all.find(' ', start);
+    if (end == std::string::npos) end = all.size();
+    const std::string word = all.substr(start, end - start);
+    if (Width(line) + 1 + Width(word) > 100 && line.size() > 1) {
+      out << line << '\n';
+      line = " " + word;
+    } else {
+      line += (line.size() > 1 ? " " : "") + word;
+    }
+    start = end + 1;
+  }
+  out << line << '\n';
+}
+
 const char* ScoreName(const Evaluation& evaluation) {
   return evaluation.params.matchType == kSurfaceMatch ? "BLEU" : "Kestar";
 }
@@ -126,7 +146,17 @@ void WriteFrequencyText(std::ostream& out, const Evaluation& evaluation, const A
     const auto& buckets = roots ? first->byRootFrequency : first->byWordFrequency;
     rows[b].push_back(std::to_string(buckets[b].referenceWords));
   }
-  WriteTextTable(out, titles, rows);
+  // A bucket without a word on either side says nothing: left out here (the JSON and TSV have it).
+  std::vector<std::vector<std::string>> shown;
+  const auto& buckets = roots ? first->byRootFrequency : first->byWordFrequency;
+  for (size_t b = 0; b < rows.size(); ++b) {
+    bool any = buckets[b].referenceWords > 0;
+    for (const SystemAnalysis& a : analyses.systems) {
+      if (a.scored) any = any || (roots ? a.byRootFrequency : a.byWordFrequency)[b].hypothesisWords > 0;
+    }
+    if (any) shown.push_back(std::move(rows[b]));
+  }
+  WriteTextTable(out, titles, shown);
 }
 
 void WriteNgramsText(std::ostream& out, const std::string& winner, const std::string& loser,
@@ -194,7 +224,7 @@ void WriteText(std::ostream& out, const Evaluation& evaluation, const Analyses& 
     out << '\n';
     WriteFrequencyText(out, evaluation, analyses, true);
   }
-  out << "(" << kWordMatchRule << ")\n";
+  WriteNote(out, kWordMatchRule);
   for (const SystemComparison& c : analyses.comparisons) {
     const std::string& baseline = evaluation.systems.front().name;
     const std::string& system = evaluation.systems[c.system].name;
@@ -203,7 +233,7 @@ void WriteText(std::ostream& out, const Evaluation& evaluation, const Analyses& 
     out << '\n';
     WriteNgramsText(out, baseline, system, c.ngrams.baselineWins);
   }
-  if (!analyses.comparisons.empty()) out << "(" << kSeparatingFormula << ")\n";
+  if (!analyses.comparisons.empty()) WriteNote(out, kSeparatingFormula);
   for (const SystemResult& system : evaluation.systems) {
     if (!system.creditSources) continue;
     out << '\n';

@@ -162,6 +162,9 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   if (options.reportData && !options.sentencesFile.empty()) {
     throw UsageError("--sentences writes the sentence scores of kestar evaluate; a report shows them itself");
   }
+  if (options.analysis && !options.sentencesFile.empty()) {
+    throw UsageError("--sentences writes the sentence scores of kestar evaluate; kestar analyse groups them itself");
+  }
   r.sentencesFile = options.sentencesFile;
   r.reportData = options.reportData;
   r.reportFile = options.reportFile;
