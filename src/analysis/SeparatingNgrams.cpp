@@ -34,21 +34,26 @@ int OrderOf(const std::string& ngram) { return 1 + static_cast<int>(std::count(n
 }  // namespace
 
 void AddMatchedNgrams(const SentenceTokens& sentence, int maxN, NgramMatches& matches) {
+  // Kept from order to order, so that their buckets are made once.
+  SentenceCounts hypothesis;
+  SentenceCounts most;
+  SentenceCounts counts;
   for (int n = 1; n <= maxN; ++n) {
-    SentenceCounts hypothesis;
+    hypothesis.clear();
     CountNgrams(sentence.hypothesis, n, hypothesis);
     if (hypothesis.empty()) break;
-    SentenceCounts most;
+    most.clear();
     for (const auto& reference : sentence.references) {
-      SentenceCounts counts;
+      counts.clear();
       CountNgrams(reference, n, counts);
       for (const auto& [ngram, count] : counts) {
-        if (!hypothesis.contains(ngram)) continue;
+        const auto found = hypothesis.find(ngram);
+        if (found == hypothesis.end()) continue;
         int64_t& m = most[ngram];
-        m = std::max(m, count);
+        m = std::max(m, std::min(count, found->second));
       }
     }
-    for (const auto& [ngram, count] : most) matches.matched[ngram] += std::min(count, hypothesis[ngram]);
+    for (const auto& [ngram, count] : most) matches.matched[ngram] += count;
   }
 }
 
