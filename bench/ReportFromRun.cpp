@@ -10,6 +10,7 @@ ReportData ReportFromRun(const ReportRunOptions& options) {
   evaluation.references = options.references;
   evaluation.profileRun.profile = options.profile;
   evaluation.profileRun.home = options.home;
+  evaluation.analysis = options.analysis;
   const int matchType = options.matchType;
   const bool logClosest = options.logClosest;
   evaluation.scorer.edits.push_back([matchType, logClosest](ScorerParams& p) {

@@ -16,6 +16,7 @@ struct ReportRunOptions {
   std::string profile;  // profile name in the home
   int matchType = -1;   // overrides the profile when >= 0
   bool logClosest = false;
+  bool analysis = false;  // the analysis section (kestar report's default)
 };
 
 ReportData ReportFromRun(const ReportRunOptions& options);

@@ -34,6 +34,7 @@ void AddUnimatchCommand(CLI::App& app, int& exitCode);
 void AddProfileCommand(CLI::App& app, int& exitCode);
 void AddLookupCommand(CLI::App& app, int& exitCode);
 void AddReportCommand(CLI::App& app, int& exitCode);
+void AddAnalyseCommand(CLI::App& app, int& exitCode);
 void AddLogHtmlCommand(CLI::App& app, int& exitCode);
 
 }  // namespace kestar

@@ -154,6 +154,19 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->type_name("N");
 }
 
+void AddAnalysisOptions(CLI::App& command, EvaluationOptions& options) {
+  options.analysis = true;
+  command
+      .add_option("--length-buckets", options.lengthBuckets,
+                  "Upper bounds of the reference-length buckets of the sentence scores; one more bucket above the "
+                  "last")
+      ->type_name("10,20,...")
+      ->capture_default_str();
+  command.add_option("--frequency-file", options.frequencyFile,
+                     "A text corpus the word frequencies of the word buckets are counted in, tokens split as the "
+                     "scorer splits them (default: the references)");
+}
+
 PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   PreparedEvaluation prepared;
   EvaluationRequest& r = prepared.request;
@@ -165,6 +178,9 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   // A report shows the sentence scores itself.
   if (options.reportData && !options.sentencesFile.empty()) {
     throw UsageError("--sentences writes the sentence scores of kestar evaluate; a report shows them itself");
+  }
+  if (options.analysis && !options.sentencesFile.empty()) {
+    throw UsageError("--sentences writes the sentence scores of kestar evaluate; kestar analyse groups them itself");
   }
   r.sentencesFile = options.sentencesFile;
   r.reportData = options.reportData;
@@ -184,6 +200,16 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
   r.pairedBootstrap = options.pairedBootstrap;
   r.pairedRandomization = options.pairedRandomization;
   r.seed = options.seed;
+  if (options.analysis) {
+    AnalysisOptions& a = r.analysis.emplace();
+    try {
+      a.lengthBounds = ParseLengthBounds(options.lengthBuckets);
+    } catch (const std::invalid_argument& error) {
+      throw UsageError(std::string("--length-buckets: ") + error.what());
+    }
+    if (options.frequencyFile == "-") throw UsageError("--frequency-file: give a file, not standard input");
+    a.frequencyFile = options.frequencyFile;
+  }
   // Usage errors first, before anything is read, with the files the options name; the run checks again with
   // the parameters and the files of the profile and its lexical database.
   options.profileRun.posInInput = options.inputFormat != "kestar";
@@ -192,6 +218,7 @@ PreparedEvaluation PrepareEvaluation(EvaluationOptions& options) {
     std::vector<std::string> files;
     if (!options.scorer.pairsFile.empty()) files.push_back(options.scorer.pairsFile);
     if (!run.wordnet.empty()) files.push_back(run.wordnet);
+    if (options.analysis && !options.frequencyFile.empty()) files.push_back(options.frequencyFile);
     return files;
   };
   r.otherInputs = inputsNamed();

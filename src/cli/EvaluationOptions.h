@@ -41,13 +41,19 @@ struct EvaluationOptions {
   std::optional<int> pairedBootstrap;      // samples
   std::optional<int> pairedRandomization;  // trials
   uint64_t seed = kDefaultSeed;
-  bool reportData = false;            // kestar report: the run fills the report's data
-  std::string reportFile;             // kestar report -o; "-" standard output
+  bool reportData = false;                          // kestar report: the run fills the report's data
+  std::string reportFile;                           // kestar report -o; "-" standard output
+  bool analysis = false;                            // kestar analyse and report: the analyses
+  std::string lengthBuckets = "10,20,30,40,50,60";  // --length-buckets: upper bounds of the length buckets
+  std::string frequencyFile;          // --frequency-file: a text corpus of the word frequencies; empty: references
   const CLI::App* command = nullptr;  // where the options were typed, for the notes; null: none typed
 };
 
 // Adds the options of an evaluation to a subcommand.
 void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options);
+
+// Adds the options of the analyses (--length-buckets, --frequency-file) and turns them on.
+void AddAnalysisOptions(CLI::App& command, EvaluationOptions& options);
 
 // A request with what it needs while it runs: the lexical database its
 // lookups serve.

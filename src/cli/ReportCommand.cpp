@@ -57,6 +57,7 @@ void AddReportCommand(CLI::App& app, int& exitCode) {
       app.add_subcommand("report", "Write the evaluation as one HTML page: systems, intervals, charts, sentences");
   AddEvaluationOptions(*command, options->evaluation);
   options->evaluation.reportData = true;
+  AddAnalysisOptions(*command, options->evaluation);
   command->add_option("-o,--output", options->output, "The HTML file to write ('-': standard output)")->required();
   command->callback([options, &exitCode] { exitCode = RunGuarded([&] { return RunReport(*options); }); });
 }

@@ -27,6 +27,7 @@ int main(int argc, char** argv) {
   kestar::AddProfileCommand(app, exitCode);
   kestar::AddLookupCommand(app, exitCode);
   kestar::AddReportCommand(app, exitCode);
+  kestar::AddAnalyseCommand(app, exitCode);
   kestar::AddLogHtmlCommand(app, exitCode);
   // What a command wrote to standard output must have reached it (a full device is a failure).
   const auto flushed = [](int code, const char* what) {

@@ -100,7 +100,7 @@ bool SaveScreenArea(const QList<QWidget*>& windows, const QString& file) {
 
 // The main window, or a window it owns (tool "statistics", "about").
 int RunMainWindow(QApplication& app, const QString& tool, const QString& homeOption, bool evaluate, bool parameters,
-                  const QString& screenshot, kestar::Dialogs& dialogs) {
+                  const QString& screenshot, kestar::Dialogs& dialogs, const QString& page) {
   std::string home;
   try {
     home = kestar::FindKestarHome(kestar::Bytes(homeOption));
@@ -167,6 +167,8 @@ int RunMainWindow(QApplication& app, const QString& tool, const QString& homeOpt
     window = about.get();
   }
   const auto showWindow = [&, window] {
+    // --page credit: the statistics window's credit sources.
+    if (auto* pages = window->findChild<QTabWidget*>("statPages"); pages && page == "credit") pages->setCurrentIndex(1);
     window->adjustSize();
     Centre(*window);
     if (screenshot.isEmpty()) {
@@ -219,7 +221,9 @@ int main(int argc, char** argv) {
       "tool", "Open one window instead of the main window: unimatch, unimatch-stat, parameters, statistics or about.",
       "name");
   const QCommandLineOption pageOption(
-      "page", "Parameters dialog: page or dialog to show: general, root, pairs, oracle, meteor, exceptsyn.", "name");
+      "page",
+      "Parameters dialog: page or dialog to show: general, root, pairs, oracle, meteor, exceptsyn; statistics: credit.",
+      "name");
   const QCommandLineOption homeOption("home", "The Kestar home (session, profiles, logs).", "DIR");
   const QCommandLineOption processOption("process", "Press Process once before showing the window.");
   const QCommandLineOption evaluateOption("evaluate", "Press Evaluate once the main window is shown.");
@@ -245,7 +249,7 @@ int main(int argc, char** argv) {
   const QString tool = parser.value(toolOption);
   if (tool.isEmpty() || tool == "statistics" || tool == "about") {
     return RunMainWindow(app, tool, parser.value(homeOption), parser.isSet(evaluateOption),
-                         parser.isSet(parametersOption), screenshot, *dialogs);
+                         parser.isSet(parametersOption), screenshot, *dialogs, parser.value(pageOption));
   }
   kestar::TUniMatchForm form(*dialogs);
   if (parser.isSet(processOption)) form.findChild<QPushButton*>("btnTransform")->click();

@@ -354,6 +354,12 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   corpus.referenceNames = r.references;
   for (const TextLines& reference : evaluation.referenceLines) corpus.references.push_back(reference.lines);
 
+  std::optional<TextLines> frequencyText;
+  if (r.analysis && !r.analysis->frequencyFile.empty()) {
+    WordPartsOfSpeech unused;  // a frequency corpus's parts of speech take no part
+    frequencyText = read(r.analysis->frequencyFile, unused);
+  }
+
   std::vector<std::vector<std::string>> terReferences;
   if (r.ter) {
     for (size_t j = 0; j < r.references.size(); ++j)
@@ -406,7 +412,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         std::optional<CreditSourcesCollector> sources;
         scorer.ClearObservers();
         if (r.reportData) scorer.AddObserver(&collector.emplace(scorer.params(), scorer.codeSet));
-        if (r.creditSources) {
+        if (r.creditSources || r.analysis) {
           const LexicalLookups lookups = LookupsOf(scorer);
           scorer.AddObserver(
               &sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
@@ -493,9 +499,11 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
       }
     }
   }
+  if (r.analysis) evaluation.analyses = AnalysesOf(evaluation, *r.analysis, frequencyText ? &*frequencyText : nullptr);
   if (r.reportData) {
     try {
       evaluation.report = ReportOfEvaluation(evaluation, r, std::move(credits));
+      if (evaluation.analyses) evaluation.report->analysisJson = AnalysisReportJson(evaluation, *evaluation.analyses);
     } catch (const std::bad_alloc&) {
       credits = {};
       evaluation.report.reset();

@@ -33,6 +33,7 @@
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
 #include "core/Ter.h"
+#include "pipeline/Analyses.h"
 #include "pipeline/CreditSources.h"
 #include "platform/TextFile.h"
 #include "report/ReportData.h"
@@ -94,8 +95,10 @@ struct EvaluationRequest {
   bool reportData = false;     // fill Evaluation::report
   std::string reportFile;      // where the caller writes the report; empty: none. Checked as the others
   bool creditSources = false;  // fill SystemResult::creditSources
-  std::string sentencesFile;   // where the caller writes sentence scores; empty: none.
-                               // Checked against the inputs; the signature then names the smoothing
+  // Fill Evaluation::analyses (and the credit sources), and the report's analysis section when it is asked for.
+  std::optional<AnalysisOptions> analysis;
+  std::string sentencesFile;  // where the caller writes sentence scores; empty: none.
+                              // Checked against the inputs; the signature then names the smoothing
 
   // The lexical database the lookups serve.
   LexicalLookups lookups;
@@ -153,6 +156,7 @@ struct Evaluation {
   std::vector<TextLines> systemLines;     // as scored, per system (empty for one that could not be read)
   std::vector<SystemResult> systems;
   std::optional<ReportData> report;  // when asked for and every system has a score
+  std::optional<Analyses> analyses;  // when asked for and a system has a score
   LogOutcome log;
   std::vector<std::string> warnings;  // the input looks wrong for the scheme (also given to the observer's Note)
   bool HasScores() const;

@@ -62,9 +62,10 @@ std::string JsonQuoted(std::string_view text, JsonEscapes escapes) {
 
 std::string JsonNumber(double value) { return std::isfinite(value) ? ShortestNumber(value) : "null"; }
 
-JsonWriter::JsonWriter(std::ostream& out, int indent) : JsonWriter(out, indent, 1) {}
+JsonWriter::JsonWriter(std::ostream& out, int indent, JsonEscapes escapes) : JsonWriter(out, indent, 1, escapes) {}
 
-JsonWriter::JsonWriter(std::ostream& out, int indent, int level) : out_(out), indent_(indent), level_(level) {
+JsonWriter::JsonWriter(std::ostream& out, int indent, int level, JsonEscapes escapes)
+    : out_(out), indent_(indent), level_(level), escapes_(escapes) {
   out_ << '{';
 }
 
@@ -81,14 +82,31 @@ void JsonWriter::Key(std::string_view key) {
   } else if (!first_) {
     out_ << ' ';
   }
-  out_ << JsonQuoted(key) << ": ";
+  out_ << JsonQuoted(key, escapes_) << ": ";
   first_ = false;
 }
 
 void JsonWriter::Object(std::string_view key, const std::function<void(JsonWriter&)>& fill) {
   Key(key);
-  JsonWriter nested(out_, indent_, level_ + 1);
+  JsonWriter nested(out_, indent_, level_ + 1, escapes_);
   fill(nested);
+}
+
+void JsonWriter::Objects(std::string_view key, size_t count, const std::function<void(size_t, JsonWriter&)>& fill) {
+  Key(key);
+  out_ << '[';
+  for (size_t i = 0; i < count; ++i) {
+    if (i) out_ << ',';
+    if (indent_ >= 0) {
+      out_ << '\n' << std::string(static_cast<size_t>(indent_ * (level_ + 1)), ' ');
+    } else if (i) {
+      out_ << ' ';
+    }
+    JsonWriter nested(out_, indent_, level_ + 2, escapes_);
+    fill(i, nested);
+  }
+  if (indent_ >= 0 && count) out_ << '\n' << std::string(static_cast<size_t>(indent_ * level_), ' ');
+  out_ << ']';
 }
 
 void JsonWriter::Number(std::string_view key, double value) {
@@ -108,7 +126,7 @@ void JsonWriter::Boolean(std::string_view key, bool value) {
 
 void JsonWriter::Text(std::string_view key, const std::optional<std::string>& value) {
   Key(key);
-  out_ << (value ? JsonQuoted(*value) : std::string("null"));
+  out_ << (value ? JsonQuoted(*value, escapes_) : std::string("null"));
 }
 
 void JsonWriter::Numbers(std::string_view key, std::span<const std::optional<double>> values) {

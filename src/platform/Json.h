@@ -32,8 +32,8 @@ std::string JsonNumber(double value);
 class JsonWriter {
  public:
   // indent: spaces per level, each key on its own line; -1: the whole object
-  // on one line (JSON Lines).
-  explicit JsonWriter(std::ostream& out, int indent = 2);
+  // on one line (JSON Lines). escapes: of every text and key.
+  explicit JsonWriter(std::ostream& out, int indent = 2, JsonEscapes escapes = JsonEscapes::kPlain);
   ~JsonWriter();  // closes the object; a top-level object ends with a newline
   JsonWriter(const JsonWriter&) = delete;
   JsonWriter& operator=(const JsonWriter&) = delete;
@@ -47,13 +47,16 @@ class JsonWriter {
   void Text(std::string_view key, const std::optional<std::string>& value);           // nullopt: null
   void Numbers(std::string_view key, std::span<const std::optional<double>> values);  // nullopt: null
   void Integers(std::string_view key, std::span<const int64_t> values);
+  // An array of `count` objects under `key`, object i filled by fill(i, writer).
+  void Objects(std::string_view key, size_t count, const std::function<void(size_t, JsonWriter&)>& fill);
 
  private:
-  JsonWriter(std::ostream& out, int indent, int level);
+  JsonWriter(std::ostream& out, int indent, int level, JsonEscapes escapes);
   void Key(std::string_view key);
   std::ostream& out_;
   int indent_;
   int level_ = 1;
+  JsonEscapes escapes_ = JsonEscapes::kPlain;
   bool first_ = true;
 };
 

@@ -93,6 +93,7 @@ struct ReportData {
   bool usePunctuation = false;                       // punctuation tokens were scored
   std::vector<std::vector<std::string>> references;  // per sentence, the reference texts in reference order
   std::vector<ReportSystem> systems;                 // the first is the baseline
+  std::string analysisJson;  // the analysis section's data, one compact script-safe JSON object; empty: none
 };
 
 // The order figures of a run, orders 1..maxN.

@@ -115,7 +115,9 @@ class JsonBuilder {
     }
     out_ += "],\"systems\":[";
     out_ += systems;
-    out_ += "]}";
+    out_ += ']';
+    if (!data_.analysisJson.empty()) out_ += ",\"analysis\":" + data_.analysisJson;
+    out_ += '}';
     return std::move(out_);
   }
 
@@ -437,7 +439,10 @@ template <typename Write>
 void WritePage(const ReportData& data, Write write) {
   static constexpr std::string_view kMarkers[] = {"/*@STYLE@*/", "@DATA@", "/*@SCRIPT@*/"};
   const std::string json = ReportJson(data);
-  const std::string_view parts[] = {report_assets::kCss, json, report_assets::kJs};
+  // The analysis section's style and script are their own files, ahead of the page's.
+  const std::string css = std::string(report_assets::kCss) + std::string(report_assets::kAnalysisCss);
+  const std::string js = std::string(report_assets::kAnalysisJs) + std::string(report_assets::kJs);
+  const std::string_view parts[] = {css, json, js};
   std::string_view rest = report_assets::kHtml;
   for (size_t i = 0; i < 3; ++i) {
     const size_t at = rest.find(kMarkers[i]);

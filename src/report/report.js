@@ -1053,6 +1053,7 @@
   drawHeader();
   drawSystems();
   drawCharts();
+  if (typeof kestarDrawAnalysis === 'function') kestarDrawAnalysis(data.analysis, app, fixed);
   drawSentences();
   drawLegend();
 

@@ -128,7 +128,7 @@ TEST(BashCompletionTest, CompletesSubcommandsOptionsAndTheirValues) {
   EXPECT_EQ(RunShell("bash -n " + Quoted(script)).exitCode, 0);
 
   const std::vector<std::pair<std::string, std::string>> cases{
-      {"kestar \"\"", "evaluate unimatch profile lookup report log-html"},
+      {"kestar \"\"", "evaluate unimatch profile lookup report analyse log-html"},
       {"kestar pro", "profile"},
       {"kestar evaluate --sch", "--scheme"},
       {"kestar evaluate --scheme \"\"", "surface root fine"},

@@ -288,6 +288,10 @@ class LayoutTest : public QObject {
     CheckWindow(&form, "main");
     QCOMPARE(form.statForm()->windowTitle(), QString("Kestar Statistics..."));
     CheckWindow(form.statForm(), "statistics");
+    auto* statPages = form.statForm()->findChild<QTabWidget*>("statPages");
+    QVERIFY(statPages);
+    CheckWindow(form.statForm(), "statistics-credit", [statPages] { statPages->setCurrentIndex(1); });
+    statPages->setCurrentIndex(0);
     form.hide();
     AboutBox about(&form);
     CheckWindow(&about, "about");

@@ -3,6 +3,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -104,6 +106,47 @@ class StatFormTest : public QObject {
       QCOMPARE(grid->FooterText(StatTableModel::kRepaired), QString());
       stat.hide();
     }
+  }
+
+  // The Credit Sources tab: each source's credit with its share of the
+  // order's matches, the matches, and the pairs that earn most first.
+  void creditTabShowsTheSourcesAndPairs() {
+    LastRun run = SampleRun();
+    CreditSources& sources = run.creditSources.emplace();
+    sources[CreditSource::kFull] = {0, 600, 100, 0, 0, 0};
+    sources[CreditSource::kSynonym] = {0, 80.5, 40.25, 0, 0, 0};
+    sources[CreditSource::kPairs] = {0, 20, 21, 0, 0, 0};
+    sources.pairs["(+dA«»+yA)"] = {0, 5, 15, 0, 0, 0};
+    sources.pairs["(+lAr«»$)"] = {0, 15, 5.5, 0, 0, 0};
+    sources.pairs["(+Hm«»+Hn)"] = {0, 0, 0.5, 0, 0, 0};
+    test::RecordingDialogs dialogs;
+    RecordingLauncher launcher;
+    TBLEUStatForm stat(run, launcher, dialogs);
+    stat.show();
+    auto* pages = Child<QTabWidget>(&stat, "statPages");
+    QCOMPARE(pages->count(), 2);
+    QCOMPARE(pages->tabText(1), QString("Credit Sources"));
+    pages->setCurrentIndex(1);
+    auto* table = Child<QTableWidget>(&stat, "creditTable");
+    QVERIFY(table->isVisible());
+    QCOMPARE(table->columnCount(), 3);  // source, n=1, n=2
+    QCOMPARE(table->rowCount(), static_cast<int>(kCreditSourceCount) + 1);
+    const auto row = [](QTableWidget* grid, int r) {
+      QStringList cells;
+      for (int c = 0; c < grid->columnCount(); ++c) cells << grid->item(r, c)->text();
+      return cells;
+    };
+    // 600 of 700.5 is 85.7%; 100 of 160.25 is 62.4%.
+    QCOMPARE(row(table, 0), (QStringList{"Identical", "600.00 (85.7%)", "100.00 (62.4%)"}));
+    QCOMPARE(row(table, 1), (QStringList{"Same root", "0.00 (0.0%)", "0.00 (0.0%)"}));
+    QCOMPARE(row(table, 2), (QStringList{"Synonym", "80.50 (11.5%)", "40.25 (25.1%)"}));
+    QCOMPARE(row(table, 6), (QStringList{"Feasible pairs", "20.00 (2.9%)", "21.00 (13.1%)"}));
+    QCOMPARE(row(table, 8), (QStringList{"Matches", "700.50", "160.25"}));
+    auto* pairs = Child<QTableWidget>(&stat, "creditPairsTable");
+    QCOMPARE(pairs->rowCount(), 3);
+    QCOMPARE(row(pairs, 0), (QStringList{"(+lAr«»$)", "20.50", "15.00", "5.50"}));
+    QCOMPARE(row(pairs, 1), (QStringList{"(+dA«»+yA)", "20.00", "5.00", "15.00"}));
+    QCOMPARE(row(pairs, 2), (QStringList{"(+Hm«»+Hn)", "0.50", "0.00", "0.50"}));
   }
 
   void punctuationOnCountsEveryUnigram() {

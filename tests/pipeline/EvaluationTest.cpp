@@ -66,6 +66,8 @@ TEST(Evaluation, TheDesktopRunEqualsEvaluateAndReport) {
   request.lookups = LookupsOf(engine);
   request.lexicalDatabaseFile = database.file();
   request.reportData = true;
+  request.creditSources = true;
+  request.analysis.emplace();
   const Evaluation desktop = RunEvaluation(request);
   ASSERT_TRUE(desktop.HasScores()) << desktop.systems.front().run.error;
   ASSERT_TRUE(desktop.report);

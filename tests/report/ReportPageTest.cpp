@@ -305,5 +305,34 @@ TEST_F(ReportPageTest, ExampleRunThroughTheScorer) {
   EXPECT_NE(body.find("id=\"legend\""), std::string::npos);
 }
 
+// The analysis section of kestar report: the buckets, a credit bar per
+// system with the pairs that earn most, and the n-grams of each side.
+TEST_F(ReportPageTest, AnalysisSection) {
+  ReportRunOptions options;
+  options.candidates = {std::string(KESTAR_SOURCE_DIR) + "/examples/candidate.txt",
+                        std::string(KESTAR_SOURCE_DIR) + "/examples/reference1.txt"};
+  options.references = {std::string(KESTAR_SOURCE_DIR) + "/examples/reference0.txt"};
+  options.home = std::string(KESTAR_SOURCE_DIR) + "/examples/home";
+  options.profile = "example";
+  options.analysis = true;
+  const ReportData data = ReportFromRun(options);
+  ASSERT_FALSE(data.analysisJson.empty());
+  const std::string body = Body(Render(data));
+  ASSERT_NE(body.find("id=\"analysis\""), std::string::npos) << body;
+  for (const char* text : {"Sentence scores by closest reference length", "Word F-measure by word frequency",
+                           "Root F-measure by root frequency", "Where the credit comes from",
+                           "Feasible pairs that earn most", "N-grams that separate a system from candidate",
+                           "reference1 matches more", "candidate matches more", "Ratio = (m_S + 1)"}) {
+    EXPECT_NE(body.find(text), std::string::npos) << text;
+  }
+  EXPECT_EQ(test::CountOf(body, "class=\"an-bar\""), 2u);  // one stacked bar per system
+  EXPECT_NE(body.find("an-seg an-src-full"), std::string::npos);
+  EXPECT_NE(body.find("an-seg an-src-pairs"), std::string::npos);  // the example's pair earns credit
+  EXPECT_NE(body.find("<td class=\"mono\">(+lAr+HmHz«»+HmHz)</td>"), std::string::npos) << body;
+  // The page's sections keep their order: the analysis between the charts and the sentences.
+  EXPECT_LT(body.find("id=\"charts\""), body.find("id=\"analysis\""));
+  EXPECT_LT(body.find("id=\"analysis\""), body.find("id=\"sentences\""));
+}
+
 }  // namespace
 }  // namespace kestar

@@ -175,11 +175,13 @@ TEST(ReportWriterTest, ControlCharactersInTheDataAreEscaped) {
 }
 
 TEST(ReportWriterTest, AssetsCannotEndTheirElements) {
-  for (const std::string_view asset : {report_assets::kCss, report_assets::kJs}) {
+  for (const std::string_view asset :
+       {report_assets::kCss, report_assets::kJs, report_assets::kAnalysisCss, report_assets::kAnalysisJs}) {
     EXPECT_EQ(asset.find("</"), std::string_view::npos);
     EXPECT_EQ(asset.find("<!--"), std::string_view::npos);
   }
   EXPECT_EQ(report_assets::kJs.find("innerHTML"), std::string_view::npos);
+  EXPECT_EQ(report_assets::kAnalysisJs.find("innerHTML"), std::string_view::npos);
 }
 
 TEST(ReportWriterTest, PathIsReplacedWholeOrNotAtAll) {

@@ -435,6 +435,8 @@ void TBLEUForm::btnEvaluateClick() {
   request.lookups = LookupsOf(engine_);
   request.lexicalDatabaseFile = parameters_->LexicalDatabaseFile();
   request.reportData = true;
+  request.creditSources = true;
+  request.analysis.emplace();  // the report's analysis section, as kestar report writes it
 
   btnEvaluate->setVisible(false);
   btnStop->setVisible(true);
@@ -512,6 +514,7 @@ void TBLEUForm::RunFinished() {
     lastRun_.logNote = runLogFileName_.empty() ? kNoLogKept : std::string();
     lastRun_.texts = FormatResults(result, runParams_, outcome.elapsed, LocaleNumberSeparators());
     lastRun_.report = std::move(outcome.report);
+    lastRun_.creditSources = std::move(outcome.creditSources);
     ShowTexts(lastRun_.texts);
   }
 

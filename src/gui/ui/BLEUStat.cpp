@@ -14,7 +14,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include "gui/widgets/Fields.h"
 #include "gui/widgets/GridExport.h"
 #include "gui/widgets/Launcher.h"
+#include "pipeline/Analyses.h"
 #include "platform/TextFile.h"
 
 namespace kestar {
@@ -179,9 +184,44 @@ TBLEUStatForm::TBLEUStatForm(const LastRun& run, Launcher& launcher, Dialogs& di
   connect(log, &QPushButton::clicked, this, &TBLEUStatForm::btnViewLogClick);
   connect(report, &QPushButton::clicked, this, &TBLEUStatForm::btnOpenReportClick);
 
+  // The credit sources, on a tab of their own beside the grid: compact rows,
+  // so that the window still fits a small screen; the splitter shares the height.
+  const auto creditGrid = [this](const char* name, int rows) {
+    auto* grid = new QTableWidget(this);
+    grid->setObjectName(name);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->verticalHeader()->setVisible(false);
+    grid->verticalHeader()->setDefaultSectionSize(grid->fontMetrics().height() + 6);
+    grid->horizontalHeader()->setStretchLastSection(true);
+    grid->setMinimumHeight(grid->horizontalHeader()->sizeHint().height() +
+                           rows * grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth());
+    return grid;
+  };
+  creditTable = creditGrid("creditTable", 4);
+  // Four orders of the sources in view: they are what the tab is for.
+  const QFontMetrics metrics = creditTable->fontMetrics();
+  creditTable->setMinimumWidth(metrics.horizontalAdvance("Hypernym level 3") +
+                               4 * metrics.horizontalAdvance("00,000.00 (100.0%)") + 5 * 14 +
+                               creditTable->verticalScrollBar()->sizeHint().width() + 2 * creditTable->frameWidth());
+  creditPairsTable = creditGrid("creditPairsTable", 2);
+  creditTable->setToolTip("Credit per n-gram order and, in brackets, its share of the order's matches");
+  creditPairsTable->setToolTip("The feasible-pair rules that earn most: credit summed over the orders, and per order");
+  auto* creditPage = new QSplitter(Qt::Vertical, this);
+  creditPage->setObjectName("creditPage");
+  creditPage->setChildrenCollapsible(false);
+  creditPage->addWidget(creditTable);
+  creditPage->addWidget(creditPairsTable);
+  creditPage->setStretchFactor(0, 3);
+  creditPage->setStretchFactor(1, 2);
+  statPages = new QTabWidget(this);
+  statPages->setObjectName("statPages");
+  statPages->addTab(statGrid, "N-gram Statistics");
+  statPages->addTab(creditPage, "Credit Sources");
+
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(panels);
-  layout->addWidget(statGrid, 1);
+  layout->addWidget(statPages, 1);
   layout->addWidget(logLocation);
   layout->addLayout(buttons);
   SetSeparators(separators_);
@@ -255,6 +295,63 @@ void TBLEUStatForm::FormShow() {
   } else {
     candUnigrams->setText(candWords->text());
     refAvgUnigrams->setText(refAvgWords->text());
+  }
+  ShowCreditSources();
+}
+
+void TBLEUStatForm::ShowCreditSources() {
+  static const char* const kNames[kCreditSourceCount] = {"Identical",        "Same root",        "Synonym",
+                                                         "Hypernym level 1", "Hypernym level 2", "Hypernym level 3",
+                                                         "Feasible pairs",   "Repaired"};
+  const int maxN = run_.params.maxN;
+  const auto figure = [this](double value) { return FromBytes(FormatFloat(",0.00", value, separators_)); };
+  const auto cell = [](QTableWidget* grid, int row, int column, const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    if (column > 0) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->setItem(row, column, item);
+  };
+  QStringList orders;
+  for (int n = 1; n <= maxN; ++n) orders << "n=" + QString::number(n);
+  creditTable->clear();
+  creditTable->setColumnCount(maxN + 1);
+  creditTable->setHorizontalHeaderLabels(QStringList{"Source"} + orders);
+  creditPairsTable->clear();
+  creditPairsTable->setColumnCount(maxN + 2);
+  creditPairsTable->setHorizontalHeaderLabels(QStringList{"Rules", "Total"} + orders);
+  if (!run_.creditSources) {
+    creditTable->setRowCount(0);
+    creditPairsTable->setRowCount(0);
+    return;
+  }
+  const CreditSources& sources = *run_.creditSources;
+  const RunResult& r = run_.result;
+  creditTable->setRowCount(static_cast<int>(kCreditSourceCount) + 1);
+  for (size_t s = 0; s < kCreditSourceCount; ++s) {
+    const int row = static_cast<int>(s);
+    cell(creditTable, row, 0, kNames[s]);
+    for (int n = 1; n <= maxN; ++n) {
+      const double credit = sources.bySource[s][n];
+      const QString share =
+          r.matches[n] > 0 ? FromBytes(FormatFloat("0.0", 100 * credit / r.matches[n], separators_)) + "%" : "-";
+      cell(creditTable, row, n, figure(credit) + " (" + share + ")");
+    }
+  }
+  const int total = static_cast<int>(kCreditSourceCount);
+  cell(creditTable, total, 0, "Matches");
+  for (int n = 1; n <= maxN; ++n) cell(creditTable, total, n, figure(r.matches[n]));
+  const std::vector<RankedPair> pairs = RankedPairs(sources, maxN);
+  const int shown = static_cast<int>(std::min<size_t>(pairs.size(), 20));
+  creditPairsTable->setRowCount(shown);
+  for (int p = 0; p < shown; ++p) {
+    const RankedPair& pair = pairs[static_cast<size_t>(p)];
+    cell(creditPairsTable, p, 0, FromBytes(pair.rules));
+    cell(creditPairsTable, p, 1, figure(pair.total));
+    for (int n = 1; n <= maxN; ++n) cell(creditPairsTable, p, n + 1, figure((*pair.credit)[n]));
+  }
+  // The names as wide as they need, the figures sharing the rest.
+  for (QTableWidget* grid : {creditTable, creditPairsTable}) {
+    grid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    grid->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   }
 }
 

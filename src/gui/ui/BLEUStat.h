@@ -4,7 +4,9 @@
 // texts the main window shows, recomputes the brevity penalty from r and c,
 // overwrites the five rows of its `stat` table from the run's counters and
 // fills the token counts; it computes no score of its own. It exports the
-// grid (Excel, tab-separated text) and shows the run's XML log as a page
+// grid (Excel, tab-separated text), shows on a second tab where the credit
+// comes from (each source's credit and share of each order's matches, and the
+// 20 feasible-pair rules that earn most), and shows the run's XML log as a page
 // (log.xsl applied, written beside the log) with the desktop's program for it.
 #pragma once
 
@@ -18,12 +20,15 @@
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
 #include "gui/ui/ResultTexts.h"
+#include "pipeline/CreditSources.h"
 #include "platform/NumberFormat.h"
 #include "report/ReportData.h"
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTableWidget;
+class QTabWidget;
 
 namespace kestar {
 
@@ -42,6 +47,8 @@ struct LastRun {
   ResultTexts texts;
   // The report data of the run, from the evaluation pipeline.
   std::optional<ReportData> report;
+  // Where the run's credit comes from, from the evaluation pipeline.
+  std::optional<CreditSources> creditSources;
 };
 
 inline constexpr const char* kNoLogKept =
@@ -65,6 +72,7 @@ class TBLEUStatForm : public QDialog {
 
  private:
   void FormShow();
+  void ShowCreditSources();
   void btnExcelClick();
   void btnTextClick();
   void btnViewLogClick();
@@ -91,6 +99,9 @@ class TBLEUStatForm : public QDialog {
   QLineEdit* refAvgPunc;
   QLineEdit* candUnigrams;
   QLineEdit* refAvgUnigrams;
+  QTabWidget* statPages;           // the n-gram statistics, the credit sources
+  QTableWidget* creditTable;       // credit and share per source and order
+  QTableWidget* creditPairsTable;  // the 20 feasible-pair rules that earn most
   QLabel* logLocation;
   QPushButton* btnViewLog;
 };

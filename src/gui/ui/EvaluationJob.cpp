@@ -21,7 +21,10 @@ void EvaluationJob::run() {
   }
   try {
     Evaluation evaluation = run_.Run(this);
-    if (!evaluation.systems.empty()) outcome_.result = std::move(evaluation.systems.front().run);
+    if (!evaluation.systems.empty()) {
+      outcome_.result = std::move(evaluation.systems.front().run);
+      outcome_.creditSources = std::move(evaluation.systems.front().creditSources);
+    }
     outcome_.logError = evaluation.log.error;
     outcome_.report = std::move(evaluation.report);
     outcome_.warnings = std::move(evaluation.warnings);

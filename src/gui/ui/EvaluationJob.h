@@ -43,8 +43,9 @@ struct EvaluationOutcome {
   RunResult result;      // of the one system; its error when the run could not start
   std::string logError;  // why the log could not be written; empty when it was, or when there was none
   std::chrono::nanoseconds elapsed{};
-  std::optional<ReportData> report;   // when the run has a score and the request asked for it
-  std::vector<std::string> warnings;  // the input looks wrong for the scheme (Evaluation::warnings)
+  std::optional<ReportData> report;            // when the run has a score and the request asked for it
+  std::optional<CreditSources> creditSources;  // likewise
+  std::vector<std::string> warnings;           // the input looks wrong for the scheme (Evaluation::warnings)
 };
 
 class EvaluationJob : public QObject, public QRunnable, private EvaluationObserver {

@@ -1,0 +1,220 @@
+#include "pipeline/Analyses.h"
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+
+#include "core/NLPLib.h"
+#include "pipeline/Evaluation.h"
+#include "platform/Json.h"
+
+namespace kestar {
+
+const char* const kWordMatchRule =
+    "words match within their sentence by clipped counts: of a word the hypothesis holds h times, "
+    "min(h, max over references of its count) are matched; of a reference's r occurrences, min(r, h) are; "
+    "precision = matched hypothesis words / hypothesis words, recall = matched reference words / reference words "
+    "(every reference's words), F = 2PR/(P+R)";
+const char* const kSeparatingFormula =
+    "ratio = (m_S + 1) / (m_B + 1), m = occurrences in the system's output credited by the clipped reference "
+    "counts of their sentence (identical n-grams of the tokens as scored); ties by m_S + m_B, then the text";
+
+namespace {
+
+using Tokens = std::vector<std::string_view>;
+
+Tokens TokensOf(std::string_view line, bool dropPunctuation) {
+  Tokens tokens;
+  int punctuation = 0;
+  int words = 0;
+  TokenizeViews(line, tokens, dropPunctuation, punctuation, words);
+  return tokens;
+}
+
+}  // namespace
+
+Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options, const TextLines* frequencyText) {
+  Analyses analyses;
+  analyses.options = options;
+  analyses.maxN = evaluation.params.maxN;
+  analyses.roots = evaluation.params.matchType != kSurfaceMatch;
+  const bool drop = !evaluation.params.usePunctuation;
+  const size_t sentences = evaluation.referenceLines.empty() ? 0 : evaluation.referenceLines.front().size();
+
+  // Each sentence's reference tokens, once for every system.
+  std::vector<std::vector<Tokens>> references(sentences);
+  for (size_t i = 0; i < sentences; ++i) {
+    for (const TextLines& reference : evaluation.referenceLines) references[i].push_back(TokensOf(reference[i], drop));
+  }
+  WordFrequencies words;
+  WordFrequencies roots;
+  const auto count = [&](const Tokens& tokens) {
+    for (const std::string_view token : tokens) {
+      words.Add(token);
+      if (analyses.roots) roots.Add(RootOf(token));
+    }
+  };
+  if (frequencyText) {
+    for (const std::string_view line : frequencyText->lines) count(TokensOf(line, drop));
+  } else {
+    for (const auto& sentence : references) {
+      for (const Tokens& tokens : sentence) count(tokens);
+    }
+  }
+
+  std::vector<std::optional<NgramMatches>> matches(evaluation.systems.size());
+  for (size_t k = 0; k < evaluation.systems.size(); ++k) {
+    const SystemResult& system = evaluation.systems[k];
+    SystemAnalysis& analysis = analyses.systems.emplace_back();
+    if (!system.run.HasScore()) continue;
+    analysis.scored = true;
+    const std::vector<SentenceStats>& stats = system.run.sentences;
+    std::vector<double> scores;
+    std::vector<int32_t> lengths;
+    for (const SentenceStats& s : stats) {
+      scores.push_back(SentenceBleu(s, evaluation.params.maxN, evaluation.smoothing));
+      lengths.push_back(s.referenceLength);
+    }
+    analysis.byLength = SentenceScoresByLength(scores, lengths, options.lengthBounds);
+    analysis.byWordFrequency = EmptyFrequencyBuckets();
+    if (analyses.roots) analysis.byRootFrequency = EmptyFrequencyBuckets();
+    NgramMatches& matched = matches[k].emplace();
+    const TextLines& lines = evaluation.systemLines[k];
+    for (size_t i = 0; i < std::min(sentences, lines.size()); ++i) {
+      const SentenceTokens sentence{TokensOf(lines[i], drop), references[i]};
+      AddSentenceWords(sentence, words, SurfaceWord, analysis.byWordFrequency);
+      if (analyses.roots) AddSentenceWords(sentence, roots, RootOf, analysis.byRootFrequency);
+      AddMatchedNgrams(sentence, evaluation.params.maxN, matched);
+    }
+    FinishFrequencyBuckets(analysis.byWordFrequency);
+    FinishFrequencyBuckets(analysis.byRootFrequency);
+  }
+  if (!matches.empty() && matches.front()) {
+    for (size_t k = 1; k < matches.size(); ++k) {
+      if (matches[k]) analyses.comparisons.push_back({k, SeparateSystems(*matches.front(), *matches[k])});
+    }
+  }
+  return analyses;
+}
+
+std::vector<RankedPair> RankedPairs(const CreditSources& sources, int maxN) {
+  std::vector<RankedPair> pairs;
+  for (const auto& [rules, credit] : sources.pairs) {
+    double total = 0;
+    for (int n = 1; n <= maxN; ++n) total += credit[n];
+    pairs.push_back({rules, total, &credit});
+  }
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const RankedPair& a, const RankedPair& b) { return a.total > b.total; });  // map order: rules
+  return pairs;
+}
+
+namespace {
+
+double Share(double credit, double matches) { return matches > 0 ? credit / matches : RunResult::kNaN; }
+
+void WriteOrders(JsonWriter& json, std::string_view key, int maxN, const auto& value) {
+  std::vector<std::optional<double>> values;
+  for (int n = 1; n <= maxN; ++n) values.emplace_back(value(n));
+  json.Numbers(key, values);
+}
+
+void WriteFrequencyBuckets(JsonWriter& json, std::string_view key, const std::vector<FrequencyBucket>& buckets) {
+  json.Objects(key, buckets.size(), [&](size_t b, JsonWriter& o) {
+    const FrequencyBucket& bucket = buckets[b];
+    o.Integer("low", bucket.low);
+    o.Number("high", bucket.high < 0 ? RunResult::kNaN : static_cast<double>(bucket.high));
+    o.Integer("hypothesisWords", bucket.hypothesisWords);
+    o.Integer("matchedHypothesisWords", bucket.matchedHypothesisWords);
+    o.Integer("referenceWords", bucket.referenceWords);
+    o.Integer("matchedReferenceWords", bucket.matchedReferenceWords);
+    o.Number("precision", bucket.precision);
+    o.Number("recall", bucket.recall);
+    o.Number("fMeasure", bucket.fMeasure);
+  });
+}
+
+void WriteCreditSources(JsonWriter& json, const CreditSources& sources, const RunResult& run, int maxN, size_t limit) {
+  WriteOrders(json, "matches", maxN, [&](int n) { return run.matches[n]; });
+  json.Objects("sources", kCreditSourceCount, [&](size_t s, JsonWriter& o) {
+    const PerOrder<double>& credit = sources.bySource[s];
+    o.Text("source", std::string(CreditSourceKey(static_cast<CreditSource>(s))));
+    WriteOrders(o, "credit", maxN, [&](int n) { return credit[n]; });
+    WriteOrders(o, "share", maxN, [&](int n) { return Share(credit[n], run.matches[n]); });
+  });
+  const std::vector<RankedPair> pairs = RankedPairs(sources, maxN);
+  json.Integer("pairCount", static_cast<int64_t>(pairs.size()));
+  const size_t shown = limit ? std::min(limit, pairs.size()) : pairs.size();
+  json.Objects("pairs", shown, [&](size_t p, JsonWriter& o) {
+    o.Text("rules", pairs[p].rules);
+    o.Number("total", pairs[p].total);
+    WriteOrders(o, "credit", maxN, [&](int n) { return (*pairs[p].credit)[n]; });
+    WriteOrders(o, "share", maxN, [&](int n) { return Share((*pairs[p].credit)[n], run.matches[n]); });
+  });
+}
+
+void WriteNgrams(JsonWriter& json, std::string_view key, const std::vector<SeparatingNgram>& ngrams, size_t limit) {
+  const size_t shown = limit ? std::min(limit, ngrams.size()) : ngrams.size();
+  json.Objects(key, shown, [&](size_t g, JsonWriter& o) {
+    o.Text("ngram", ngrams[g].ngram);
+    o.Integer("order", ngrams[g].order);
+    o.Integer("systemMatches", ngrams[g].systemMatches);
+    o.Integer("baselineMatches", ngrams[g].baselineMatches);
+    o.Number("ratio", ngrams[g].ratio);
+  });
+}
+
+}  // namespace
+
+void WriteAnalysesJson(JsonWriter& json, const Evaluation& evaluation, const Analyses& analyses, size_t limit) {
+  std::vector<int64_t> bounds(analyses.options.lengthBounds.begin(), analyses.options.lengthBounds.end());
+  json.Integers("lengthBuckets", bounds);
+  json.Text("frequencySource",
+            analyses.options.frequencyFile.empty() ? std::string("references") : analyses.options.frequencyFile);
+  json.Text("wordMatchRule", std::string(kWordMatchRule));
+  json.Text("separatingFormula", std::string(kSeparatingFormula));
+  json.Integer("maxN", analyses.maxN);
+  json.Objects("systems", analyses.systems.size(), [&](size_t k, JsonWriter& o) {
+    const SystemResult& system = evaluation.systems[k];
+    const SystemAnalysis& analysis = analyses.systems[k];
+    o.Text("name", system.name);
+    o.Text("file", system.file);
+    o.Boolean("scored", analysis.scored);
+    if (!analysis.scored) return;
+    o.Objects("lengthBuckets", analysis.byLength.size(), [&](size_t b, JsonWriter& l) {
+      const LengthBucket& bucket = analysis.byLength[b];
+      l.Integer("low", bucket.low);
+      l.Number("high", bucket.high < 0 ? RunResult::kNaN : bucket.high);
+      l.Integer("sentences", bucket.sentences);
+      l.Number("meanScore", bucket.meanScore);
+    });
+    WriteFrequencyBuckets(o, "wordBuckets", analysis.byWordFrequency);
+    if (analyses.roots) WriteFrequencyBuckets(o, "rootBuckets", analysis.byRootFrequency);
+    if (system.creditSources) {
+      o.Object("creditSources",
+               [&](JsonWriter& c) { WriteCreditSources(c, *system.creditSources, system.run, analyses.maxN, limit); });
+    }
+  });
+  json.Objects("comparisons", analyses.comparisons.size(), [&](size_t c, JsonWriter& o) {
+    const SystemComparison& comparison = analyses.comparisons[c];
+    o.Text("baseline", evaluation.systems.front().name);
+    o.Text("system", evaluation.systems[comparison.system].name);
+    o.Integer("systemWinsCount", static_cast<int64_t>(comparison.ngrams.systemWins.size()));
+    o.Integer("baselineWinsCount", static_cast<int64_t>(comparison.ngrams.baselineWins.size()));
+    WriteNgrams(o, "systemWins", comparison.ngrams.systemWins, limit);
+    WriteNgrams(o, "baselineWins", comparison.ngrams.baselineWins, limit);
+  });
+}
+
+std::string AnalysisReportJson(const Evaluation& evaluation, const Analyses& analyses) {
+  std::ostringstream out;
+  {
+    JsonWriter json(out, -1, JsonEscapes::kScript);
+    WriteAnalysesJson(json, evaluation, analyses, 20);
+  }
+  std::string text = std::move(out).str();
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
+}  // namespace kestar
