@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "core/Tokenizers.h"
+#include "platform/BlockPool.h"
 
 namespace kestar {
 namespace {
@@ -222,6 +224,36 @@ ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::
 ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references, int wordOrder,
                             double beta, ChrfSmoothing smoothing) {
   return SentenceStats(hypothesis, references, wordOrder, beta, smoothing);
+}
+
+std::vector<ChrfStats> ChrfSentencesStats(std::span<const std::string_view> hypotheses,
+                                          std::span<const std::span<const std::string_view>> references, int wordOrder,
+                                          int threads) {
+  CheckWordOrder(wordOrder);
+  std::vector<ChrfStats> stats(hypotheses.size());
+  // Blocks of lines small enough to share out evenly, large enough that a
+  // block's scratch tables are warm.
+  constexpr size_t kBlockLines = 512;
+  const size_t blocks = (hypotheses.size() + kBlockLines - 1) / kBlockLines;
+  const auto work = [&](int, int block, const std::atomic<bool>&) {
+    std::vector<std::string_view> refs(references.size());
+    const size_t begin = static_cast<size_t>(block) * kBlockLines;
+    const size_t end = std::min(hypotheses.size(), begin + kBlockLines);
+    for (size_t i = begin; i < end; ++i) {
+      for (size_t j = 0; j < refs.size(); ++j) refs[j] = references[j][i];
+      stats[i] = ChrfSentenceStats(hypotheses[i], refs, wordOrder);
+    }
+  };
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<int>(std::min(static_cast<size_t>(threads), blocks));
+  if (threads <= 1) {
+    const std::atomic<bool> cancelled{false};
+    for (size_t block = 0; block < blocks; ++block) work(0, static_cast<int>(block), cancelled);
+    return stats;
+  }
+  const int count = static_cast<int>(blocks);
+  OrderedBlockPool::Run(threads, count, count, work, [](int) { return true; });
+  return stats;
 }
 
 double ChrfScore(const ChrfStats& stats, int wordOrder, double beta, ChrfSmoothing smoothing) {

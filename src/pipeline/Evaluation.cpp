@@ -357,15 +357,11 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         if (sources && system.run.HasScore()) system.creditSources = sources->Take();
       }
       if (r.chrf && system.run.HasScore()) {
-        const std::span<const std::string_view> lines = candidate.ChrfLines();
-        std::vector<std::string_view> refs(evaluation.referenceLines.size());
-        ChrfStats total;
-        system.chrfSentences.reserve(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-          for (size_t j = 0; j < refs.size(); ++j) refs[j] = evaluation.referenceLines[j].ChrfLines()[i];
-          system.chrfSentences.push_back(ChrfSentenceStats(lines[i], refs, r.chrfWordOrder));
-          total += system.chrfSentences.back();
-        }
+        std::vector<std::span<const std::string_view>> refs;
+        for (const TextLines& reference : evaluation.referenceLines) refs.push_back(reference.ChrfLines());
+        system.chrfSentences = ChrfSentencesStats(candidate.ChrfLines(), refs, r.chrfWordOrder, r.jobs);
+        ChrfStats total;  // in sentence order, as the sentences are listed
+        for (const ChrfStats& sentence : system.chrfSentences) total += sentence;
         system.chrf = ChrfScore(total, r.chrfWordOrder);
       }
       if (r.ter && system.run.HasScore()) {
