@@ -177,6 +177,7 @@ TEST(Evaluation, TokenisedLinesAreTheSameOnEveryThreadCount) {
     EXPECT_TRUE(many.referenceLines.front().ChrfLines()[7] == one.referenceLines.front().ChrfLines()[7]);
     EXPECT_EQ(many.systems.front().run.score, one.systems.front().run.score);
     EXPECT_EQ(many.systems.front().chrf, one.systems.front().chrf);
+    EXPECT_TRUE(many.systems.front().chrfSentences == one.systems.front().chrfSentences) << "jobs " << jobs;
   }
   const size_t bad = 8001;  // 1-based, in the second block
   size_t at = 0;
