@@ -46,9 +46,10 @@ void TokeniseLines(const std::string& file, const std::vector<std::string_view>&
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
 TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
-                        const LineChange* change, bool chrfApart, const LineChange* chrfCase, TextLines& text) {
+                        const LineChange* change, bool chrfApart, const LineChange* chrfCase, int jobs,
+                        TextLines& text) {
   text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
-  std::vector<std::string_view> raw = LinesOf(text.bytes->text());
+  std::vector<std::string_view> raw = LinesOf(text.bytes->text(), jobs);
   if (chrfApart) {
     if (chrfCase) {
       TokeniseLines(file, raw, *chrfCase, text.chrfOwned, text.chrf);
@@ -65,10 +66,10 @@ TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std
 }
 
 TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, const LineChange* change,
-                    bool chrfApart, const LineChange* chrfCase) {
+                    bool chrfApart, const LineChange* chrfCase, int jobs) {
   TextLines text;
   try {
-    return ReadLinesOnce(file, given, change, chrfApart, chrfCase, text);
+    return ReadLinesOnce(file, given, change, chrfApart, chrfCase, jobs, text);
   } catch (const FileError& error) {
     // The file layer's own allocation failing says ENOMEM; said as every other lack of memory is.
     if (text.bytes || !SaysNoMemory(error.what())) throw;
@@ -303,7 +304,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   const auto read = [&](const std::string& file) {
     const auto given = r.texts.find(file);
     return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, change ? &*change : nullptr, chrfApart,
-                     chrfCase ? &*chrfCase : nullptr);
+                     chrfCase ? &*chrfCase : nullptr, r.jobs);
   };
 
   for (const std::string& file : r.references) evaluation.referenceLines.push_back(read(file));
