@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "analysis/Signature.h"
@@ -46,9 +49,9 @@ void TokeniseLines(const std::string& file, const std::vector<std::string_view>&
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
 TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
-                        const LineChange* change, bool chrfApart, const LineChange* chrfCase, int jobs,
-                        TextLines& text) {
-  text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
+                        std::future<std::unique_ptr<FileBytes>>* ahead, const LineChange* change, bool chrfApart,
+                        const LineChange* chrfCase, int jobs, TextLines& text) {
+  text.bytes = ahead ? ahead->get() : given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
   std::vector<std::string_view> raw = LinesOf(text.bytes->text(), jobs);
   if (chrfApart) {
     if (chrfCase) {
@@ -65,11 +68,12 @@ TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std
   return std::move(text);
 }
 
-TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, const LineChange* change,
-                    bool chrfApart, const LineChange* chrfCase, int jobs) {
+TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given,
+                    std::future<std::unique_ptr<FileBytes>>* ahead, const LineChange* change, bool chrfApart,
+                    const LineChange* chrfCase, int jobs) {
   TextLines text;
   try {
-    return ReadLinesOnce(file, given, change, chrfApart, chrfCase, jobs, text);
+    return ReadLinesOnce(file, given, ahead, change, chrfApart, chrfCase, jobs, text);
   } catch (const FileError& error) {
     // The file layer's own allocation failing says ENOMEM; said as every other lack of memory is.
     if (text.bytes || !SaysNoMemory(error.what())) throw;
@@ -83,6 +87,39 @@ TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::st
     throw OutOfMemoryError(OutOfMemoryMessage("reading \"" + file + "\"", sizes));
   }
 }
+
+// The bytes of regular files read ahead, each on a thread of its own, so that
+// a run on several threads does not wait for the files one after the other.
+// A file's failure is thrown where the file's turn comes. Pipes and devices
+// are read in turn only (a run that fails before their turn must not wait
+// for them).
+class BytesAhead {
+ public:
+  explicit BytesAhead(const EvaluationRequest& r) {
+    if (r.jobs == 1) return;
+    constexpr size_t kMostAhead = 16;
+    std::vector<std::string> files = r.references;
+    files.insert(files.end(), r.systems.begin(), r.systems.end());
+    for (const std::string& file : files) {
+      if (ahead_.size() == kMostAhead) break;
+      std::error_code error;
+      if (r.texts.contains(file) || ahead_.contains(file) || !std::filesystem::is_regular_file(file, error)) continue;
+      try {
+        ahead_.emplace(file, std::async(std::launch::async, [file] { return std::make_unique<FileBytes>(file); }));
+      } catch (const std::system_error&) {
+        break;  // no thread: the rest are read in turn
+      }
+    }
+  }
+  // The file's bytes read ahead (once), else nullptr: read it in turn.
+  std::future<std::unique_ptr<FileBytes>>* Find(const std::string& file) {
+    const auto found = ahead_.find(file);
+    return found == ahead_.end() || !found->second.valid() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, std::future<std::unique_ptr<FileBytes>>> ahead_;
+};
 
 // TER's lines of a file: as read (TER has its own tokeniser and case),
 // normalised; an error names the file and line.
@@ -301,10 +338,11 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   const bool chrfApart = r.chrf && kind != InputTokenizer::kNone;
   std::optional<LineChange> chrfCase;
   if (chrfApart && r.lowercase) chrfCase = LineChange{InputTokenizer::kNone, true, r.jobs};
+  BytesAhead ahead(r);
   const auto read = [&](const std::string& file) {
     const auto given = r.texts.find(file);
-    return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, change ? &*change : nullptr, chrfApart,
-                     chrfCase ? &*chrfCase : nullptr, r.jobs);
+    return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, ahead.Find(file),
+                     change ? &*change : nullptr, chrfApart, chrfCase ? &*chrfCase : nullptr, r.jobs);
   };
 
   for (const std::string& file : r.references) evaluation.referenceLines.push_back(read(file));
