@@ -45,14 +45,29 @@ void TokeniseLines(const std::string& file, const std::vector<std::string_view>&
   }
 }
 
+// A file read ahead and, unless memory ran short, cut into lines.
+struct ReadAhead {
+  std::unique_ptr<FileBytes> bytes;
+  std::vector<std::string_view> lines;
+  bool cut = false;
+};
+
 // Reads a file once: its lines as scored (changed by `change` when there
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
 TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
-                        std::future<std::unique_ptr<FileBytes>>* ahead, const LineChange* change, bool chrfApart,
+                        std::future<ReadAhead>* ahead, const LineChange* change, bool chrfApart,
                         const LineChange* chrfCase, int jobs, TextLines& text) {
-  text.bytes = ahead ? ahead->get() : given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
-  std::vector<std::string_view> raw = LinesOf(text.bytes->text(), jobs);
+  std::vector<std::string_view> raw;
+  if (ahead) {
+    ReadAhead read = ahead->get();
+    text.bytes = std::move(read.bytes);
+    raw = std::move(read.lines);
+    if (!read.cut) raw = LinesOf(text.bytes->text(), jobs);
+  } else {
+    text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
+    raw = LinesOf(text.bytes->text(), jobs);
+  }
   if (chrfApart) {
     if (chrfCase) {
       TokeniseLines(file, raw, *chrfCase, text.chrfOwned, text.chrf);
@@ -69,8 +84,8 @@ TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std
 }
 
 TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given,
-                    std::future<std::unique_ptr<FileBytes>>* ahead, const LineChange* change, bool chrfApart,
-                    const LineChange* chrfCase, int jobs) {
+                    std::future<ReadAhead>* ahead, const LineChange* change, bool chrfApart, const LineChange* chrfCase,
+                    int jobs) {
   TextLines text;
   try {
     return ReadLinesOnce(file, given, ahead, change, chrfApart, chrfCase, jobs, text);
@@ -88,14 +103,14 @@ TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::st
   }
 }
 
-// The bytes of regular files read ahead, each on a thread of its own, so that
-// a run on several threads does not wait for the files one after the other.
-// A file's failure is thrown where the file's turn comes. Pipes and devices
-// are read in turn only (a run that fails before their turn must not wait
-// for them).
-class BytesAhead {
+// Regular files read ahead and cut into lines, each on a thread of its own,
+// so that a run on several threads does not wait for the files one after the
+// other. A file's failure is thrown where the file's turn comes. Pipes and
+// devices are read in turn only (a run that fails before their turn must not
+// wait for them).
+class FilesAhead {
  public:
-  explicit BytesAhead(const EvaluationRequest& r) {
+  explicit FilesAhead(const EvaluationRequest& r) {
     if (r.jobs == 1) return;
     constexpr size_t kMostAhead = 16;
     std::vector<std::string> files = r.references;
@@ -105,20 +120,29 @@ class BytesAhead {
       std::error_code error;
       if (r.texts.contains(file) || ahead_.contains(file) || !std::filesystem::is_regular_file(file, error)) continue;
       try {
-        ahead_.emplace(file, std::async(std::launch::async, [file] { return std::make_unique<FileBytes>(file); }));
+        ahead_.emplace(file, std::async(std::launch::async, [file] {
+                         ReadAhead read{std::make_unique<FileBytes>(file), {}, false};
+                         try {
+                           read.lines = LinesOf(read.bytes->text());
+                           read.cut = true;
+                         } catch (const std::bad_alloc&) {
+                           // cut in turn, where the lack of memory is told as it always is
+                         }
+                         return read;
+                       }));
       } catch (const std::system_error&) {
         break;  // no thread: the rest are read in turn
       }
     }
   }
   // The file's bytes read ahead (once), else nullptr: read it in turn.
-  std::future<std::unique_ptr<FileBytes>>* Find(const std::string& file) {
+  std::future<ReadAhead>* Find(const std::string& file) {
     const auto found = ahead_.find(file);
     return found == ahead_.end() || !found->second.valid() ? nullptr : &found->second;
   }
 
  private:
-  std::map<std::string, std::future<std::unique_ptr<FileBytes>>> ahead_;
+  std::map<std::string, std::future<ReadAhead>> ahead_;
 };
 
 // TER's lines of a file: as read (TER has its own tokeniser and case),
@@ -338,7 +362,7 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   const bool chrfApart = r.chrf && kind != InputTokenizer::kNone;
   std::optional<LineChange> chrfCase;
   if (chrfApart && r.lowercase) chrfCase = LineChange{InputTokenizer::kNone, true, r.jobs};
-  BytesAhead ahead(r);
+  FilesAhead ahead(r);
   const auto read = [&](const std::string& file) {
     const auto given = r.texts.find(file);
     return ReadLines(file, given == r.texts.end() ? nullptr : &given->second, ahead.Find(file),
