@@ -250,7 +250,7 @@ TEST(ChrfStats, ASentenceOfThousandsOfDistinctCharactersCountsAsAnother) {
     if (c % 10 != 0) reference += character;
     if (c % 7 == 0) reference += character;
   }
-  const std::vector<std::string_view> refs{reference, hypothesis.substr(0, 300)};
+  const std::vector<std::string_view> refs{reference, std::string_view(hypothesis).substr(0, 300)};
   const ChrfStats stats = ChrfSentenceStats(hypothesis, refs, 0);
   EXPECT_EQ(stats, PlainCharacterStats(hypothesis, refs));
   EXPECT_GT(stats.matches[5], 0);

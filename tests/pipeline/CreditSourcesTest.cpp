@@ -129,7 +129,8 @@ TEST(CreditSources, AddUpOnTheSharedFilesWithAWordnet) {
     if (f.size() > 4 && !f[4].empty()) hypernym.emplace(f[2], f[4]);
   }
   std::string reference;
-  for (const std::string_view line : LinesOf(ReadTextFile(data + "/wmt17-enfi/newstest2017-enfi.src.en"))) {
+  const std::string source = ReadTextFile(data + "/wmt17-enfi/newstest2017-enfi.src.en");  // the lines view it
+  for (const std::string_view line : LinesOf(source)) {
     std::istringstream tokens{std::string(line)};
     int k = 0;
     for (std::string token; tokens >> token; ++k) {
