@@ -135,7 +135,7 @@ class FilesAhead {
       }
     }
   }
-  // The file's bytes read ahead (once), else nullptr: read it in turn.
+  // The file read ahead (once), else nullptr: read it in turn.
   std::future<ReadAhead>* Find(const std::string& file) {
     const auto found = ahead_.find(file);
     return found == ahead_.end() || !found->second.valid() ? nullptr : &found->second;
