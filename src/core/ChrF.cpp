@@ -1,10 +1,13 @@
 #include "core/ChrF.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 #include <stdexcept>
+#include <thread>
 
 #include "core/Tokenizers.h"
+#include "platform/BlockPool.h"
 
 namespace kestar {
 namespace {
@@ -100,9 +103,26 @@ struct LineNgrams {
   std::array<NgramCounts, kChrfSlots> counts;
   std::array<int64_t, kChrfSlots> totals{};
 
-  void Extract(std::string_view line, int wordOrder) {
+  // With `characters` false, only the word slots are filled.
+  void Extract(std::string_view line, int wordOrder, bool characters = true) {
     for (NgramCounts& table : counts) table.clear();
     totals.fill(0);
+    if (characters) ExtractCharacters(line);
+    if (wordOrder == 0) return;
+    words.clear();
+    ChrfWords(line, words);
+    const int wordCount = static_cast<int>(words.size());
+    for (int n = 1; n <= wordOrder; ++n) {
+      NgramCounts& table = counts[static_cast<size_t>(kChrfCharOrder + n - 1)];
+      for (int i = 0; i + n <= wordCount; ++i) {
+        const std::string_view first = words[static_cast<size_t>(i)];
+        table.Add(NgramKey{first, n == 2 ? words[static_cast<size_t>(i + 1)] : std::string_view()});
+      }
+      totals[static_cast<size_t>(kChrfCharOrder + n - 1)] = std::max(0, wordCount - n + 1);
+    }
+  }
+
+  void ExtractCharacters(std::string_view line) {
     chars.clear();
     bounds.clear();
     char32_t c = 0;
@@ -125,19 +145,163 @@ struct LineNgrams {
       }
       totals[static_cast<size_t>(n - 1)] = std::max(0, charCount - n + 1);
     }
-    if (wordOrder == 0) return;
-    words.clear();
-    ChrfWords(line, words);
-    const int wordCount = static_cast<int>(words.size());
-    for (int n = 1; n <= wordOrder; ++n) {
-      NgramCounts& table = counts[static_cast<size_t>(kChrfCharOrder + n - 1)];
-      for (int i = 0; i + n <= wordCount; ++i) {
-        const std::string_view first = words[static_cast<size_t>(i)];
-        table.Add(NgramKey{first, n == 2 ? words[static_cast<size_t>(i + 1)] : std::string_view()});
-      }
-      totals[static_cast<size_t>(kChrfCharOrder + n - 1)] = std::max(0, wordCount - n + 1);
+  }
+};
+
+// The characters of one sentence's lines (hypothesis and references) as
+// numbers of 10 bits, the first character seen 0: a character n-gram of order
+// n is then n numbers in one 64-bit key, compared and hashed as an integer.
+// A character is its bytes (a byte that starts no valid sequence is one of
+// its own), so the numbers tell apart what the byte strings tell apart.
+class CharacterNumbers {
+ public:
+  static constexpr int kBits = 10;
+  static constexpr uint32_t kLimit = 1u << kBits;
+
+  void clear() {
+    count_ = 0;
+    if (++generation_ == 0) {
+      for (auto& slot : single_) slot.generation = 0;
+      for (auto& slot : multi_) slot.generation = 0;
+      generation_ = 1;
     }
   }
+
+  // The non-blank characters of `line` as numbers; false once the sentence
+  // holds more distinct characters than numbers of kBits bits.
+  bool Number(std::string_view line, std::vector<uint16_t>& numbers) {
+    numbers.clear();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    char32_t c = 0;
+    for (size_t pos = 0; pos < line.size();) {
+      const unsigned char b = bytes[pos];
+      if (b < 0x80) {
+        ++pos;
+        if (b == 0x20 || (b >= 0x09 && b <= 0x0D) || (b >= 0x1C && b <= 0x1F)) continue;  // IsUnicodeBlank
+        Slot& slot = single_[b];
+        if (slot.generation != generation_ && !Assign(slot)) return false;
+        numbers.push_back(slot.number);
+        continue;
+      }
+      const size_t length = NextCharacter(line, pos, c);
+      uint32_t key = 0;  // the bytes, the first lowest: nonzero above the first byte when longer than one
+      for (size_t i = 0; i < length; ++i) key |= static_cast<uint32_t>(bytes[pos + i]) << (8 * i);
+      pos += length;
+      if (IsUnicodeBlank(c)) continue;
+      Slot* slot = nullptr;
+      if (length == 1) {
+        slot = &single_[b];
+      } else {
+        for (size_t i = (key * 0x9E3779B1u) >> (32 - kMultiBits);; i = (i + 1) & (multi_.size() - 1)) {
+          if (multi_[i].generation != generation_ || multi_[i].key == key) {
+            slot = &multi_[i];
+            break;
+          }
+        }
+        slot->key = key;
+      }
+      if (slot->generation != generation_ && !Assign(*slot)) return false;
+      numbers.push_back(slot->number);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr int kMultiBits = kBits + 1;  // at most half full
+  struct Slot {
+    uint32_t key = 0;
+    uint32_t generation = 0;
+    uint16_t number = 0;
+  };
+  bool Assign(Slot& slot) {
+    if (count_ == kLimit) return false;
+    slot.generation = generation_;
+    slot.number = static_cast<uint16_t>(count_++);
+    return true;
+  }
+
+  std::array<Slot, 256> single_{};
+  std::vector<Slot> multi_ = std::vector<Slot>(size_t{1} << kMultiBits);
+  uint32_t count_ = 0;
+  uint32_t generation_ = 1;
+};
+
+// The hypothesis's character n-grams of every order, counted by integer key
+// (order in the top bits, so orders never meet); a reference's n-grams are
+// only looked up, each taking one of the hypothesis's count while some is
+// left, which sums min(reference count, hypothesis count) over distinct n-grams.
+class CharacterNgramTable {
+ public:
+  void Fill(const std::vector<uint16_t>& numbers) {
+    for (const size_t slot : used_) table_[slot] = Entry{};
+    used_.clear();
+    const size_t most = numbers.size() * kChrfCharOrder;
+    size_t bits = 8;
+    while ((size_t{1} << bits) < 2 * most) ++bits;
+    if (table_.size() < (size_t{1} << bits)) table_.assign(size_t{1} << bits, Entry{});
+    shift_ = 64 - static_cast<int>(std::countr_zero(table_.size()));
+    ForEachKey(numbers, [this](int, uint64_t key) {
+      Entry& entry = table_[Find(key)];
+      if (entry.key == 0) {
+        entry.key = key;
+        used_.push_back(static_cast<size_t>(&entry - table_.data()));
+      }
+      ++entry.hypothesis;
+    });
+  }
+
+  // Adds the matches of a reference's characters per order to `matches`.
+  // An n-gram the hypothesis lacks ends the walk from its start: every
+  // longer n-gram there holds it, so the hypothesis lacks that too.
+  void Match(const std::vector<uint16_t>& numbers, std::array<int64_t, kChrfSlots>& matches) {
+    const size_t count = numbers.size();
+    for (size_t i = 0; i < count; ++i) {
+      uint64_t key = 0;
+      const size_t last = std::min(count, i + kChrfCharOrder);
+      for (size_t j = i; j < last; ++j) {
+        key = (key << CharacterNumbers::kBits) | numbers[j];
+        const size_t order = j - i + 1;
+        Entry& entry = table_[Find(key | (static_cast<uint64_t>(order) << 60))];
+        if (entry.key == 0) break;
+        const int32_t take = entry.taken < entry.hypothesis ? 1 : 0;
+        entry.taken += take;
+        matches[order - 1] += take;
+      }
+    }
+    for (const size_t slot : used_) table_[slot].taken = 0;
+  }
+
+ private:
+  struct Entry {
+    uint64_t key = 0;  // 0: empty (a key holds its order, at least 1, in its top bits)
+    int32_t hypothesis = 0;
+    int32_t taken = 0;
+  };
+
+  template <typename Visit>
+  static void ForEachKey(const std::vector<uint16_t>& numbers, Visit&& visit) {
+    const size_t count = numbers.size();
+    for (size_t i = 0; i < count; ++i) {
+      uint64_t key = 0;
+      const size_t last = std::min(count, i + kChrfCharOrder);
+      for (size_t j = i; j < last; ++j) {
+        key = (key << CharacterNumbers::kBits) | numbers[j];
+        const int order = static_cast<int>(j - i + 1);
+        visit(order, key | (static_cast<uint64_t>(order) << 60));
+      }
+    }
+  }
+
+  size_t Find(uint64_t key) const {
+    const size_t mask = table_.size() - 1;
+    for (size_t i = (key * 0x9E3779B97F4A7C15ULL) >> shift_;; i = (i + 1) & mask) {
+      if (table_[i].key == key || table_[i].key == 0) return i;
+    }
+  }
+
+  std::vector<Entry> table_;
+  std::vector<size_t> used_;
+  int shift_ = 64;
 };
 
 bool IsAsciiPunctuation(char c) {
@@ -150,21 +314,52 @@ void CheckWordOrder(int wordOrder) {
   }
 }
 
+// Per thread: what a sentence's statistics are worked out in.
+struct SentenceScratch {
+  CharacterNumbers numbers;
+  std::vector<uint16_t> hypothesisCharacters;
+  std::vector<std::vector<uint16_t>> references;
+  CharacterNgramTable characterNgrams;
+  LineNgrams hypothesisNgrams;
+  LineNgrams referenceNgrams;
+};
+
 template <typename References>
 ChrfStats SentenceStats(std::string_view hypothesis, const References& references, int wordOrder, double beta,
                         ChrfSmoothing smoothing) {
   CheckWordOrder(wordOrder);
-  thread_local LineNgrams hypothesisNgrams;
-  thread_local LineNgrams referenceNgrams;
-  hypothesisNgrams.Extract(hypothesis, wordOrder);
+  thread_local SentenceScratch scratch;
+  // Character n-grams as integer keys, unless the sentence holds too many
+  // distinct characters for them; then as strings, with the word n-grams.
+  scratch.numbers.clear();
+  bool numbered = scratch.numbers.Number(hypothesis, scratch.hypothesisCharacters);
+  if (scratch.references.size() < references.size()) scratch.references.resize(references.size());
+  for (size_t j = 0; numbered && j < references.size(); ++j) {
+    numbered = scratch.numbers.Number(references[j], scratch.references[j]);
+  }
+  LineNgrams& hypothesisNgrams = scratch.hypothesisNgrams;
+  LineNgrams& referenceNgrams = scratch.referenceNgrams;
+  hypothesisNgrams.Extract(hypothesis, wordOrder, !numbered);
+  if (numbered) scratch.characterNgrams.Fill(scratch.hypothesisCharacters);
   const int slots = kChrfCharOrder + wordOrder;
+  const auto totalsOf = [](size_t characters, int n) {
+    return std::max<int64_t>(0, static_cast<int64_t>(characters) - n + 1);
+  };
 
   ChrfStats best;
   double bestScore = -1;
-  for (const auto& reference : references) {
-    referenceNgrams.Extract(reference, wordOrder);
+  for (size_t j = 0; j < references.size(); ++j) {
+    const std::string_view reference = references[j];
+    referenceNgrams.Extract(reference, wordOrder, !numbered);
     ChrfStats stats;
-    for (int k = 0; k < slots; ++k) {
+    if (numbered) {
+      scratch.characterNgrams.Match(scratch.references[j], stats.matches);
+      for (int n = 1; n <= kChrfCharOrder; ++n) {
+        stats.hypothesisNgrams[static_cast<size_t>(n - 1)] = totalsOf(scratch.hypothesisCharacters.size(), n);
+        stats.referenceNgrams[static_cast<size_t>(n - 1)] = totalsOf(scratch.references[j].size(), n);
+      }
+    }
+    for (int k = numbered ? kChrfCharOrder : 0; k < slots; ++k) {
       const auto slot = static_cast<size_t>(k);
       const NgramCounts& hypothesisCounts = hypothesisNgrams.counts[slot];
       int64_t matches = 0;
@@ -222,6 +417,36 @@ ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::
 ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references, int wordOrder,
                             double beta, ChrfSmoothing smoothing) {
   return SentenceStats(hypothesis, references, wordOrder, beta, smoothing);
+}
+
+std::vector<ChrfStats> ChrfSentencesStats(std::span<const std::string_view> hypotheses,
+                                          std::span<const std::span<const std::string_view>> references, int wordOrder,
+                                          int threads) {
+  CheckWordOrder(wordOrder);
+  std::vector<ChrfStats> stats(hypotheses.size());
+  // Blocks of lines small enough to share out evenly, large enough that a
+  // block's scratch tables are warm.
+  constexpr size_t kBlockLines = 512;
+  const size_t blocks = (hypotheses.size() + kBlockLines - 1) / kBlockLines;
+  const auto work = [&](int, int block, const std::atomic<bool>&) {
+    std::vector<std::string_view> refs(references.size());
+    const size_t begin = static_cast<size_t>(block) * kBlockLines;
+    const size_t end = std::min(hypotheses.size(), begin + kBlockLines);
+    for (size_t i = begin; i < end; ++i) {
+      for (size_t j = 0; j < refs.size(); ++j) refs[j] = references[j][i];
+      stats[i] = ChrfSentenceStats(hypotheses[i], refs, wordOrder);
+    }
+  };
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  threads = static_cast<int>(std::min(static_cast<size_t>(threads), blocks));
+  if (threads <= 1) {
+    const std::atomic<bool> cancelled{false};
+    for (size_t block = 0; block < blocks; ++block) work(0, static_cast<int>(block), cancelled);
+    return stats;
+  }
+  const int count = static_cast<int>(blocks);
+  OrderedBlockPool::Run(threads, count, count, work, [](int) { return true; });
+  return stats;
 }
 
 double ChrfScore(const ChrfStats& stats, int wordOrder, double beta, ChrfSmoothing smoothing) {

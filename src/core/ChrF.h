@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,6 +57,14 @@ ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::
                             double beta = kChrfBeta, ChrfSmoothing smoothing = ChrfSmoothing::kEffectiveOrder);
 ChrfStats ChrfSentenceStats(std::string_view hypothesis, const std::vector<std::string_view>& references, int wordOrder,
                             double beta = kChrfBeta, ChrfSmoothing smoothing = ChrfSmoothing::kEffectiveOrder);
+
+// ChrfSentenceStats of every hypothesis against the same line of each
+// reference, on `threads` threads (0: one per core) in blocks of lines; the
+// statistics are those of one call per line. Every reference holds at least
+// as many lines as the hypotheses.
+std::vector<ChrfStats> ChrfSentencesStats(std::span<const std::string_view> hypotheses,
+                                          std::span<const std::span<const std::string_view>> references, int wordOrder,
+                                          int threads);
 
 // The score of (summed) statistics, 0..1.
 double ChrfScore(const ChrfStats& stats, int wordOrder, double beta = kChrfBeta,

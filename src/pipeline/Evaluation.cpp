@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <future>
+#include <map>
 #include <set>
+#include <system_error>
 #include <utility>
 
 #include "analysis/Signature.h"
@@ -47,13 +50,29 @@ void TokeniseLines(const std::string& file, const std::vector<std::string_view>&
   }
 }
 
+// A file read ahead and, unless memory ran short, cut into lines.
+struct ReadAhead {
+  std::unique_ptr<FileBytes> bytes;
+  std::vector<std::string_view> lines;
+  bool cut = false;
+};
+
 // Reads a file once: its lines as scored (changed by `change` when there
 // is one) and, when `chrfApart`, chrF's untokenised lines beside them
 // (lower-cased by `chrfCase` when there is one).
 TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std::string>* given,
-                        const LineChange* change, bool chrfApart, const LineChange* chrfCase, TextLines& text) {
-  text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
-  std::vector<std::string_view> raw = LinesOf(text.bytes->text());
+                        std::future<ReadAhead>* ahead, const LineChange* change, bool chrfApart,
+                        const LineChange* chrfCase, int jobs, TextLines& text) {
+  std::vector<std::string_view> raw;
+  if (ahead) {
+    ReadAhead read = ahead->get();
+    text.bytes = std::move(read.bytes);
+    raw = std::move(read.lines);
+    if (!read.cut) raw = LinesOf(text.bytes->text(), jobs);
+  } else {
+    text.bytes = given ? std::make_unique<FileBytes>(*given) : std::make_unique<FileBytes>(file);
+    raw = LinesOf(text.bytes->text(), jobs);
+  }
   if (chrfApart) {
     if (chrfCase) {
       TokeniseLines(file, raw, *chrfCase, text.chrfOwned, text.chrf);
@@ -69,11 +88,12 @@ TextLines ReadLinesOnce(const std::string& file, const std::shared_ptr<const std
   return std::move(text);
 }
 
-TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given, const LineChange* change,
-                    bool chrfApart, const LineChange* chrfCase) {
+TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::string>* given,
+                    std::future<ReadAhead>* ahead, const LineChange* change, bool chrfApart, const LineChange* chrfCase,
+                    int jobs) {
   TextLines text;
   try {
-    return ReadLinesOnce(file, given, change, chrfApart, chrfCase, text);
+    return ReadLinesOnce(file, given, ahead, change, chrfApart, chrfCase, jobs, text);
   } catch (const FileError& error) {
     // The file layer's own allocation failing says ENOMEM; said as every other lack of memory is.
     if (text.bytes || !SaysNoMemory(error.what())) throw;
@@ -87,6 +107,48 @@ TextLines ReadLines(const std::string& file, const std::shared_ptr<const std::st
     throw OutOfMemoryError(OutOfMemoryMessage("reading \"" + file + "\"", sizes));
   }
 }
+
+// Regular files read ahead and cut into lines, each on a thread of its own,
+// so that a run on several threads does not wait for the files one after the
+// other. A file's failure is thrown where the file's turn comes. Pipes and
+// devices are read in turn only (a run that fails before their turn must not
+// wait for them).
+class FilesAhead {
+ public:
+  explicit FilesAhead(const EvaluationRequest& r) {
+    if (r.jobs == 1) return;
+    constexpr size_t kMostAhead = 16;
+    std::vector<std::string> files = r.references;
+    files.insert(files.end(), r.systems.begin(), r.systems.end());
+    for (const std::string& file : files) {
+      if (ahead_.size() == kMostAhead) break;
+      std::error_code error;
+      if (r.texts.contains(file) || ahead_.contains(file) || !std::filesystem::is_regular_file(file, error)) continue;
+      try {
+        ahead_.emplace(file, std::async(std::launch::async, [file] {
+                         ReadAhead read{std::make_unique<FileBytes>(file), {}, false};
+                         try {
+                           read.lines = LinesOf(read.bytes->text());
+                           read.cut = true;
+                         } catch (const std::bad_alloc&) {
+                           // cut in turn, where the lack of memory is told as it always is
+                         }
+                         return read;
+                       }));
+      } catch (const std::system_error&) {
+        break;  // no thread: the rest are read in turn
+      }
+    }
+  }
+  // The file read ahead (once), else nullptr: read it in turn.
+  std::future<ReadAhead>* Find(const std::string& file) {
+    const auto found = ahead_.find(file);
+    return found == ahead_.end() || !found->second.valid() ? nullptr : &found->second;
+  }
+
+ private:
+  std::map<std::string, std::future<ReadAhead>> ahead_;
+};
 
 // TER's lines of a file: as read (TER has its own tokeniser and case),
 // normalised; an error names the file and line.
@@ -321,10 +383,11 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
   // Analyses in their format, or stems of plain text, after the tokeniser.
   InputConverter converter(r);
   WordPartsOfSpeech referencePos, systemPos;
+  FilesAhead ahead(r);
   const auto read = [&](const std::string& file, WordPartsOfSpeech& pos) {
     const auto given = r.texts.find(file);
-    TextLines text = ReadLines(file, given == r.texts.end() ? nullptr : &given->second, change ? &*change : nullptr,
-                               chrfApart, chrfCase ? &*chrfCase : nullptr);
+    TextLines text = ReadLines(file, given == r.texts.end() ? nullptr : &given->second, ahead.Find(file),
+                               change ? &*change : nullptr, chrfApart, chrfCase ? &*chrfCase : nullptr, r.jobs);
     converter.Convert(file, text, pos);
     return text;
   };
@@ -424,15 +487,11 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         if (sources && system.run.HasScore()) system.creditSources = sources->Take();
       }
       if (r.chrf && system.run.HasScore()) {
-        const std::span<const std::string_view> lines = candidate.ChrfLines();
-        std::vector<std::string_view> refs(evaluation.referenceLines.size());
-        ChrfStats total;
-        system.chrfSentences.reserve(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-          for (size_t j = 0; j < refs.size(); ++j) refs[j] = evaluation.referenceLines[j].ChrfLines()[i];
-          system.chrfSentences.push_back(ChrfSentenceStats(lines[i], refs, r.chrfWordOrder));
-          total += system.chrfSentences.back();
-        }
+        std::vector<std::span<const std::string_view>> refs;
+        for (const TextLines& reference : evaluation.referenceLines) refs.push_back(reference.ChrfLines());
+        system.chrfSentences = ChrfSentencesStats(candidate.ChrfLines(), refs, r.chrfWordOrder, r.jobs);
+        ChrfStats total;  // in sentence order, as the sentences are listed
+        for (const ChrfStats& sentence : system.chrfSentences) total += sentence;
         system.chrf = ChrfScore(total, r.chrfWordOrder);
       }
       if (r.ter && system.run.HasScore()) {

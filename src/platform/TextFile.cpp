@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <streambuf>
 #include <system_error>
+#include <thread>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,8 @@
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/BlockPool.h"
 
 namespace kestar {
 
@@ -166,6 +169,48 @@ std::vector<std::string_view> LinesOf(std::string_view bytes) {
   lines.reserve(LinesExpected(bytes));
   ForEachLine(bytes, [&lines](std::string_view line) { lines.push_back(line); });
   return lines;
+}
+
+namespace {
+
+// Where pieces of about `pieceBytes` start: 0, then each just after the first
+// line end at or beyond the size of the piece before it.
+std::vector<size_t> LinePieceStarts(std::string_view bytes, size_t pieceBytes) {
+  std::vector<size_t> starts{0};
+  const size_t size = bytes.size();
+  for (size_t at = pieceBytes; at < size;) {
+    // The first CR or LF from `at` ends a line: an LF there may close a CR LF begun before it.
+    while (at < size && bytes[at] != '\n' && bytes[at] != '\r') ++at;
+    if (at == size) break;
+    const size_t next = at + ((bytes[at] == '\r' && at + 1 < size && bytes[at + 1] == '\n') ? 2 : 1);
+    if (next == size) break;
+    starts.push_back(next);
+    at = next + pieceBytes;
+  }
+  return starts;
+}
+
+}  // namespace
+
+std::vector<std::string_view> LinesOf(std::string_view bytes, int threads, size_t pieceBytes) {
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<size_t> starts = LinePieceStarts(bytes, std::max<size_t>(1, pieceBytes));
+  const int pieces = static_cast<int>(starts.size());
+  threads = std::min(threads, pieces);
+  if (threads <= 1) return LinesOf(bytes);
+  std::vector<std::vector<std::string_view>> lines(starts.size());
+  const auto work = [&](int, int piece, const std::atomic<bool>&) {
+    const auto k = static_cast<size_t>(piece);
+    const size_t end = k + 1 < starts.size() ? starts[k + 1] : bytes.size();
+    lines[k] = LinesOf(bytes.substr(starts[k], end - starts[k]));
+  };
+  OrderedBlockPool::Run(threads, pieces, pieces, work, [](int) { return true; });
+  size_t total = 0;
+  for (const auto& piece : lines) total += piece.size();
+  std::vector<std::string_view> all;
+  all.reserve(total);
+  for (const auto& piece : lines) all.insert(all.end(), piece.begin(), piece.end());
+  return all;
 }
 
 std::vector<std::string> SplitLines(std::string_view bytes) {

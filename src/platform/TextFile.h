@@ -109,6 +109,12 @@ void ForEachLine(std::string_view bytes, Visit&& visit) {
 std::vector<std::string> SplitLines(std::string_view bytes);
 // The lines of `bytes` as views into them.
 std::vector<std::string_view> LinesOf(std::string_view bytes);
+// Pieces of LinesOf's work in parallel: about this many bytes each.
+inline constexpr size_t kLinePieceBytes = size_t{256} << 10;
+// The same lines found on `threads` threads (0: one per core): the bytes are
+// cut into pieces of about `pieceBytes`, each ending just after a line end
+// (CR LF kept whole), whose lines are found apart and put together in order.
+std::vector<std::string_view> LinesOf(std::string_view bytes, int threads, size_t pieceBytes = kLinePieceBytes);
 // The lines of a text file (no byte order mark); "-" reads standard input.
 std::vector<std::string> ReadTextLines(const std::string& path);
 

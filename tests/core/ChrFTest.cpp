@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
 #include <stdexcept>
+
+#include "core/Tokenizers.h"
 
 namespace kestar {
 namespace {
@@ -144,6 +148,134 @@ TEST(ChrfScore, RefusesWordOrdersOutsideZeroToTwo) {
     EXPECT_THROW(ChrfScore(ChrfStats{}, wordOrder), std::invalid_argument);
     EXPECT_THROW(ChrfSentenceStats("a", Refs{"a"}, wordOrder), std::invalid_argument);
   }
+}
+
+// Character n-gram statistics counted the plain way: characters as byte
+// strings, n-grams in ordered maps. The best reference as ChrfSentenceStats
+// picks it (by chrF, the earliest on a tie).
+ChrfStats PlainCharacterStats(std::string_view hypothesis, const std::vector<std::string_view>& references) {
+  const auto characters = [](std::string_view line) {
+    std::vector<std::string> out;
+    char32_t c = 0;
+    for (size_t pos = 0; pos < line.size();) {
+      const size_t length = NextCharacter(line, pos, c);
+      if (!IsUnicodeBlank(c)) out.emplace_back(line.substr(pos, length));
+      pos += length;
+    }
+    return out;
+  };
+  const auto ngrams = [](const std::vector<std::string>& chars, size_t n) {
+    std::map<std::string, int64_t> counts;
+    for (size_t i = 0; i + n <= chars.size(); ++i) {
+      std::string key;
+      for (size_t j = i; j < i + n; ++j) key += chars[j] + '\0';  // no two character lists meet
+      ++counts[key];
+    }
+    return counts;
+  };
+  const std::vector<std::string> h = characters(hypothesis);
+  ChrfStats best;
+  double bestScore = -1;
+  for (const std::string_view reference : references) {
+    const std::vector<std::string> r = characters(reference);
+    ChrfStats stats;
+    for (size_t n = 1; n <= kChrfCharOrder; ++n) {
+      const auto hc = ngrams(h, n);
+      const auto rc = ngrams(r, n);
+      stats.hypothesisNgrams[n - 1] = h.size() >= n ? static_cast<int64_t>(h.size() - n + 1) : 0;
+      stats.referenceNgrams[n - 1] = r.size() >= n ? static_cast<int64_t>(r.size() - n + 1) : 0;
+      for (const auto& [key, count] : rc) {
+        const auto found = hc.find(key);
+        if (found != hc.end()) stats.matches[n - 1] += std::min(count, found->second);
+      }
+    }
+    const double score = ChrfScore(stats, 0);
+    if (score > bestScore) {
+      bestScore = score;
+      best = stats;
+    }
+  }
+  return best;
+}
+
+// Random lines over few characters (so that long n-grams repeat and match):
+// ASCII, blanks of one and more bytes, two- to four-byte characters, U+FFFD
+// and stray bytes that must not be taken for it or for each other.
+std::string RandomLine(std::mt19937& random, size_t length) {
+  static const std::vector<std::string> pieces{"a",
+                                               "b",
+                                               "c",
+                                               "a",
+                                               " ",
+                                               "\t",
+                                               "\xC2\xA0",
+                                               "\xE3\x80\x80",
+                                               "\xC3\xA4",
+                                               "\xE2\x82\xAC",
+                                               "\xF0\x9F\x98\x80",
+                                               "\xEF\xBF\xBD",
+                                               "\xFF",
+                                               "\xC3",
+                                               "\x80",
+                                               "\xE2\x82",
+                                               "\x1F",
+                                               "."};
+  std::string line;
+  for (size_t i = 0; i < length; ++i) line += pieces[random() % pieces.size()];
+  return line;
+}
+
+TEST(ChrfStats, CharacterNgramsAreThoseCountedThePlainWay) {
+  std::mt19937 random(20261225u);
+  for (int round = 0; round < 400; ++round) {
+    const std::string hypothesis = RandomLine(random, random() % 40);
+    std::vector<std::string> refs;
+    for (unsigned j = 0; j < 1 + random() % 3; ++j) refs.push_back(RandomLine(random, random() % 40));
+    const std::vector<std::string_view> views(refs.begin(), refs.end());
+    const ChrfStats plain = PlainCharacterStats(hypothesis, views);
+    const ChrfStats fast = ChrfSentenceStats(hypothesis, views, 0);
+    EXPECT_EQ(fast, plain) << "round " << round;
+  }
+}
+
+// More distinct characters in one sentence than the fast counting numbers:
+// counted as strings, with the same figures.
+TEST(ChrfStats, ASentenceOfThousandsOfDistinctCharactersCountsAsAnother) {
+  std::string hypothesis;
+  std::string reference;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 3000; ++c) {
+    const std::string character{static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                static_cast<char>(0x80 | (c & 0x3F))};
+    hypothesis += character;
+    if (c % 10 != 0) reference += character;
+    if (c % 7 == 0) reference += character;
+  }
+  const std::vector<std::string_view> refs{reference, std::string_view(hypothesis).substr(0, 300)};
+  const ChrfStats stats = ChrfSentenceStats(hypothesis, refs, 0);
+  EXPECT_EQ(stats, PlainCharacterStats(hypothesis, refs));
+  EXPECT_GT(stats.matches[5], 0);
+}
+
+// Statistics of every line on any number of threads: those of one call per line.
+TEST(ChrfStats, EveryLineOnEveryThreadCountIsOneCallPerLine) {
+  std::mt19937 random(7u);
+  std::vector<std::string> hypotheses;
+  std::vector<std::string> references[2];
+  for (int i = 0; i < 2000; ++i) {  // several blocks of lines
+    hypotheses.push_back(RandomLine(random, random() % 30));
+    for (auto& reference : references) reference.push_back(RandomLine(random, random() % 30));
+  }
+  const std::vector<std::string_view> h(hypotheses.begin(), hypotheses.end());
+  const std::vector<std::string_view> r0(references[0].begin(), references[0].end());
+  const std::vector<std::string_view> r1(references[1].begin(), references[1].end());
+  const std::vector<std::span<const std::string_view>> refs{r0, r1};
+  std::vector<ChrfStats> serial;
+  for (size_t i = 0; i < h.size(); ++i)
+    serial.push_back(ChrfSentenceStats(h[i], std::vector<std::string_view>{r0[i], r1[i]}, 2));
+  for (const int threads : {1, 3, 8, 0}) {
+    EXPECT_TRUE(ChrfSentencesStats(h, refs, 2, threads) == serial) << threads << " threads";
+  }
+  EXPECT_TRUE(ChrfSentencesStats({}, refs, 2, 4).empty());
 }
 
 }  // namespace

@@ -179,6 +179,7 @@ TEST(Evaluation, TokenisedLinesAreTheSameOnEveryThreadCount) {
     EXPECT_TRUE(many.referenceLines.front().ChrfLines()[7] == one.referenceLines.front().ChrfLines()[7]);
     EXPECT_EQ(many.systems.front().run.score, one.systems.front().run.score);
     EXPECT_EQ(many.systems.front().chrf, one.systems.front().chrf);
+    EXPECT_TRUE(many.systems.front().chrfSentences == one.systems.front().chrfSentences) << "jobs " << jobs;
   }
   const size_t bad = 8001;  // 1-based, in the second block
   size_t at = 0;
@@ -188,6 +189,44 @@ TEST(Evaluation, TokenisedLinesAreTheSameOnEveryThreadCount) {
   const Evaluation refused = RunEvaluation(request);
   EXPECT_EQ(refused.systems.front().run.error,
             dir.File("bad.txt") + ", line " + std::to_string(bad) + ": invalid UTF-8 at byte 4");
+}
+
+// Files read ahead on several threads fail as files read in turn: a
+// missing reference stops the run with its message, a missing system costs
+// only that system, and a system that is also a reference is scored.
+TEST(Evaluation, FilesReadAheadFailWhereTheirTurnComes) {
+  test::ScratchDir dir;
+  const std::string reference = kExamples + "reference0.txt";
+  const std::string candidate = kExamples + "candidate.txt";
+  std::string messages[2];
+  std::vector<std::string> errors[2];
+  std::vector<double> scores[2];
+  for (const int jobs : {1, 4}) {
+    const size_t k = jobs == 1 ? 0 : 1;
+    EvaluationRequest request;
+    request.jobs = jobs;
+    request.systems = {candidate};
+    request.references = {reference, dir.File("missing-reference.txt")};
+    try {
+      RunEvaluation(request);
+    } catch (const std::exception& error) {
+      messages[k] = error.what();
+    }
+    request.systems = {dir.File("missing.txt"), candidate, reference};
+    request.references = {reference};
+    const Evaluation evaluation = RunEvaluation(request);
+    for (const SystemResult& system : evaluation.systems) {
+      errors[k].push_back(system.run.error);
+      scores[k].push_back(system.run.score);
+    }
+  }
+  EXPECT_NE(messages[0].find("missing-reference.txt"), std::string::npos) << messages[0];
+  EXPECT_EQ(messages[1], messages[0]);
+  EXPECT_NE(errors[0][0].find("missing.txt"), std::string::npos);
+  EXPECT_EQ(errors[1], errors[0]);
+  ASSERT_EQ(scores[1].size(), 3u);
+  EXPECT_EQ(scores[1][1], scores[0][1]);
+  EXPECT_EQ(scores[1][2], 1.0);
 }
 
 TEST(Evaluation, ALogThatCannotBeWrittenCostsOnlyTheLog) {

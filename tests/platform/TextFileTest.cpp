@@ -30,6 +30,45 @@ TEST(SplitLines, EachLineEndEndsALine) {
   EXPECT_EQ(SplitLines(std::string("a\0b\n", 4)), (L{std::string("a\0b", 3)}));
 }
 
+// Lines found in pieces on several threads are LinesOf's, wherever the
+// pieces end: every piece size from one byte, so that a piece boundary falls
+// on each byte, between the CR and LF of a CR LF included.
+TEST(LinesOf, InPiecesOnThreadsTheLinesAreThoseOfOneScan) {
+  std::string mixed;
+  for (int i = 0; i < 40; ++i) mixed += std::string(static_cast<size_t>(i % 7), 'a' + i % 26) + "\r\n\n\r\r\n"[i % 5];
+  const std::string inputs[] = {"",
+                                "one line, no line end",
+                                "a\nb\n",
+                                "a\r\nb\r\n\r\n",
+                                "a\rb\r\rc",
+                                "\n\n\n",
+                                "\r\r\r\n",
+                                "x\r",
+                                "\r\n",
+                                std::string(kUtf8ByteOrderMark) + "bom\r\nline\n\nlast",
+                                "empty lines\n\n\r\n\r\rend\n",
+                                mixed,
+                                mixed + "tail without end"};
+  for (const std::string& input : inputs) {
+    const std::string_view text = WithoutByteOrderMark(input);
+    const std::vector<std::string_view> serial = LinesOf(text);
+    for (const int threads : {2, 3, 8, 0}) {
+      for (size_t piece = 1; piece <= text.size() + 1; ++piece) {
+        const std::vector<std::string_view> lines = LinesOf(text, threads, piece);
+        ASSERT_EQ(lines, serial) << "input \"" << input << "\", " << threads << " threads, pieces of " << piece;
+        for (size_t i = 0; i < lines.size(); ++i)
+          ASSERT_EQ(lines[i].data(), serial[i].data()) << "views into the bytes";
+      }
+    }
+  }
+  // Pieces of the default size on a file of many lines.
+  std::string large;
+  for (int i = 0; i < 200000; ++i)
+    large += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r");
+  EXPECT_EQ(LinesOf(large, 8), LinesOf(large));
+  EXPECT_EQ(LinesOf(large, 8).size(), 200000u);
+}
+
 TEST(ReadTextLines, FailuresNameTheFile) {
   test::ScratchDir dir;
   EXPECT_THROW(
