@@ -236,7 +236,7 @@ class DataGridTest : public QObject {
     }
     QCOMPARE(seen[1], seen[0]);
     QCOMPARE(seen[1].first(), QStringList{""});
-    QCOMPARE(seen[1].last(), (QStringList{"Name: (2)", "Name: Alpha (1)", "Name: alpha (2)", "Name: beta (3)",
+    QCOMPARE(seen[1].last(), (QStringList{"Name:  (2)", "Name: Alpha (1)", "Name: alpha (2)", "Name: beta (3)",
                                           QString("Name: b") + QChar(0xE9) + " (1)"}));
   }
 
