@@ -84,7 +84,8 @@ struct TStatRow {
   std::string_view aboveThreshold;  // "Unreplaced Match" only
 };
 
-// Distinct texts, each kept once, by id (0 is the empty text).
+// Distinct texts, each kept once, by id (0 is the empty text); a text is
+// shorter than 16 MB (the rows keep at most 100 bytes).
 class TextPool {
  public:
   TextPool();
