@@ -133,9 +133,11 @@ int main(int argc, char** argv) {
   Run(tool, lines);
   std::printf(
       "%d lines, %zu words (%d full, %d replaced, %d unreplaced, %d without root)\n"
+      "texts kept once: %u decoded, %u reference (the empty text included)\n"
       "resident: %ld MB after the run (peak %ld MB while the rows were made)\n",
       lines, tool.statData.size(), tool.fullMatchCount, tool.replacedCount, tool.unreplacedCount, tool.noRootMatchCount,
-      Megabytes("VmRSS:"), Megabytes("VmHWM:"));
+      tool.statData.decodedTexts().size(), tool.statData.referenceTexts().size(), Megabytes("VmRSS:"),
+      Megabytes("VmHWM:"));
   const long before = Megabytes("VmRSS:");
   ResetPeak();
 

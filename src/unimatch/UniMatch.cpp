@@ -14,8 +14,6 @@ namespace kestar {
 
 namespace {
 
-std::string Cut(std::string_view text, size_t width) { return std::string(text.substr(0, width)); }
-
 std::string Percent(int count, int total, const NumberSeparators& separators) {
   const double share = total > 0 ? count * 100.0 / total : 0.0;
   std::string text = "%";
@@ -317,6 +315,77 @@ std::string TUniMatch::ProcessSentence(const std::string& decodedLine, const std
   return std::string(TrimControls(line));
 }
 
+std::string_view StatusText(StatStatus status) {
+  switch (status) {
+    case StatStatus::FullMatch:
+      return kFullMatch;
+    case StatStatus::ReplacedMatch:
+      return kReplacedMatch;
+    case StatStatus::UnreplacedMatch:
+      return kUnreplacedMatch;
+    case StatStatus::NoRootMatch:
+      break;
+  }
+  return kNoRootMatch;
+}
+
+TextPool::TextPool() { Release(); }
+
+void TextPool::Release() {
+  std::string().swap(chars_);
+  std::vector<uint64_t>().swap(spans_);
+  std::vector<uint32_t>().swap(hashes_);
+  std::vector<uint32_t>().swap(slots_);
+  Add({});
+}
+
+namespace {
+uint32_t HashOf(std::string_view text) { return static_cast<uint32_t>(std::hash<std::string_view>{}(text)); }
+}  // namespace
+
+void TextPool::Grow() {
+  std::vector<uint32_t>(std::max<size_t>(64, slots_.size() * 2), 0).swap(slots_);
+  const size_t mask = slots_.size() - 1;
+  for (uint32_t id = 0; id < size(); ++id) {
+    size_t slot = hashes_[id] & mask;
+    while (slots_[slot] != 0) slot = (slot + 1) & mask;
+    slots_[slot] = id + 1;
+  }
+}
+
+uint32_t TextPool::Add(std::string_view text) {
+  const uint32_t hash = HashOf(text);
+  if ((spans_.size() + 1) * 2 > slots_.size()) Grow();
+  const size_t mask = slots_.size() - 1;
+  size_t slot = hash & mask;
+  for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    const uint32_t id = slots_[slot] - 1;
+    if (hashes_[id] == hash && Text(id) == text) return id;
+  }
+  const auto id = static_cast<uint32_t>(spans_.size());
+  spans_.push_back(static_cast<uint64_t>(chars_.size()) << 24 | static_cast<uint64_t>(text.size()));
+  chars_.append(text);
+  hashes_.push_back(hash);
+  slots_[slot] = id + 1;
+  return id;
+}
+
+TStatRow TStatData::operator[](size_t row) const {
+  return TStatRow{SentenceNo(row), Decoded(row), ReplacedBy(row), Distance(row), StatusText(Status(row)), Above(row)};
+}
+
+void TStatData::Add(int sentenceNo, StatStatus status, std::string_view decoded, std::string_view reference,
+                    std::optional<int> distance) {
+  rows_.push_back(Row{sentenceNo, distance.value_or(0), decoded_.Add(decoded), reference_.Add(reference), status,
+                      distance.has_value()});
+}
+
+void TStatData::clear() {
+  std::vector<Row>().swap(rows_);
+  decoded_.Release();
+  reference_.Release();
+}
+
 void TUniMatch::ResetStatistics() {
   if (onSuspendViews) onSuspendViews();
   currentSentenceNo = 1;
@@ -325,16 +394,16 @@ void TUniMatch::ResetStatistics() {
   statData.clear();
 }
 
-void TUniMatch::AddRow(std::string_view decoded, const char* status, std::string_view replacedBy,
-                       std::optional<int> distance, std::string_view above) {
-  statData.push_back(TStatRow{currentSentenceNo, Cut(decoded, TStatRow::kDecodedWidth),
-                              Cut(replacedBy, TStatRow::kReplacedWidth), distance, Cut(status, TStatRow::kStatusWidth),
-                              Cut(above, TStatRow::kAboveWidth)});
+void TUniMatch::AddRow(std::string_view decoded, StatStatus status, std::string_view reference,
+                       std::optional<int> distance) {
+  const size_t width = status == StatStatus::UnreplacedMatch ? TStatRow::kAboveWidth : TStatRow::kReplacedWidth;
+  statData.Add(currentSentenceNo, status, decoded.substr(0, TStatRow::kDecodedWidth), reference.substr(0, width),
+               distance);
 }
 
 void TUniMatch::AddFullMatch(std::string_view decoded) {
   ++fullMatchCount;
-  AddRow(decoded, kFullMatch, {}, std::nullopt, {});
+  AddRow(decoded, StatStatus::FullMatch, {}, std::nullopt);
 }
 
 void TUniMatch::AddReplacedMatch(std::string_view decoded, std::string_view reference, int d) {
@@ -342,17 +411,17 @@ void TUniMatch::AddReplacedMatch(std::string_view decoded, std::string_view refe
   // A replaced distance lies in 1..thresholdValue, and the threshold never exceeds 10.
   if (d >= 1 && d <= kMaxThreshold) ++histogram[static_cast<size_t>(d)];
   histogram[0] += d;
-  AddRow(decoded, kReplacedMatch, reference, d, {});
+  AddRow(decoded, StatStatus::ReplacedMatch, reference, d);
 }
 
 void TUniMatch::AddUnreplacedMatch(std::string_view decoded, std::string_view reference, int d) {
   ++unreplacedCount;
-  AddRow(decoded, kUnreplacedMatch, {}, d, reference);
+  AddRow(decoded, StatStatus::UnreplacedMatch, reference, d);
 }
 
 void TUniMatch::AddNoRootMatch(std::string_view decoded) {
   ++noRootMatchCount;
-  AddRow(decoded, kNoRootMatch, {}, std::nullopt, {});
+  AddRow(decoded, StatStatus::NoRootMatch, {}, std::nullopt);
 }
 
 ProcessOutcome TUniMatch::ProcessLines(const std::vector<std::string>& decoded,
@@ -407,12 +476,14 @@ TStatTexts FormatStatistics(const TUniMatch& tool, const NumberSeparators& separ
   return texts;
 }
 
-std::string StatDataText(const std::vector<TStatRow>& rows) {
+std::string StatDataText(const TStatData& rows) {
   std::vector<TsvRow> cells;
   cells.reserve(rows.size());
-  for (const TStatRow& row : rows) {
-    cells.push_back({std::to_string(row.sentenceNo), row.status, row.decodedOriginal, row.replacedBy,
-                     row.distanceF ? std::to_string(*row.distanceF) : std::string(), row.aboveThreshold});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const TStatRow row = rows[i];
+    cells.push_back({std::to_string(row.sentenceNo), std::string(row.status), std::string(row.decodedOriginal),
+                     std::string(row.replacedBy), row.distanceF ? std::to_string(*row.distanceF) : std::string(),
+                     std::string(row.aboveThreshold)});
   }
   return ExportRowsText(StatDataCaptions(), cells);
 }

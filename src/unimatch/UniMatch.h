@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -63,7 +64,12 @@ inline constexpr const char* kReplacedMatch = "Replaced Match";
 inline constexpr const char* kUnreplacedMatch = "Unreplaced Match";
 inline constexpr const char* kNoRootMatch = "No Root Match";
 
-// One row of `statData`: one decoded word. Texts are cut to their field widths.
+// The status of a `statData` row; StatusText gives its text (kFullMatch, ...).
+enum class StatStatus : uint8_t { FullMatch, ReplacedMatch, UnreplacedMatch, NoRootMatch };
+std::string_view StatusText(StatStatus status);
+
+// One row of `statData`: one decoded word. Texts are cut to their field widths;
+// they are views into the table that gave the row, valid until it changes.
 struct TStatRow {
   static constexpr size_t kDecodedWidth = 100;
   static constexpr size_t kReplacedWidth = 100;
@@ -71,11 +77,82 @@ struct TStatRow {
   static constexpr size_t kAboveWidth = 80;
 
   int sentenceNo = 0;
-  std::string decodedOriginal;
-  std::string replacedBy;        // "Replaced Match" only
+  std::string_view decodedOriginal;
+  std::string_view replacedBy;   // "Replaced Match" only
   std::optional<int> distanceF;  // "Replaced Match" and "Unreplaced Match"
-  std::string status;
-  std::string aboveThreshold;  // "Unreplaced Match" only
+  std::string_view status;
+  std::string_view aboveThreshold;  // "Unreplaced Match" only
+};
+
+// Distinct texts, each kept once, by id (0 is the empty text); a text is
+// shorter than 16 MB (the rows keep at most 100 bytes).
+class TextPool {
+ public:
+  TextPool();
+  uint32_t Add(std::string_view text);  // the id, new or seen before
+  std::string_view Text(uint32_t id) const {
+    const uint64_t at = spans_[id];
+    return std::string_view(chars_).substr(static_cast<size_t>(at >> 24), static_cast<size_t>(at & 0xFFFFFF));
+  }
+  uint32_t size() const { return static_cast<uint32_t>(spans_.size()); }
+  void Release();  // back to the empty text only, memory freed
+
+ private:
+  void Grow();
+  std::string chars_;
+  std::vector<uint64_t> spans_;   // start (high 40 bits) and length (low 24 bits)
+  std::vector<uint32_t> hashes_;  // by id
+  std::vector<uint32_t> slots_;   // open addressing: id + 1, 0 free
+};
+
+// The rows of the statistics, compactly: 20 bytes a row, each distinct
+// decoded and reference text kept once (a million rows repeat a few hundred
+// thousand words).
+class TStatData {
+ public:
+  size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  TStatRow operator[](size_t row) const;
+
+  int SentenceNo(size_t row) const { return rows_[row].sentenceNo; }
+  StatStatus Status(size_t row) const { return rows_[row].status; }
+  std::optional<int> Distance(size_t row) const {
+    return rows_[row].hasDistance ? std::optional<int>(rows_[row].distance) : std::nullopt;
+  }
+  std::string_view Decoded(size_t row) const { return decoded_.Text(rows_[row].decodedId); }
+  std::string_view ReplacedBy(size_t row) const { return reference_.Text(ReplacedById(row)); }
+  std::string_view Above(size_t row) const { return reference_.Text(AboveId(row)); }
+
+  // Ids of distinct texts: equal texts have equal ids; 0 is the empty text.
+  uint32_t DecodedId(size_t row) const { return rows_[row].decodedId; }
+  uint32_t ReplacedById(size_t row) const {
+    return rows_[row].status == StatStatus::ReplacedMatch ? rows_[row].referenceId : 0;
+  }
+  uint32_t AboveId(size_t row) const {
+    return rows_[row].status == StatStatus::UnreplacedMatch ? rows_[row].referenceId : 0;
+  }
+  const TextPool& decodedTexts() const { return decoded_; }
+  const TextPool& referenceTexts() const { return reference_; }
+
+  void reserve(size_t rows) { rows_.reserve(rows); }
+  // `reference` is the replacing word of a replaced match, the word above the
+  // threshold of an unreplaced one, else empty.
+  void Add(int sentenceNo, StatStatus status, std::string_view decoded, std::string_view reference,
+           std::optional<int> distance);
+  void clear();  // frees the rows and texts
+
+ private:
+  struct Row {
+    int sentenceNo;
+    int distance;
+    uint32_t decodedId;
+    uint32_t referenceId;
+    StatStatus status;
+    bool hasDistance;
+  };
+  std::vector<Row> rows_;
+  TextPool decoded_;
+  TextPool reference_;
 };
 
 // Column captions of `statData`, in the order the grid and the text export show them.
@@ -95,7 +172,7 @@ class TUniMatch {
   int unreplacedCount = 0;
   int noRootMatchCount = 0;
   std::array<int, kMaxThreshold + 1> histogram{};  // [0]: sum of replaced distances; [d]: words at d
-  std::vector<TStatRow> statData;
+  TStatData statData;
 
   int thresholdValue = 1;
   EditDistance toolDistance;  // substitutionCost 2 (doubled) unless the owner sets 1
@@ -129,8 +206,7 @@ class TUniMatch {
   int TotalWords() const { return fullMatchCount + replacedCount + unreplacedCount + noRootMatchCount; }
 
  private:
-  void AddRow(std::string_view decoded, const char* status, std::string_view replacedBy, std::optional<int> distance,
-              std::string_view above);
+  void AddRow(std::string_view decoded, StatStatus status, std::string_view reference, std::optional<int> distance);
 
   Regex morphemePattern_;
   // Scratch of SuffixDistance, kept between calls to spare allocations.
@@ -156,6 +232,6 @@ TStatTexts FormatStatistics(const TUniMatch& tool, const NumberSeparators& separ
 
 // The rows as the text export writes them: captions joined by tabs, an empty
 // line, one line per row; every line ends with CR LF.
-std::string StatDataText(const std::vector<TStatRow>& rows);
+std::string StatDataText(const TStatData& rows);
 
 }  // namespace kestar

@@ -1,5 +1,6 @@
 // The shared data grid over a small item model: filters, footer summaries,
 // sorting, grouping by drag and drop, suspension and both exports.
+#include <QAbstractTableModel>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +15,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "GuiTestUtil.h"
 #include "gui/widgets/DataGrid.h"
@@ -22,6 +25,41 @@
 #include "platform/TextFile.h"
 
 namespace kestar {
+
+// One text column read as bytes, its distinct texts numbered by the model
+// (out of order, some ids unused) or, with `numbered` off, not at all.
+class ByteModel : public QAbstractTableModel, public GridByteColumns {
+ public:
+  ByteModel(std::vector<std::string> byId, std::vector<uint32_t> ids, bool numbered)
+      : byId_(std::move(byId)), ids_(std::move(ids)), numbered_(numbered) {}
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override {
+    return parent.isValid() ? 0 : static_cast<int>(ids_.size());
+  }
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override { return parent.isValid() ? 0 : 1; }
+  QVariant data(const QModelIndex& index, int role) const override {
+    const std::string_view text = BytesAt(index.row(), 0);
+    if (text.empty() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    return DecodeText(text);
+  }
+  QVariant headerData(int /*section*/, Qt::Orientation /*orientation*/, int role) const override {
+    return role == Qt::DisplayRole ? QVariant("Name") : QVariant();
+  }
+  bool IsByteColumn(int column) const override { return column == 0; }
+  std::string_view BytesAt(int row, int /*column*/) const override { return byId_[ids_[static_cast<size_t>(row)]]; }
+  QString DecodeText(std::string_view bytes) const override {
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  }
+  uint32_t TextIdCount(int column) const override {
+    return numbered_ && column == 0 ? static_cast<uint32_t>(byId_.size()) : 0;
+  }
+  uint32_t TextIdAt(int row, int /*column*/) const override { return ids_[static_cast<size_t>(row)]; }
+  std::string_view TextOfId(uint32_t id, int /*column*/) const override { return byId_[id]; }
+
+ private:
+  std::vector<std::string> byId_;
+  std::vector<uint32_t> ids_;
+  bool numbered_;
+};
 
 class DataGridTest : public QObject {
   Q_OBJECT
@@ -172,6 +210,34 @@ class DataGridTest : public QObject {
     QCOMPARE(tree->index(0, 0, tree->index(0, 0)).data().toString(), QString("Name: beta (1)"));
     QTest::mouseDClick(grid_->groupPanel()->chips().at(0), Qt::LeftButton);
     QCOMPARE(grid_->groupColumns(), QList<int>{0});
+  }
+
+  void numberedTextsSortAndGroupAsTheirBytes() {
+    // Ids 1 and 4 are never used; "" is id 5, "beta" comes first.
+    const std::vector<std::string> byId = {"beta", "unused", "alpha", "b\xC3\xA9", "nor this", "", "Alpha"};
+    const std::vector<uint32_t> ids = {0, 2, 5, 0, 3, 6, 2, 5, 0};
+    QList<QStringList> seen[2];
+    for (const bool numbered : {false, true}) {
+      ByteModel model(byId, ids, numbered);
+      DataGrid grid;
+      grid.SetModel(&model);
+      grid.resize(400, 300);
+      grid.show();
+      QList<QStringList>& out = seen[numbered ? 1 : 0];
+      grid.SortBy(0);
+      for (int row = 0; row < grid.DisplayedRowCount(); ++row) out << grid.DisplayedRow(row);
+      grid.SortBy(0, Qt::DescendingOrder);
+      for (int row = 0; row < grid.DisplayedRowCount(); ++row) out << grid.DisplayedRow(row);
+      grid.GroupBy(0);
+      const QAbstractItemModel* tree = grid.groupTree()->model();
+      QStringList captions;
+      for (int group = 0; group < tree->rowCount(); ++group) captions << tree->index(group, 0).data().toString();
+      out << captions;
+    }
+    QCOMPARE(seen[1], seen[0]);
+    QCOMPARE(seen[1].first(), QStringList{""});
+    QCOMPARE(seen[1].last(), (QStringList{"Name:  (2)", "Name: Alpha (1)", "Name: alpha (2)", "Name: beta (3)",
+                                          QString("Name: b") + QChar(0xE9) + " (1)"}));
   }
 
   void suspendedViewsCatchUpOnResume() {

@@ -142,6 +142,32 @@ TEST(ProcessSentence, LongFieldsAreCutInTheTableOnly) {
   EXPECT_EQ(tool.statData[0].decodedOriginal.size(), TStatRow::kDecodedWidth);
 }
 
+TEST(StatData, EqualTextsShareOneIdAndReferencesAreCutToTheirColumn) {
+  TUniMatch tool;
+  tool.AddReplacedMatch("ev+lAr", "ev+dA", 2);
+  tool.AddUnreplacedMatch("ev+lAr", std::string(90, 'a'), 5);
+  tool.AddNoRootMatch("okul");
+  tool.AddReplacedMatch("okul", std::string(120, 'a'), 1);
+  const TStatData& rows = tool.statData;
+  EXPECT_EQ(rows.DecodedId(0), rows.DecodedId(1));
+  EXPECT_NE(rows.DecodedId(0), rows.DecodedId(2));
+  EXPECT_EQ(rows.DecodedId(2), rows.DecodedId(3));
+  EXPECT_EQ(rows.decodedTexts().Text(rows.DecodedId(2)), "okul");
+  // Only a replaced row has a replacing word, only an unreplaced one a word above.
+  EXPECT_EQ(rows.AboveId(0), 0u);
+  EXPECT_EQ(rows.ReplacedById(1), 0u);
+  EXPECT_EQ(rows.referenceTexts().Text(0), "");
+  EXPECT_EQ(rows[1].aboveThreshold, std::string(TStatRow::kAboveWidth, 'a'));
+  EXPECT_EQ(rows[3].replacedBy, std::string(TStatRow::kReplacedWidth, 'a'));
+  EXPECT_EQ(rows[2].status, kNoRootMatch);
+  EXPECT_EQ(rows.Status(3), StatStatus::ReplacedMatch);
+  // The 80 and 100 first bytes are two texts: a cut text is its own.
+  EXPECT_NE(rows.AboveId(1), rows.ReplacedById(3));
+  tool.ResetStatistics();
+  EXPECT_TRUE(rows.empty());
+  EXPECT_EQ(rows.decodedTexts().size(), 1u);  // the empty text only
+}
+
 TEST(ProcessSentence, LinesLongerThanTwoHundredWords) {
   TUniMatch tool;
   std::string line;

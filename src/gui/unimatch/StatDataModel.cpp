@@ -9,24 +9,26 @@ namespace {
 
 enum Column { kSentence, kStatus, kDecoded, kReplacedBy, kDistance, kAbove, kColumnCount };
 
-const std::string* TextOf(const TStatRow& row, int column) {
+std::string_view TextOf(const TStatData& rows, size_t row, int column) {
   switch (column) {
     case kStatus:
-      return &row.status;
+      return StatusText(rows.Status(row));
     case kDecoded:
-      return &row.decodedOriginal;
+      return rows.Decoded(row);
     case kReplacedBy:
-      return &row.replacedBy;
+      return rows.ReplacedBy(row);
     case kAbove:
-      return &row.aboveThreshold;
+      return rows.Above(row);
     default:
-      return nullptr;
+      return {};
   }
 }
 
+constexpr uint32_t kStatusCount = static_cast<uint32_t>(StatStatus::NoRootMatch) + 1;
+
 }  // namespace
 
-StatDataModel::StatDataModel(const std::vector<TStatRow>& rows, QObject* parent)
+StatDataModel::StatDataModel(const TStatData& rows, QObject* parent)
     : QAbstractTableModel(parent), rows_(rows), shownRows_(static_cast<int>(rows.size())) {}
 
 void StatDataModel::Suspend() {
@@ -47,30 +49,32 @@ int StatDataModel::columnCount(const QModelIndex& parent) const { return parent.
 
 QVariant StatDataModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= shownRows_ || index.row() >= static_cast<int>(rows_.size())) return {};
-  const TStatRow& row = rows_[static_cast<size_t>(index.row())];
+  const auto row = static_cast<size_t>(index.row());
   const int column = index.column();
   if (role == Qt::TextAlignmentRole) {
     const bool number = column == kSentence || column == kDistance;
     return static_cast<int>((number ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
   }
   if (column == kSentence) {
-    if (role == Qt::EditRole) return row.sentenceNo;
-    if (role == Qt::DisplayRole) return QString::number(row.sentenceNo);
-    if (role == kRawTextRole) return QByteArray::number(row.sentenceNo);
+    const int sentenceNo = rows_.SentenceNo(row);
+    if (role == Qt::EditRole) return sentenceNo;
+    if (role == Qt::DisplayRole) return QString::number(sentenceNo);
+    if (role == kRawTextRole) return QByteArray::number(sentenceNo);
     return {};
   }
   if (column == kDistance) {
-    if (!row.distanceF) return {};
-    if (role == Qt::EditRole) return *row.distanceF;
-    if (role == Qt::DisplayRole) return QString::number(*row.distanceF);
-    if (role == kRawTextRole) return QByteArray::number(*row.distanceF);
+    const std::optional<int> distance = rows_.Distance(row);
+    if (!distance) return {};
+    if (role == Qt::EditRole) return *distance;
+    if (role == Qt::DisplayRole) return QString::number(*distance);
+    if (role == kRawTextRole) return QByteArray::number(*distance);
     return {};
   }
-  const std::string* text = TextOf(row, column);
-  if (!text) return {};
-  if (role == kRawTextRole) return QByteArray::fromStdString(*text);
-  if (text->empty()) return {};
-  if (role == Qt::DisplayRole || role == Qt::EditRole) return FromBytes(*text);
+  if (column < 0 || column >= kColumnCount) return {};
+  const std::string_view text = TextOf(rows_, row, column);
+  if (role == kRawTextRole) return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+  if (text.empty()) return {};
+  if (role == Qt::DisplayRole || role == Qt::EditRole) return FromBytes(std::string(text));
   return {};
 }
 
@@ -80,8 +84,52 @@ bool StatDataModel::IsByteColumn(int column) const {
 
 std::string_view StatDataModel::BytesAt(int row, int column) const {
   if (row < 0 || row >= shownRows_ || row >= static_cast<int>(rows_.size())) return {};
-  const std::string* text = TextOf(rows_[static_cast<size_t>(row)], column);
-  return text ? std::string_view(*text) : std::string_view();
+  return TextOf(rows_, static_cast<size_t>(row), column);
+}
+
+uint32_t StatDataModel::TextIdCount(int column) const {
+  switch (column) {
+    case kStatus:
+      return kStatusCount;
+    case kDecoded:
+      return rows_.decodedTexts().size();
+    case kReplacedBy:
+    case kAbove:
+      return rows_.referenceTexts().size();
+    default:
+      return 0;
+  }
+}
+
+uint32_t StatDataModel::TextIdAt(int row, int column) const {
+  if (row < 0 || row >= shownRows_ || row >= static_cast<int>(rows_.size())) return 0;
+  const auto at = static_cast<size_t>(row);
+  switch (column) {
+    case kStatus:
+      return static_cast<uint32_t>(rows_.Status(at));
+    case kDecoded:
+      return rows_.DecodedId(at);
+    case kReplacedBy:
+      return rows_.ReplacedById(at);
+    case kAbove:
+      return rows_.AboveId(at);
+    default:
+      return 0;
+  }
+}
+
+std::string_view StatDataModel::TextOfId(uint32_t id, int column) const {
+  switch (column) {
+    case kStatus:
+      return id < kStatusCount ? StatusText(static_cast<StatStatus>(id)) : std::string_view();
+    case kDecoded:
+      return id < rows_.decodedTexts().size() ? rows_.decodedTexts().Text(id) : std::string_view();
+    case kReplacedBy:
+    case kAbove:
+      return id < rows_.referenceTexts().size() ? rows_.referenceTexts().Text(id) : std::string_view();
+    default:
+      return {};
+  }
 }
 
 QString StatDataModel::DecodeText(std::string_view bytes) const {

@@ -5,7 +5,8 @@
 // Threshold.
 //
 // Its text columns can be read as bytes (GridByteColumns), so the grid
-// groups and sorts a million rows without a QString per row.
+// groups and sorts a million rows without a QString per row, and by the ids
+// of their distinct texts, so that it reads each distinct text once.
 //
 // The rows live in TUniMatch; the model shows only as many as it was last
 // resumed with, so the tool may empty and refill its vector while the model
@@ -13,8 +14,6 @@
 #pragma once
 
 #include <QAbstractTableModel>
-
-#include <vector>
 
 #include "gui/widgets/DataGrid.h"
 #include "unimatch/UniMatch.h"
@@ -24,7 +23,7 @@ namespace kestar {
 class StatDataModel : public QAbstractTableModel, public GridByteColumns {
   Q_OBJECT
  public:
-  StatDataModel(const std::vector<TStatRow>& rows, QObject* parent);
+  StatDataModel(const TStatData& rows, QObject* parent);
 
   void Suspend();  // shows no rows until Resume
   void Resume();   // shows the rows as they are now
@@ -37,9 +36,12 @@ class StatDataModel : public QAbstractTableModel, public GridByteColumns {
   bool IsByteColumn(int column) const override;
   std::string_view BytesAt(int row, int column) const override;
   QString DecodeText(std::string_view bytes) const override;
+  uint32_t TextIdCount(int column) const override;
+  uint32_t TextIdAt(int row, int column) const override;
+  std::string_view TextOfId(uint32_t id, int column) const override;
 
  private:
-  const std::vector<TStatRow>& rows_;
+  const TStatData& rows_;
   int shownRows_ = 0;
 };
 

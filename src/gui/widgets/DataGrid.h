@@ -65,6 +65,12 @@ class GridByteColumns {
   virtual bool IsByteColumn(int column) const = 0;
   virtual std::string_view BytesAt(int row, int column) const = 0;
   virtual QString DecodeText(std::string_view bytes) const = 0;
+  // A byte column may also number its distinct texts (equal bytes, equal id):
+  // TextIdCount is more than every TextIdAt of the column, TextOfId gives an
+  // id's bytes. A count of 0 (the default) means the column has no ids.
+  virtual uint32_t TextIdCount(int /*column*/) const { return 0; }
+  virtual uint32_t TextIdAt(int /*row*/, int /*column*/) const { return 0; }
+  virtual std::string_view TextOfId(uint32_t /*id*/, int /*column*/) const { return {}; }
 };
 
 // The user's locale separators for display patterns.

@@ -187,6 +187,23 @@ struct ByteTexts {
 };
 ByteTexts DistinctBytes(const GridByteColumns& bytes, int column, RowVector<int>& idOf) {
   ByteTexts distinct;
+  if (const uint32_t ids = bytes.TextIdCount(column); ids > 0) {
+    // The model's ids, renumbered in the order their texts first occur.
+    RowVector<int> ours(ids, -1);
+    distinct.text.reserve(std::min<size_t>(ids, idOf.size()));
+    distinct.first.reserve(std::min<size_t>(ids, idOf.size()));
+    for (size_t row = 0; row < idOf.size(); ++row) {
+      const uint32_t id = bytes.TextIdAt(static_cast<int>(row), column);
+      int& our = ours[id];
+      if (our < 0) {
+        our = static_cast<int>(distinct.text.size());
+        distinct.text.push_back(bytes.TextOfId(id, column));
+        distinct.first.push_back(static_cast<int>(row));
+      }
+      idOf[row] = our;
+    }
+    return distinct;
+  }
   // Open addressing; a slot holds a text's hash (high half) and its id + 1
   // (low half), so that a probe reads the text only when the hashes agree.
   RowVector<uint64_t> table;
