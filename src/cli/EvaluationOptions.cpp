@@ -34,13 +34,13 @@ bool Typed(const EvaluationOptions& options, const char* name) {
 }
 
 // sacreBLEU's defaults: BLEU with 13a, punctuation counted, length ties to the
-// shorter reference, exponential smoothing of the corpus score, chrF2 (beta 2,
-// character order 6, no word n-grams, blanks left out); no METEOR. Under the
-// options typed, wherever they stand, and over a profile's values.
+// shorter reference, exponential smoothing of the corpus score; no METEOR; and,
+// when --chrf is given, its chrF2 (beta 2, character order 6, no word n-grams).
+// The field's tool computes chrF only when asked, so the preset does not turn
+// it on. Under the options typed, wherever they stand, and over a profile's values.
 void ApplySacrebleuPreset(EvaluationOptions& options) {
   if (!Typed(options, "--tokenize")) options.tokenize = "13a";
   if (!Typed(options, "--corpus-smoothing")) options.corpusSmoothing = "exp";
-  if (!Typed(options, "--chrf") && !Typed(options, "--no-chrf")) options.chrf = true;
   if (!Typed(options, "--chrf-word-order")) options.chrfWordOrder = 0;
   options.scorer.presetEdits = {[](ScorerParams& p) {
     SetParamValue(p, ParamId::kMatchType, kSurfaceMatch);
@@ -56,7 +56,7 @@ void ApplySacrebleuPreset(EvaluationOptions& options) {
 
 std::string PresetSettings() {
   return "--scheme surface --max-n 4 --tokenize 13a --punctuation --length-ties shorter --corpus-smoothing exp "
-         "--no-repair --no-meteor --chrf --chrf-word-order 0";
+         "--no-repair --no-meteor --chrf-word-order 0";
 }
 
 void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
@@ -104,7 +104,7 @@ void AddEvaluationOptions(CLI::App& command, EvaluationOptions& options) {
       ->capture_default_str();
   command.add_flag("--chrf", options.chrf, "Compute chrF (beta 2, character order 6)");
   command.add_flag_callback(
-      "--no-chrf", [&options] { options.chrf = false; }, "Turn off --chrf (of --preset)");
+      "--no-chrf", [&options] { options.chrf = false; }, "Turn off --chrf");
   command.add_option("--chrf-word-order", options.chrfWordOrder, "Word n-gram order of chrF: 0 chrF, 2 chrF++")
       ->check(CLI::IsMember({0, 2}).description(""))
       ->type_name("0|2")

@@ -241,14 +241,15 @@ std::string SignatureOf(const Result& result) {
 }
 
 // --preset sacrebleu sets the field's conventions under the options typed,
-// wherever these stand, and over a profile's values.
+// wherever these stand, and over a profile's values; chrF, as in the field's
+// tool, only when asked.
 TEST(ResultTables, PresetUnderTheOptionsTyped) {
   ThreeSystems corpus;
   const std::string two = " --json -c wmt.hyp.new.txt -r ref ref";
   const std::string preset = SignatureOf(RunIn(corpus.dir, "evaluate --preset sacrebleu" + two));
   EXPECT_EQ(preset,
             "kestar:0.2.0|nrefs:2|ties:shorter|tok:13a|case:mixed|n:4|punct:yes|scheme:surface|syn:no|repair:no|"
-            "meteor:no|csmooth:exp|chrf:2,6,0");
+            "meteor:no|csmooth:exp");
   struct Case {
     const char* options;
     const char* from;
@@ -261,8 +262,8 @@ TEST(ResultTables, PresetUnderTheOptionsTyped) {
         Case{"--length-ties earlier --preset sacrebleu", "ties:shorter", "ties:earlier"},
         Case{"--preset sacrebleu --corpus-smoothing floor", "csmooth:exp", "csmooth:floor"},
         Case{"--meteor --preset sacrebleu", "meteor:no", "meteor:0.82,1,0.21"},
-        Case{"--preset sacrebleu --chrf-word-order 2", "chrf:2,6,0", "chrf:2,6,2"},
-        Case{"--no-chrf --preset sacrebleu", "|chrf:2,6,0", ""},
+        Case{"--chrf --preset sacrebleu", "csmooth:exp", "csmooth:exp|chrf:2,6,0"},
+        Case{"--preset sacrebleu --chrf --chrf-word-order 2", "csmooth:exp", "csmooth:exp|chrf:2,6,2"},
         Case{"--lowercase --preset sacrebleu", "case:mixed", "case:lc"}}) {
     std::string expected = preset;
     expected.replace(expected.find(c.from), std::string(c.from).size(), c.to);
@@ -292,7 +293,7 @@ TEST(ResultTables, PresetGivesTheFieldsFiguresOnTheSharedFiles) {
   for (const std::vector<std::string>& refs :
        {std::vector<std::string>{"newstest2017-enfi.ref.A.fi"},
         std::vector<std::string>{"newstest2017-enfi.ref.A.fi", "newstest2017-enfi.ref.B.fi"}}) {
-    std::string arguments = "evaluate --preset sacrebleu --json -c";
+    std::string arguments = "evaluate --preset sacrebleu --chrf --json -c";
     for (const std::string& system : systems) arguments += " " + Quoted(data + system);
     arguments += " -r";
     for (const std::string& ref : refs) arguments += " " + Quoted(data + ref);
