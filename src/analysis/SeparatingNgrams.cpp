@@ -6,19 +6,46 @@ namespace kestar {
 
 namespace {
 
-using SentenceCounts = std::unordered_map<std::string, int64_t>;
+// A sentence's n-grams of one order as texts (tokens joined by one space),
+// sorted, each once with its count. The texts live in one buffer kept from
+// sentence to sentence, so a sentence costs no allocation per n-gram.
+struct SortedNgrams {
+  std::string arena;
+  std::vector<size_t> ends;
+  std::vector<std::string_view> all;
+  std::vector<std::string_view> texts;
+  std::vector<int64_t> counts;
 
-void CountNgrams(const std::vector<std::string_view>& tokens, int n, SentenceCounts& counts) {
-  std::string key;
-  for (size_t i = 0; i + static_cast<size_t>(n) <= tokens.size(); ++i) {
-    key.assign(tokens[i]);
-    for (int k = 1; k < n; ++k) {
-      key += ' ';
-      key += tokens[i + static_cast<size_t>(k)];
+  void Build(const std::vector<std::string_view>& tokens, int n) {
+    arena.clear();
+    ends.clear();
+    all.clear();
+    texts.clear();
+    counts.clear();
+    const auto order = static_cast<size_t>(n);
+    for (size_t i = 0; i + order <= tokens.size(); ++i) {
+      for (size_t k = 0; k < order; ++k) {
+        if (k) arena += ' ';
+        arena += tokens[i + k];
+      }
+      ends.push_back(arena.size());
     }
-    ++counts[key];
+    size_t start = 0;
+    for (const size_t end : ends) {  // views once the buffer no longer moves
+      all.emplace_back(arena.data() + start, end - start);
+      start = end;
+    }
+    std::sort(all.begin(), all.end());
+    for (const std::string_view text : all) {
+      if (!texts.empty() && texts.back() == text) {
+        ++counts.back();
+      } else {
+        texts.push_back(text);
+        counts.push_back(1);
+      }
+    }
   }
-}
+};
 
 // Best first: the higher ratio, then the higher total, then the text.
 bool Ranked(const SeparatingNgram& a, const SeparatingNgram& b) {
@@ -33,27 +60,46 @@ int OrderOf(const std::string& ngram) { return 1 + static_cast<int>(std::count(n
 
 }  // namespace
 
-void AddMatchedNgrams(const SentenceTokens& sentence, int maxN, NgramMatches& matches) {
-  // Kept from order to order, so that their buckets are made once.
-  SentenceCounts hypothesis;
-  SentenceCounts most;
-  SentenceCounts counts;
-  for (int n = 1; n <= maxN; ++n) {
-    hypothesis.clear();
-    CountNgrams(sentence.hypothesis, n, hypothesis);
-    if (hypothesis.empty()) break;
-    most.clear();
-    for (const auto& reference : sentence.references) {
-      counts.clear();
-      CountNgrams(reference, n, counts);
-      for (const auto& [ngram, count] : counts) {
-        const auto found = hypothesis.find(ngram);
-        if (found == hypothesis.end()) continue;
-        int64_t& m = most[ngram];
-        m = std::max(m, std::min(count, found->second));
+void AddMatchedNgramsOfOrder(const SentenceTokens& sentence, int n, NgramMatches& matches) {
+  // Scratch kept per thread from sentence to sentence.
+  thread_local SortedNgrams hypothesis;
+  thread_local SortedNgrams reference;
+  thread_local std::vector<int64_t> most;
+  hypothesis.Build(sentence.hypothesis, n);
+  if (hypothesis.texts.empty()) return;
+  most.assign(hypothesis.texts.size(), 0);
+  for (const auto& tokens : sentence.references) {
+    reference.Build(tokens, n);
+    // Both sorted: one walk finds the n-grams they share.
+    size_t h = 0;
+    size_t r = 0;
+    while (h < hypothesis.texts.size() && r < reference.texts.size()) {
+      const int order = hypothesis.texts[h].compare(reference.texts[r]);
+      if (order < 0) {
+        ++h;
+      } else if (order > 0) {
+        ++r;
+      } else {
+        most[h] = std::max(most[h], std::min(reference.counts[r], hypothesis.counts[h]));
+        ++h;
+        ++r;
       }
     }
-    for (const auto& [ngram, count] : most) matches.matched[ngram] += count;
+  }
+  for (size_t h = 0; h < most.size(); ++h) {
+    if (most[h] == 0) continue;
+    const auto found = matches.matched.find(hypothesis.texts[h]);
+    if (found != matches.matched.end()) {
+      found->second += most[h];
+    } else {
+      matches.matched.emplace(std::string(hypothesis.texts[h]), most[h]);
+    }
+  }
+}
+
+void AddMatchedNgrams(const SentenceTokens& sentence, int maxN, NgramMatches& matches) {
+  for (int n = 1; n <= maxN && static_cast<size_t>(n) <= sentence.hypothesis.size(); ++n) {
+    AddMatchedNgramsOfOrder(sentence, n, matches);
   }
 }
 

@@ -24,11 +24,18 @@ namespace kestar {
 
 // One system's matched counts by n-gram (tokens joined by one space).
 struct NgramMatches {
-  std::unordered_map<std::string, int64_t> matched;
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, int64_t, Hash, std::equal_to<>> matched;  // looked up by views too
 };
 
 // Adds a sentence's matched n-grams of orders 1..maxN.
 void AddMatchedNgrams(const SentenceTokens& sentence, int maxN, NgramMatches& matches);
+// The same for order n alone (orders may be counted apart, on other threads,
+// and their matches merged: n-grams of different orders never share a text).
+void AddMatchedNgramsOfOrder(const SentenceTokens& sentence, int n, NgramMatches& matches);
 
 struct SeparatingNgram {
   std::string ngram;  // tokens joined by one space

@@ -1,8 +1,14 @@
 #include "pipeline/Analyses.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <functional>
+#include <mutex>
 #include <optional>
 #include <sstream>
+#include <system_error>
+#include <thread>
 
 #include "core/NLPLib.h"
 #include "pipeline/Evaluation.h"
@@ -33,7 +39,43 @@ Tokens TokensOf(std::string_view line, bool dropPunctuation) {
 
 }  // namespace
 
-Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options, const TextLines* frequencyText) {
+namespace {
+
+// Runs task(0..count-1) on up to `threads` threads (0: one per core); where
+// a thread cannot start, the ones that could (or the caller) do its share.
+void RunTasks(size_t count, int threads, const std::function<void(size_t)>& task) {
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const size_t workers = std::min(count, static_cast<size_t>(threads));
+  std::atomic<size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  const auto work = [&] {
+    for (size_t t = next++; t < count; t = next++) {
+      try {
+        task(t);
+      } catch (...) {
+        const std::lock_guard<std::mutex> lock(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  std::vector<std::thread> pool;
+  for (size_t w = 1; w < workers; ++w) {
+    try {
+      pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace
+
+Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options, const TextLines* frequencyText,
+                    int jobs) {
   Analyses analyses;
   analyses.options = options;
   analyses.maxN = evaluation.params.maxN;
@@ -62,32 +104,56 @@ Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options
     }
   }
 
-  std::vector<std::optional<NgramMatches>> matches(evaluation.systems.size());
-  for (size_t k = 0; k < evaluation.systems.size(); ++k) {
-    const SystemResult& system = evaluation.systems[k];
-    SystemAnalysis& analysis = analyses.systems.emplace_back();
-    if (!system.run.HasScore()) continue;
-    analysis.scored = true;
-    const std::vector<SentenceStats>& stats = system.run.sentences;
+  // Each scored system's tokens, then its tasks: the word buckets, and the
+  // matched n-grams of each order; all read the shared tables only.
+  const size_t systems = evaluation.systems.size();
+  const auto maxN = static_cast<size_t>(evaluation.params.maxN);
+  std::vector<std::vector<Tokens>> hypotheses(systems);
+  std::vector<std::vector<NgramMatches>> orders(systems);
+  for (size_t k = 0; k < systems; ++k) {
+    analyses.systems.emplace_back().scored = evaluation.systems[k].run.HasScore();
+    if (!analyses.systems[k].scored) continue;
+    const TextLines& lines = evaluation.systemLines[k];
+    for (size_t i = 0; i < std::min(sentences, lines.size()); ++i) hypotheses[k].push_back(TokensOf(lines[i], drop));
+    orders[k].resize(maxN);
+  }
+  const size_t perSystem = 1 + maxN;
+  RunTasks(systems * perSystem, jobs, [&](size_t t) {
+    const size_t k = t / perSystem;
+    const size_t part = t % perSystem;
+    if (!analyses.systems[k].scored) return;
+    SystemAnalysis& analysis = analyses.systems[k];
+    const std::vector<Tokens>& tokens = hypotheses[k];
+    if (part > 0) {
+      NgramMatches& matched = orders[k][part - 1];
+      for (size_t i = 0; i < tokens.size(); ++i) {
+        AddMatchedNgramsOfOrder(SentenceTokens{tokens[i], references[i]}, static_cast<int>(part), matched);
+      }
+      return;
+    }
     std::vector<double> scores;
     std::vector<int32_t> lengths;
-    for (const SentenceStats& s : stats) {
+    for (const SentenceStats& s : evaluation.systems[k].run.sentences) {
       scores.push_back(SentenceBleu(s, evaluation.params.maxN, evaluation.smoothing));
       lengths.push_back(s.referenceLength);
     }
     analysis.byLength = SentenceScoresByLength(scores, lengths, options.lengthBounds);
     analysis.byWordFrequency = EmptyFrequencyBuckets();
     if (analyses.roots) analysis.byRootFrequency = EmptyFrequencyBuckets();
-    NgramMatches& matched = matches[k].emplace();
-    const TextLines& lines = evaluation.systemLines[k];
-    for (size_t i = 0; i < std::min(sentences, lines.size()); ++i) {
-      const SentenceTokens sentence{TokensOf(lines[i], drop), references[i]};
+    for (size_t i = 0; i < tokens.size(); ++i) {
+      const SentenceTokens sentence{tokens[i], references[i]};
       AddSentenceWords(sentence, words, SurfaceWord, analysis.byWordFrequency);
       if (analyses.roots) AddSentenceWords(sentence, roots, RootOf, analysis.byRootFrequency);
-      AddMatchedNgrams(sentence, evaluation.params.maxN, matched);
     }
     FinishFrequencyBuckets(analysis.byWordFrequency);
     FinishFrequencyBuckets(analysis.byRootFrequency);
+  });
+
+  std::vector<std::optional<NgramMatches>> matches(systems);
+  for (size_t k = 0; k < systems; ++k) {
+    if (!analyses.systems[k].scored) continue;
+    NgramMatches& all = matches[k].emplace();
+    for (NgramMatches& order : orders[k]) all.matched.merge(order.matched);  // texts of orders never meet
   }
   if (!matches.empty() && matches.front()) {
     for (size_t k = 1; k < matches.size(); ++k) {

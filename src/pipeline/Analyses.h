@@ -45,8 +45,10 @@ struct Analyses {
   std::vector<SystemComparison> comparisons;  // each scored system after the first, when the first is scored
 };
 
-// The analyses of `evaluation`; `frequencyText`: the lines of options.frequencyFile as scored (null: none).
-Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options, const TextLines* frequencyText);
+// The analyses of `evaluation`; `frequencyText`: the lines of options.frequencyFile as scored (null: none);
+// on up to `jobs` threads (0: one per core), the same figures for every number.
+Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options, const TextLines* frequencyText,
+                    int jobs = 0);
 
 // A feasible pair's credit (CreditSources::pairs), with its sum over orders 1..maxN.
 struct RankedPair {

@@ -475,7 +475,12 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         std::optional<CreditSourcesCollector> sources;
         scorer.ClearObservers();
         if (r.reportData) scorer.AddObserver(&collector.emplace(scorer.params(), scorer.codeSet));
-        if (r.creditSources || r.analysis) {
+        // Under the surface scheme without repair every credit is a full
+        // match: the sources are the matches, and the scorer keeps the fast
+        // path an observer of every event would cost it.
+        const bool onlyFull = scorer.params().matchType == kSurfaceMatch && !scorer.params().replaceWithReferences;
+        const bool wantSources = r.creditSources || r.analysis;
+        if (wantSources && !onlyFull) {
           const LexicalLookups lookups = LookupsOf(scorer);
           scorer.AddObserver(
               &sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
@@ -485,6 +490,10 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
         scorer.ClearObservers();
         if (collector && system.run.HasScore()) credits[k] = collector->Take();
         if (sources && system.run.HasScore()) system.creditSources = sources->Take();
+        if (wantSources && onlyFull && system.run.HasScore()) {
+          CreditSources& full = system.creditSources.emplace();
+          full[CreditSource::kFull] = system.run.matches;
+        }
       }
       if (r.chrf && system.run.HasScore()) {
         std::vector<std::span<const std::string_view>> refs;
@@ -558,7 +567,9 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
       }
     }
   }
-  if (r.analysis) evaluation.analyses = AnalysesOf(evaluation, *r.analysis, frequencyText ? &*frequencyText : nullptr);
+  if (r.analysis) {
+    evaluation.analyses = AnalysesOf(evaluation, *r.analysis, frequencyText ? &*frequencyText : nullptr, r.jobs);
+  }
   if (r.reportData) {
     try {
       evaluation.report = ReportOfEvaluation(evaluation, r, std::move(credits));

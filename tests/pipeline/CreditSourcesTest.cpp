@@ -171,5 +171,25 @@ TEST(CreditSources, AddUpOnTheSharedFilesWithAWordnet) {
   EXPECT_EQ(RunEvaluation(request).systems.front().creditSources->bySource, system.creditSources->bySource);
 }
 
+// Under the surface scheme without repair the sources are the full matches,
+// whether or not the events are observed (the fast path takes none).
+TEST(CreditSources, OfTheSurfaceSchemeAreTheFullMatches) {
+  EvaluationRequest request;
+  request.systems = {kExamples + "candidate.txt"};
+  request.references = {kExamples + "reference0.txt", kExamples + "reference1.txt"};
+  request.creditSources = true;
+  for (const bool report : {false, true}) {
+    request.reportData = report;
+    const Evaluation evaluation = RunEvaluation(request);
+    ASSERT_TRUE(evaluation.HasScores());
+    const SystemResult& system = evaluation.systems.front();
+    ExpectSumsAreTheMatches(system, 4);
+    EXPECT_EQ((*system.creditSources)[CreditSource::kFull], system.run.matches);
+    for (int n = 1; n <= 4; ++n) {
+      EXPECT_EQ(system.run.fullMatches[static_cast<size_t>(n)], system.run.matches[static_cast<size_t>(n)]);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kestar
