@@ -82,7 +82,8 @@ struct ReportSystem {
   std::vector<int32_t> candidateLengths;  // per sentence, tokens as scored
   std::vector<int32_t> referenceLengths;  // per sentence, closest reference length
   std::vector<std::string> candidates;    // per sentence, the text as scored
-  SystemCredits credits;                  // from ReportCollector::Take; may be empty
+  std::vector<std::string> writtenCandidates;  // per sentence, as written when the scorer read it converted; or empty
+  SystemCredits credits;                       // from ReportCollector::Take; may be empty
 };
 
 struct ReportData {
@@ -92,7 +93,12 @@ struct ReportData {
   int maxN = 4;
   bool usePunctuation = false;                       // punctuation tokens were scored
   std::vector<std::vector<std::string>> references;  // per sentence, the reference texts in reference order
-  std::vector<ReportSystem> systems;                 // the first is the baseline
+  // Per sentence, the reference texts as the files wrote them when the
+  // scorer read them converted (an analyser's format, stems): one token
+  // per token scored, a stem ended by kStemEnd (core/Stemmer.h). Empty
+  // otherwise, and so is every ReportSystem::writtenCandidates.
+  std::vector<std::vector<std::string>> writtenReferences;
+  std::vector<ReportSystem> systems;  // the first is the baseline
 };
 
 // The order figures of a run, orders 1..maxN.
