@@ -29,7 +29,7 @@ const std::string kLogData = std::string(KESTAR_TEST_DATA) + "/log/";
 std::vector<FeasiblePair> ActivePairsOf(const std::string& file) { return ActivePairs(ReadPairsFile(file)); }
 
 class GoldenLog : public test::ScorerRun, public ::testing::WithParamInterface<bool> {};
-class GoldenLogWritten : public test::ScorerRun {};
+class GoldenLogWritten : public test::ScorerRun, public ::testing::WithParamInterface<int> {};
 
 // A small run with every kind of n-gram line, compared byte for byte.
 TEST_P(GoldenLog, MatchesTheStoredLog) {
@@ -62,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(Meteor, GoldenLog, ::testing::Bool(),
 
 // The sentences as written go after each REFERENCE1, escaped, stems marked;
 // every other byte is the stored log's.
-TEST_F(GoldenLogWritten, AddsTheSentencesAsWritten) {
+TEST_P(GoldenLogWritten, AddsTheSentencesAsWritten) {
+  scorer.jobs = GetParam();
   params.calcMeteor = true;
   params.maxN = 2;
   params.matchType = kFineGrainedMatch;
@@ -97,11 +98,17 @@ TEST_F(GoldenLogWritten, AddsTheSentencesAsWritten) {
     expected.insert(at, lines);
   }
   EXPECT_EQ(test::ReadAll(logFile), expected);
+  std::ostringstream inMemory;
+  log->Write(inMemory);
+  EXPECT_EQ(inMemory.str(), expected);
   std::string message;
   if (test::HaveProgram("xmllint")) {
     EXPECT_TRUE(test::IsWellFormedXml(logFile, &message)) << message;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Jobs, GoldenLogWritten, ::testing::Values(1, 3),
+                         [](const auto& info) { return "Jobs" + std::to_string(info.param); });
 
 class ExampleLog : public test::ScorerRun {};
 
