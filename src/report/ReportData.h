@@ -82,23 +82,26 @@ struct ReportSystem {
   std::vector<int32_t> candidateLengths;  // per sentence, tokens as scored
   std::vector<int32_t> referenceLengths;  // per sentence, closest reference length
   std::vector<std::string> candidates;    // per sentence, the text as scored
-  std::vector<std::string> writtenCandidates;  // per sentence, as written when the scorer read it converted; or empty
-  SystemCredits credits;                       // from ReportCollector::Take; may be empty
+  SystemCredits credits;                  // from ReportCollector::Take; may be empty
+
+  // Per sentence, the text as written when the scorer read it converted; or empty (ReportData::writtenReferences).
+  std::vector<std::string> writtenCandidates;
 };
 
 struct ReportData {
   ReportHeader header;
-  std::string sentenceScoreName = "score";  // what ReportSystem::sentenceScores hold
-  std::string scoreLabel = "Kestar";        // the heading of "score": "BLEU" for a surface-scheme run (ScoreLabelOf)
-  int maxN = 4;
-  bool usePunctuation = false;                       // punctuation tokens were scored
-  std::vector<std::vector<std::string>> references;  // per sentence, the reference texts in reference order
   // Per sentence, the reference texts as the files wrote them when the
   // scorer read them converted (an analyser's format, stems): one token
   // per token scored, a stem ended by kStemEnd (core/Stemmer.h). Empty
   // otherwise, and so is every ReportSystem::writtenCandidates.
   std::vector<std::vector<std::string>> writtenReferences;
-  std::vector<ReportSystem> systems;  // the first is the baseline
+
+  std::string sentenceScoreName = "score";  // what ReportSystem::sentenceScores hold
+  std::string scoreLabel = "Kestar";        // the heading of "score": "BLEU" for a surface-scheme run (ScoreLabelOf)
+  int maxN = 4;
+  bool usePunctuation = false;                       // punctuation tokens were scored
+  std::vector<std::vector<std::string>> references;  // per sentence, the reference texts in reference order
+  std::vector<ReportSystem> systems;                 // the first is the baseline
 };
 
 // The order figures of a run, orders 1..maxN.
