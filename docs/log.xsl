@@ -141,9 +141,19 @@ ul.ngrams li { margin: 0.15em 0; }
       <p class="markup"><span class="label">fragmentation</span><xsl:value-of select="normalize-space(FRAGMENTATION)"/></p>
       <p class="markup"><span class="label">candidate</span><xsl:value-of select="normalize-space(CANDIDATE)"/></p>
       <p class="markup"><span class="label">reference 1</span><xsl:value-of select="normalize-space(REFERENCE1)"/></p>
+      <xsl:apply-templates select="WRITTEN_CANDIDATE|WRITTEN_REFERENCE1"/>
       <xsl:apply-templates select="N"/>
     </div>
   </xsl:template>
+
+  <!-- The sentences as the files wrote them (converted input), stems in bold. -->
+  <xsl:template match="WRITTEN_CANDIDATE|WRITTEN_REFERENCE1">
+    <p class="markup written">
+      <span class="label"><xsl:choose><xsl:when test="self::WRITTEN_CANDIDATE">as written</xsl:when><xsl:otherwise>ref. 1 written</xsl:otherwise></xsl:choose></span>
+      <xsl:apply-templates mode="written"/>
+    </p>
+  </xsl:template>
+  <xsl:template match="STEM" mode="written"><b><xsl:value-of select="."/></b></xsl:template>
 
   <xsl:template match="N">
     <h3>

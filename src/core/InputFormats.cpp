@@ -122,19 +122,22 @@ std::optional<AnalysedWord> ParseAnalysis(InputFormat format, std::string_view t
   return AnalysedWord{std::string(token), {}};
 }
 
-void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string& out, std::vector<std::string>* pos) {
+void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string& out, std::vector<std::string>* pos,
+                         std::string* written) {
   out.clear();
+  if (written) written->clear();
   if (format == InputFormat::kKestar) {
     out.assign(line);
+    if (written) written->assign(line);
     return;
   }
   const std::vector<std::string_view> tokens = Tokens(line);
   const std::string why = std::string("is not an analysis in the ") + InputFormatName(format) + " format";
   // A line that starts with a written word gives every word so.
-  const bool written = !tokens.empty() && !IsAnalysis(format, tokens.front());
+  const bool wordsWritten = !tokens.empty() && !IsAnalysis(format, tokens.front());
   for (size_t i = 0; i < tokens.size(); ++i) {
     size_t analysis = i;
-    if (written) {
+    if (wordsWritten) {
       if (i + 1 >= tokens.size() || !IsAnalysis(format, tokens[i + 1])) {
         throw TokenError(std::string(tokens[i]), why + ", and no analysis follows it");
       }
@@ -152,6 +155,10 @@ void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string&
     if (!out.empty()) out += ' ';
     out += word->word;
     if (pos) pos->push_back(word->pos);
+    if (written) {
+      if (!written->empty()) *written += ' ';
+      *written += tokens[analysis];
+    }
   }
 }
 

@@ -28,7 +28,8 @@
 //
 // A token that does not parse, or a written word with no analysis after it,
 // throws TokenError naming the token; the caller adds the file and line.
-// The log and the report show the words converted ("hafta+DA").
+// The log and the report show each word converted ("hafta+DA") and as the
+// file wrote it (the analysis taken).
 #pragma once
 
 #include <optional>
@@ -64,9 +65,11 @@ struct AnalysedWord {
 std::optional<AnalysedWord> ParseAnalysis(InputFormat format, std::string_view token);
 
 // A line of analyses as the scorer's tokens joined by one space. With `pos`,
-// appends each word's part of speech (or an empty text) in word order.
+// appends each word's part of speech (or an empty text) in word order; with
+// `written`, sets it to the analyses taken, one per token, as the line
+// writes them, joined by one space.
 void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string& out,
-                         std::vector<std::string>* pos = nullptr);
+                         std::vector<std::string>* pos = nullptr, std::string* written = nullptr);
 
 // How the words of some text look, to tell when the input does not suit the
 // scheme: the word tokens (punctuation left out), those holding a "+", those

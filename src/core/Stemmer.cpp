@@ -75,8 +75,9 @@ std::string Stemmer::Convert(std::string_view word) {
   return result;
 }
 
-void Stemmer::ConvertLine(std::string_view line, std::string& out) {
+void Stemmer::ConvertLine(std::string_view line, std::string& out, std::string* written) {
   out.clear();
+  if (written) written->clear();
   line = TrimControls(line);  // as the scorer trims it, so that the tokens are the scorer's
   size_t pos = 0;
   while (pos < line.size()) {
@@ -85,7 +86,18 @@ void Stemmer::ConvertLine(std::string_view line, std::string& out) {
     while (pos < line.size() && !IsDelimiter(line[pos])) ++pos;
     if (pos == start) break;
     if (!out.empty()) out += ' ';
-    out += Convert(line.substr(start, pos - start));
+    const std::string_view word = line.substr(start, pos - start);
+    const std::string converted = Convert(word);
+    out += converted;
+    if (!written) continue;
+    if (!written->empty()) *written += ' ';
+    // The morpheme is the word's tail after what it shares with the stem.
+    const size_t plus = converted.rfind('+');
+    const size_t common =
+        converted == word || plus == std::string::npos ? 0 : word.size() - (converted.size() - plus - 1);
+    written->append(word.substr(0, common));
+    if (common > 0) *written += kStemEnd;
+    written->append(word.substr(common));
   }
 }
 

@@ -23,6 +23,12 @@
 
 namespace kestar {
 
+// In a word as written (Stemmer::ConvertLine's `written`): the end of the
+// part of the word its root stands for, "ev\x1flerimizde". A control
+// character, so that no text holds it and the log and the report can show
+// the mark as they like.
+inline constexpr char kStemEnd = '\x1f';
+
 // The languages of the stemmers, as libstemmer names them ("turkish", ...).
 std::vector<std::string> StemmerLanguages();
 
@@ -42,8 +48,10 @@ class Stemmer {
   std::string Stem(std::string_view word);
   // The word as a root and one morpheme, as above.
   std::string Convert(std::string_view word);
-  // Every token of a line converted, tokens joined by one space.
-  void ConvertLine(std::string_view line, std::string& out);
+  // Every token of a line converted, tokens joined by one space. With
+  // `written`, sets it to the tokens as written, joined by one space, each
+  // that changed with kStemEnd after the prefix it shares with its stem.
+  void ConvertLine(std::string_view line, std::string& out, std::string* written = nullptr);
   // The root the scorer sees for a word: the root of Convert(word).
   std::string RootOfWord(std::string_view word);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/NLPLib.h"
+#include "core/Stemmer.h"
 #include "platform/Encoding.h"
 #include "platform/NumberFormat.h"
 
@@ -109,6 +110,24 @@ std::string Fragmentation(int chunks, int matches, std::string_view separator) {
 std::string Candidate(std::string_view markup) { return "  <CANDIDATE> " + XmlText(markup) + " </CANDIDATE>"; }
 
 std::string Reference1(std::string_view markup) { return "  <REFERENCE1> " + XmlText(markup) + " </REFERENCE1>"; }
+
+std::string Written(std::string_view tag, std::string_view text) {
+  std::string entry = "  <" + std::string(tag) + "> ";
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t end = std::min(text.find(' ', start), text.size());
+    const std::string_view word = text.substr(start, end - start);
+    const size_t stem = word.find(kStemEnd);
+    if (stem == std::string_view::npos) {
+      entry += XmlText(word);
+    } else {
+      entry += "<STEM>" + XmlText(word.substr(0, stem)) + "</STEM>" + XmlText(word.substr(stem + 1));
+    }
+    if (end < text.size()) entry += ' ';
+    start = end + 1;
+  }
+  return entry + " </" + std::string(tag) + ">";
+}
 
 std::string OrderOpen(int n) { return "  <N n=\"" + std::to_string(n) + "\">"; }
 
@@ -357,6 +376,13 @@ void XmlLogObserver::SentenceStart(int sentence, const SentenceAlignment& alignm
   lines_.push_back(evallog::Fragmentation(alignment.chunks, alignment.matches, separator));
   lines_.push_back(evallog::Candidate(alignment.candidateMarkup));
   lines_.push_back(evallog::Reference1(alignment.referenceMarkup));
+  const size_t i = static_cast<size_t>(sentence) - 1;
+  if (i < settings_.writtenCandidates.size()) {
+    lines_.push_back(evallog::Written("WRITTEN_CANDIDATE", settings_.writtenCandidates[i]));
+  }
+  if (i < settings_.writtenReferences.size()) {
+    lines_.push_back(evallog::Written("WRITTEN_REFERENCE1", settings_.writtenReferences[i]));
+  }
 }
 
 void XmlLogObserver::OrderStart(int order) { lines_.push_back(evallog::OrderOpen(order)); }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,10 @@ std::string SentenceOpen(int k);
 std::string Fragmentation(int chunks, int matches, std::string_view separator);
 std::string Candidate(std::string_view markup);
 std::string Reference1(std::string_view markup);
+// A sentence as the file wrote it, beside the converted one the scorer read:
+// `tag` is WRITTEN_CANDIDATE or WRITTEN_REFERENCE1; a word's stem, ended by
+// kStemEnd (core/Stemmer.h), becomes <STEM>ev</STEM>lerimizde.
+std::string Written(std::string_view tag, std::string_view text);
 std::string OrderOpen(int n);
 inline constexpr const char* kOrderClose = "  </N>";
 inline constexpr const char* kSentenceClose = "</SENTENCE>";
@@ -82,6 +87,12 @@ struct LogSettings {
   std::string profileName;                                // written into the DOCUMENT tag
   std::string decimalSeparator = UserDecimalSeparator();  // of every number in the log
   std::function<std::string()> timestamp = [] { return UserDateTime(std::time(nullptr)); };  // local date and time
+  // The sentences as the files wrote them, when the scorer reads them
+  // converted (an analyser's format, stems): [i] is sentence i + 1. Each
+  // sentence then has WRITTEN_CANDIDATE and WRITTEN_REFERENCE1 after its
+  // REFERENCE1; empty: neither, the log as always.
+  std::span<const std::string> writtenCandidates = {};
+  std::span<const std::string> writtenReferences = {};  // of the first reference
 };
 
 class LogFileWriter;

@@ -486,7 +486,9 @@ Evaluation EvaluationRun::Run(EvaluationObserver* observer) {
               &sources.emplace(scorer.params(), RootRelations{lookups.isSynonym, lookups.hypernymLevel}));
         }
         if (collector) collector->UseTexts(corpus.candidate, corpus.references);
-        system.run = RunWithLog(scorer, corpus, r.logFile, r.profileName, evaluation.log);
+        WrittenSentences written{candidate.written, {}};
+        if (!evaluation.referenceLines.empty()) written.reference = evaluation.referenceLines.front().written;
+        system.run = RunWithLog(scorer, corpus, r.logFile, r.profileName, evaluation.log, written);
         scorer.ClearObservers();
         if (collector && system.run.HasScore()) credits[k] = collector->Take();
         if (sources && system.run.HasScore()) system.creditSources = sources->Take();

@@ -133,6 +133,10 @@ struct TextLines {
   std::vector<std::string_view> lines;  // as scored
   std::vector<std::string> chrfOwned;   // lower-cased untokenised lines, when chrF needs them (by block)
   std::vector<std::string_view> chrf;   // chrF's lines when they differ from `lines`
+  // When the scorer reads the lines converted (an analyser's format, stems):
+  // each line's tokens as written, one per token scored, joined by one space;
+  // a stem's end marked with kStemEnd (core/Stemmer.h). Empty otherwise.
+  std::vector<std::string> written;
   size_t size() const { return lines.size(); }
   std::string_view operator[](size_t i) const { return lines[i]; }
   std::span<const std::string_view> ChrfLines() const { return chrf.empty() ? lines : chrf; }

@@ -83,6 +83,14 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
   for (size_t i = 0; i < sentences; ++i) {
     for (const TextLines& reference : evaluation.referenceLines) data.references[i].emplace_back(reference[i]);
   }
+  if (!evaluation.referenceLines.empty() && !evaluation.referenceLines.front().written.empty()) {
+    data.writtenReferences.resize(sentences);
+    for (size_t i = 0; i < sentences; ++i) {
+      for (const TextLines& reference : evaluation.referenceLines) {
+        data.writtenReferences[i].push_back(i < reference.written.size() ? reference.written[i] : std::string());
+      }
+    }
+  }
   for (size_t k = 0; k < evaluation.systems.size(); ++k) {
     const SystemResult& result = evaluation.systems[k];
     const TextLines& lines = evaluation.systemLines[k];
@@ -91,6 +99,7 @@ ReportData ReportOfEvaluation(const Evaluation& evaluation, const EvaluationRequ
                                                  std::vector<std::string>(lines.lines.begin(), lines.lines.end()),
                                                  k < credits.size() ? std::move(credits[k]) : SystemCredits()));
     system.name = result.name;  // the short name, or the one given with --names
+    system.writtenCandidates = lines.written;
     system.scores.push_back(ScoreOf(result, "score", result.run.score));
     if (evaluation.params.calcMeteor) system.scores.push_back(ScoreOf(result, "meteorScore", result.run.meteorScore));
     if (request.chrf) system.scores.push_back(ScoreOf(result, "chrf", result.chrf));

@@ -17,15 +17,16 @@ InputConverter::InputConverter(const EvaluationRequest& request)
 void InputConverter::Convert(const std::string& file, TextLines& text, WordPartsOfSpeech& pos) {
   if (!active()) return;
   std::vector<std::string> converted(text.lines.size());
+  std::vector<std::string> written(text.lines.size());
   std::vector<std::string> partsOfSpeech;
   for (size_t i = 0; i < text.lines.size(); ++i) {
     if (stemmer_) {
-      stemmer_->ConvertLine(text.lines[i], converted[i]);
+      stemmer_->ConvertLine(text.lines[i], converted[i], &written[i]);
       continue;
     }
     partsOfSpeech.clear();
     try {
-      ConvertAnalysisLine(format_, text.lines[i], converted[i], &partsOfSpeech);
+      ConvertAnalysisLine(format_, text.lines[i], converted[i], &partsOfSpeech, &written[i]);
     } catch (const TokenError& error) {
       throw FileError(file + ", line " + std::to_string(i + 1) + ": " + error.what());
     }
@@ -61,6 +62,7 @@ void InputConverter::Convert(const std::string& file, TextLines& text, WordParts
   }
   text.owned = std::move(converted);
   text.lines.assign(text.owned.begin(), text.owned.end());
+  text.written = std::move(written);
 }
 
 std::vector<std::string> InputWarnings(const EvaluationRequest& request, const std::vector<const TextLines*>& files) {

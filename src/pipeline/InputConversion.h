@@ -31,7 +31,8 @@ class InputConverter {
 
   // Converts the lines as scored; chrF keeps reading them as they were. A
   // token that does not parse throws FileError naming the file, the line and
-  // the token. Adds the parts of speech given to `pos`.
+  // the token. Adds the parts of speech given to `pos`. Keeps the tokens as
+  // written in text.written.
   void Convert(const std::string& file, TextLines& text, WordPartsOfSpeech& pos);
 
  private:

@@ -1,5 +1,7 @@
 #include "pipeline/ScorerSetup.h"
 
+#include <utility>
+
 #include "engine/BLEUMod2.h"
 #include "engine/EvalLog.h"
 
@@ -19,9 +21,12 @@ std::unique_ptr<TBLEUMod2> MakeScorer(const EvaluationRequest& request) {
 }
 
 RunResult RunWithLog(TBLEUMod2& scorer, const CorpusLines& corpus, const std::string& logFile,
-                     const std::string& profileName, LogOutcome& outcome) {
+                     const std::string& profileName, LogOutcome& outcome, WrittenSentences written) {
   if (logFile.empty()) return scorer.Evaluate(corpus);
-  RunLog log(logFile, LogSettings{.profileName = profileName});
+  LogSettings settings{.profileName = profileName};
+  settings.writtenCandidates = written.candidate;
+  settings.writtenReferences = written.reference;
+  RunLog log(logFile, std::move(settings));
   scorer.AddObserver(&log);
   RunResult run = scorer.Evaluate(corpus);
   scorer.RemoveObserver(&log);

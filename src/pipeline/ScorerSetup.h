@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "core/BLEUMod.h"
@@ -20,8 +21,14 @@ std::unique_ptr<TBLEUMod2> MakeScorer(const EvaluationRequest& request);
 // Scores `corpus`, with the XML log of `logFile` (empty: none) streamed to
 // a staged file while the run goes and moved into place when it ends with a
 // score. A log that cannot be written costs the log alone: `outcome.error`
-// says why. The log is added after the scorer's other observers.
+// says why. The log is added after the scorer's other observers. With
+// `written` (TextLines::written of the candidate and the first reference),
+// the log shows each sentence as written too.
+struct WrittenSentences {
+  std::span<const std::string> candidate;
+  std::span<const std::string> reference;
+};
 RunResult RunWithLog(TBLEUMod2& scorer, const CorpusLines& corpus, const std::string& logFile,
-                     const std::string& profileName, LogOutcome& outcome);
+                     const std::string& profileName, LogOutcome& outcome, WrittenSentences written = {});
 
 }  // namespace kestar

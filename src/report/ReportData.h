@@ -83,10 +83,19 @@ struct ReportSystem {
   std::vector<int32_t> referenceLengths;  // per sentence, closest reference length
   std::vector<std::string> candidates;    // per sentence, the text as scored
   SystemCredits credits;                  // from ReportCollector::Take; may be empty
+
+  // Per sentence, the text as written when the scorer read it converted; or empty (ReportData::writtenReferences).
+  std::vector<std::string> writtenCandidates;
 };
 
 struct ReportData {
   ReportHeader header;
+  // Per sentence, the reference texts as the files wrote them when the
+  // scorer read them converted (an analyser's format, stems): one token
+  // per token scored, a stem ended by kStemEnd (core/Stemmer.h). Empty
+  // otherwise, and so is every ReportSystem::writtenCandidates.
+  std::vector<std::vector<std::string>> writtenReferences;
+
   std::string sentenceScoreName = "score";  // what ReportSystem::sentenceScores hold
   std::string scoreLabel = "Kestar";        // the heading of "score": "BLEU" for a surface-scheme run (ScoreLabelOf)
   int maxN = 4;

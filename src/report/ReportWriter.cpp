@@ -73,25 +73,24 @@ class JsonBuilder {
 
   std::string Build() {
     // Texts first, so that the sentences' ids are small and in order.
-    std::vector<std::vector<int>> references;
-    for (size_t i = 0; i < data_.references.size(); ++i) {
-      const std::vector<std::string>& sentence = data_.references[i];
-      if (references.size() < sentence.size()) references.resize(sentence.size());
-      for (size_t j = 0; j < sentence.size(); ++j) {
-        references[j].resize(data_.references.size(), -1);
-        references[j][i] = Text(sentence[j]);
-      }
-    }
+    const std::vector<std::vector<int>> references = Columns(data_.references);
     std::vector<std::vector<int>> candidates;
     for (const ReportSystem& system : data_.systems) {
       std::vector<int>& ids = candidates.emplace_back();
       ids.reserve(system.candidates.size());
       for (const std::string& line : system.candidates) ids.push_back(Text(line));
     }
+    // The texts as written, only in runs that converted them (so that other reports keep their bytes).
+    const std::vector<std::vector<int>> writtenReferences = Columns(data_.writtenReferences);
+    std::vector<std::vector<int>> writtenCandidates;
+    for (const ReportSystem& system : data_.systems) {
+      std::vector<int>& ids = writtenCandidates.emplace_back();
+      for (const std::string& line : system.writtenCandidates) ids.push_back(Text(line));
+    }
     std::string systems;
     for (size_t s = 0; s < data_.systems.size(); ++s) {
       if (s > 0) systems += ',';
-      AppendSystem(systems, data_.systems[s], candidates[s]);
+      AppendSystem(systems, data_.systems[s], candidates[s], writtenCandidates[s]);
     }
     out_.reserve(systems.size() + 64 * texts_.size() + 1024);
     out_ += "{\"format\":2,\"header\":";
@@ -113,6 +112,13 @@ class JsonBuilder {
       if (j > 0) out_ += ',';
       AppendInts(out_, references[j]);
     }
+    if (!writtenReferences.empty()) {
+      out_ += "],\"wrefs\":[";
+      for (size_t j = 0; j < writtenReferences.size(); ++j) {
+        if (j > 0) out_ += ',';
+        AppendInts(out_, writtenReferences[j]);
+      }
+    }
     out_ += "],\"systems\":[";
     out_ += systems;
     out_ += ']';
@@ -122,6 +128,20 @@ class JsonBuilder {
   }
 
  private:
+  // Per reference, the ids of its texts by sentence (-1: none).
+  std::vector<std::vector<int>> Columns(const std::vector<std::vector<std::string>>& bySentence) {
+    std::vector<std::vector<int>> columns;
+    for (size_t i = 0; i < bySentence.size(); ++i) {
+      const std::vector<std::string>& sentence = bySentence[i];
+      if (columns.size() < sentence.size()) columns.resize(sentence.size());
+      for (size_t j = 0; j < sentence.size(); ++j) {
+        columns[j].resize(bySentence.size(), -1);
+        columns[j][i] = Text(sentence[j]);
+      }
+    }
+    return columns;
+  }
+
   // Texts are views of data_'s strings, which outlive the builder.
   int Text(std::string_view text) {
     const auto [it, added] = textIds_.try_emplace(text, static_cast<int>(texts_.size()));
@@ -180,7 +200,8 @@ class JsonBuilder {
     out += ']';
   }
 
-  void AppendSystem(std::string& out, const ReportSystem& system, const std::vector<int>& candidates) {
+  void AppendSystem(std::string& out, const ReportSystem& system, const std::vector<int>& candidates,
+                    const std::vector<int>& writtenCandidates) {
     out += "{\"name\":";
     AppendJsonString(out, system.name);
     out += ",\"file\":";
@@ -240,6 +261,10 @@ class JsonBuilder {
     }
     out += "],\"cand\":";
     AppendInts(out, candidates);
+    if (!writtenCandidates.empty()) {
+      out += ",\"wcand\":";
+      AppendInts(out, writtenCandidates);
+    }
     if (system.credits.empty()) {
       out += ",\"credits\":null}";
       return;

@@ -96,6 +96,22 @@
     data.refs.forEach(function (column) { if (typeof column[i] === 'number' && column[i] >= 0) out.push(texts[column[i]]); });
     return out;
   }
+  // The texts as the files wrote them, where the scorer read them converted
+  // (an analyser's format, stems): one token per token scored, a stem ended by STEM_END.
+  var STEM_END = '\u001f';
+  function writtenCandidateOf(s, i) { return s.wcand ? textOf(s.wcand[i]) : null; }
+  function writtenReferencesOf(i) {
+    if (!data.wrefs) return null;
+    return data.wrefs.map(function (column) { return textOf(column[i]); });
+  }
+  function plainWritten(text) { return text.split(STEM_END).join(''); }
+  // A written token, its stem in bold.
+  function writtenNode(span, token) {
+    var end = token.indexOf(STEM_END);
+    if (end < 0) return add(span, token);
+    return add(span, el('b', 'stem', token.slice(0, end)), token.slice(end + 1));
+  }
+
   // A system's name as text, its file as the tooltip.
   function nameNode(tag, className, s) {
     var node = el(tag, className, s.name);
@@ -103,14 +119,16 @@
     return node;
   }
 
-  function scored(text) {
+  // `written`: the text as written, shown in place of the tokens when it has one per token.
+  function scored(text, written) {
     var all = displayTokens(text);
     var tokens = [];
     var index = [];  // scored token -> display token
     all.forEach(function (t, i) {
       if (data.punct || !isPunctuation(t)) { tokens.push(t); index.push(i); }
     });
-    return { all: all, tokens: tokens, index: index };
+    var shown = written ? displayTokens(written) : null;
+    return { all: all, tokens: tokens, index: index, written: shown && shown.length === all.length ? shown : null };
   }
 
   // Decodes one sentence's credits of one order: one entry per distinct candidate n-gram.
@@ -588,7 +606,7 @@
     if (typeof id !== 'number' || id < 0 || id >= texts.length) return '';
     if (!lowered) lowered = new Array(texts.length);
     var t = lowered[id];
-    if (t === undefined) t = lowered[id] = texts[id].toLowerCase();
+    if (t === undefined) t = lowered[id] = plainWritten(texts[id].toLowerCase());
     return t;
   }
   // The systems shown beside the compared pair, in input order.
@@ -606,6 +624,8 @@
         var hit = false;
         for (var s = 0; s < systems.length && !hit; s++) hit = lowerText(systems[s].cand[i]).indexOf(needle) >= 0;
         for (var r = 0; r < data.refs.length && !hit; r++) hit = lowerText(data.refs[r][i]).indexOf(needle) >= 0;
+        for (s = 0; s < systems.length && !hit && systems[s].wcand; s++) hit = lowerText(systems[s].wcand[i]).indexOf(needle) >= 0;
+        for (r = 0; data.wrefs && r < data.wrefs.length && !hit; r++) hit = lowerText(data.wrefs[r][i]).indexOf(needle) >= 0;
         if (!hit) continue;
       }
       rows.push(i);
@@ -654,8 +674,9 @@
       add(tr, el('td', 'num', lengths));
       add(tr, el('td', 'num', isNum(systems[0].rlen[i]) ? systems[0].rlen[i] : '–'));
       others.forEach(function (si) { add(tr, scoreCell(systems[si], i, 'other')); });
-      var text = el('td', 'text', candidateOf(systems[0], i));
-      text.title = text.textContent;
+      var written = writtenCandidateOf(systems[0], i);
+      var text = el('td', 'text', written === null ? candidateOf(systems[0], i) : plainWritten(written));
+      text.title = written === null ? text.textContent : text.textContent + '\n' + candidateOf(systems[0], i);
       add(tr, text);
       tr.addEventListener('click', openFromRow.bind(null, i));
       add(sentenceBody, tr);
@@ -770,7 +791,8 @@
     var note = el('p', 'muted small', 'Sentence ' + scoreName(data.sentenceScore) + ' ×100' + (multi ? '; Δ: the compared system against the baseline' : '') +
       (systems.length > 2 ? '; the other systems\u2019 scores in the narrow columns' : '') +
       '; lengths in tokens as scored (' + (multi ? 'len: the baseline\u2019s / the compared system\u2019s; ' : '') +
-      'ref len: the closest reference). Click a row to see how every n-gram was credited.');
+      'ref len: the closest reference). Click a row to see how every n-gram was credited.' +
+      (data.wrefs ? ' Words are shown as the files wrote them (stems in bold), the n-grams as scored; a word\u2019s tooltip shows it as scored.' : ''));
     add(card, note);
     add(app, card);
     detailBox = el('section', 'card detail');
@@ -813,7 +835,14 @@
     tokensInfo.index.forEach(function (d, s) { scoredAt[d] = s; });
     tokensInfo.all.forEach(function (t, d) {
       var s = scoredAt[d];
-      var span = el('span', 'tok' + (s === undefined ? ' dropped' : (classes && classes[s] ? ' ' + classes[s] : '')), t);
+      var className = 'tok' + (s === undefined ? ' dropped' : (classes && classes[s] ? ' ' + classes[s] : ''));
+      var span;
+      if (tokensInfo.written) {
+        span = writtenNode(el('span', className + ' written'), tokensInfo.written[d]);
+        span.title = t;  // as scored
+      } else {
+        span = el('span', className, t);
+      }
       if (s !== undefined) span.setAttribute('data-token', String(s));
       add(content, span, ' ');
     });
@@ -864,7 +893,8 @@
     add(box, head);
 
     var refs = referencesOf(i);
-    var refTokens = refs.map(scored);
+    var writtenRefs = writtenReferencesOf(i);
+    var refTokens = refs.map(function (text, j) { return scored(text, writtenRefs ? writtenRefs[j] : null); });
     var order = view.order;
     var shown = multi ? [0, view.system] : [0];
     shown.forEach(function (si) {
@@ -874,7 +904,7 @@
       var title = add(el('h3'), nameNode('span', 'system-name', s), (si === 0 && multi ? ' (baseline)' : '') + ' · ' + scoreName(data.sentenceScore) + ' ' + pct(s.score[i]) +
         (si > 0 ? ' (Δ ' + signedPct(delta(si, i)) + ')' : '') + ' · ' + (isNum(s.clen[i]) ? s.clen[i] : '–') + ' tokens');
       add(block, title);
-      var cand = scored(candidateOf(s, i));
+      var cand = scored(candidateOf(s, i), writtenCandidateOf(s, i));
       var items = orderItems(s, i, order, cand, refTokens);
       // Candidate tokens: in order 1 each token shows its own credit.
       var tokenClasses = [];

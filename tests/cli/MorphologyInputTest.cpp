@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "TestUtil.h"
+#include "XmlCheck.h"
 #include "cli/CliTestUtil.h"
 
 namespace kestar {
@@ -62,6 +63,10 @@ TEST(MorphologyInput, StemsAsRootsCreditWordsThatShareAStem) {
   Evaluate(files + " --scheme root --roots stem:turkish --log " + Quoted(log));
   const std::string text = test::ReadAll(log);
   EXPECT_NE(text.find("<CANDIDATE> (ev+lerimizde eski kitap+lar var) </CANDIDATE>"), std::string::npos) << text;
+  EXPECT_NE(
+      text.find("<WRITTEN_CANDIDATE> <STEM>ev</STEM>lerimizde eski <STEM>kitap</STEM>lar var </WRITTEN_CANDIDATE>"),
+      std::string::npos)
+      << text;
 }
 
 // Words none of which has a stem shorter than itself: the root scheme on stems is the surface scheme.
@@ -123,6 +128,59 @@ TEST(MorphologyInput, AnalysesGiveTheFiguresOfTheSameSentencesByHand) {
         Evaluate(Files(format + "-candidate.txt", format + "-reference.txt") + " --input-format " + format +
                  " --scheme fine --pairs " + Quoted(dir.Write("free.pairs", unconstrained)));
     EXPECT_NE(Figures(constrained.out), Figures(free.out));
+  }
+}
+
+// The log and the report show each token as the file wrote it (the analysis
+// taken where a line gives several) beside the converted one; the same
+// sentences in the kestar format show none.
+TEST(MorphologyInput, TheLogAndTheReportShowTheTokensAsWritten) {
+  const struct {
+    std::string format;
+    std::string third;  // the analyses taken on the third line
+  } cases[] = {
+      {"sak",
+       "geç[Verb]+[Pos]-YAn[Adj+PresPart] yıl[Noun]+[A3sg]+[Pnon]+[Nom] okul[Noun]+[A3sg]+[Pnon]+yA[Dat] "
+       "git[Verb]+[Pos]+DH[Past]+m[A1sg]"},
+      {"oflazer",
+       "geç+Verb+Pos^DB+Adj+PresPart yıl+Noun+A3sg+Pnon+Nom okul+Noun+A3sg+Pnon+Dat "
+       "üre+Verb^DB+Verb+Caus+Pos^DB+Adj+PresPart"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.format);
+    test::ScratchDir dir;
+    const std::string analyses = Files(c.format + "-candidate.txt", c.format + "-reference.txt") + " --input-format " +
+                                 c.format + " --scheme fine";
+    const std::string log = dir.File("log.xml");
+    Evaluate(analyses + " --log " + Quoted(log));
+    const std::string text = test::ReadAll(log);
+    const std::string candidate = test::ReadAll(kData + c.format + "-candidate.txt");
+    const std::string reference = test::ReadAll(kData + c.format + "-reference.txt");
+    const std::string first = candidate.substr(0, candidate.find('\n'));
+    EXPECT_NE(text.find("  <WRITTEN_CANDIDATE> " + first + " </WRITTEN_CANDIDATE>\r\n"), std::string::npos) << text;
+    EXPECT_NE(
+        text.find("  <WRITTEN_REFERENCE1> " + reference.substr(0, reference.find('\n')) + " </WRITTEN_REFERENCE1>\r\n"),
+        std::string::npos);
+    EXPECT_NE(text.find("  <WRITTEN_CANDIDATE> " + c.third + " </WRITTEN_CANDIDATE>\r\n"), std::string::npos);
+    EXPECT_EQ(test::CountOf(text, "<WRITTEN_CANDIDATE>"), 3u);
+    std::string message;
+    if (test::HaveProgram("xmllint")) {
+      EXPECT_TRUE(test::IsWellFormedXml(log, &message)) << message;
+    }
+    const std::string report = dir.File("report.html");
+    const test::CliResult made = RunKestar("report" + analyses + " -o " + Quoted(report));
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    const std::string page = test::ReadAll(report);
+    EXPECT_NE(page.find("\"" + first + "\""), std::string::npos);
+    EXPECT_NE(page.find("\"" + c.third + "\""), std::string::npos);
+    EXPECT_NE(page.find("\"wcand\":["), std::string::npos);
+    EXPECT_NE(page.find("\"wrefs\":["), std::string::npos);
+    // Written by hand in the kestar format: the tokens as scored only.
+    const std::string byHand = Files(c.format + "-candidate.kestar", c.format + "-reference.kestar") + " --scheme fine";
+    Evaluate(byHand + " --log " + Quoted(log));
+    EXPECT_EQ(test::ReadAll(log).find("WRITTEN_"), std::string::npos);
+    ASSERT_EQ(RunKestar("report" + byHand + " -o " + Quoted(report)).exitCode, 0);
+    EXPECT_EQ(test::ReadAll(report).find("\"wcand\""), std::string::npos);
   }
 }
 

@@ -77,6 +77,30 @@ TEST(InputFormats, ReadsLinesOfAnalysesAndOfWrittenWordsWithTheirAnalyses) {
   EXPECT_EQ(out, "");
 }
 
+// The analyses taken, as the line writes them, one per word converted.
+TEST(InputFormats, KeepsTheAnalysesTakenAsWritten) {
+  const struct {
+    InputFormat format;
+    const char* line;
+    const char* converted;
+    const char* written;
+  } cases[] = {
+      {InputFormat::kSak, "hafta[Noun]+[A3sg]+[Pnon]+DA[Loc]  .[Punc]", "hafta+DA .",
+       "hafta[Noun]+[A3sg]+[Pnon]+DA[Loc] .[Punc]"},
+      {InputFormat::kSak, "geçen geç[Verb]+[Pos]-YAn[Adj+PresPart] geçen[Noun]+[A3sg]+[Pnon]+[Nom] yıl yıl[Noun]",
+       "geç+YAn yıl", "geç[Verb]+[Pos]-YAn[Adj+PresPart] yıl[Noun]"},
+      {InputFormat::kOflazer, "üre+Verb^DB+Verb+Caus+Pos^DB+Adj+PresPart", "üre+Verb+Caus+Pos+Adj+PresPart",
+       "üre+Verb^DB+Verb+Caus+Pos^DB+Adj+PresPart"},
+      {InputFormat::kKestar, "ev+lAr  hafta", "ev+lAr  hafta", "ev+lAr  hafta"},
+  };
+  for (const auto& c : cases) {
+    std::string out, written = "stale";
+    ConvertAnalysisLine(c.format, c.line, out, nullptr, &written);
+    EXPECT_EQ(out, c.converted) << c.line;
+    EXPECT_EQ(written, c.written) << c.line;
+  }
+}
+
 TEST(InputFormats, AnErrorNamesTheToken) {
   const auto error = [](InputFormat format, const char* line) {
     std::string out;

@@ -67,6 +67,20 @@ TEST(Stemmer, ConvertsEveryTokenOfALine) {
   EXPECT_EQ(stemmer.RootOfWord("ev"), "ev");
 }
 
+// The words as written beside the converted ones: one per token, each stem's end marked.
+TEST(Stemmer, KeepsTheWordsAsWrittenWithTheirStemsMarked) {
+  Stemmer stemmer("turkish");
+  std::string out, written = "stale";
+  stemmer.ConvertLine("  evlerimizde\teski kitabı var .  ", out, &written);
+  EXPECT_EQ(out, "ev+lerimizde eski kitap+bı var .");
+  EXPECT_EQ(written,
+            "ev\x1f"
+            "lerimizde eski kita\x1f"
+            "bı var .");
+  stemmer.ConvertLine("", out, &written);
+  EXPECT_EQ(written, "");
+}
+
 // A stem that shares only part of a character with the word: the morpheme starts on a whole character.
 TEST(Stemmer, CutsOnCharacters) {
   Stemmer stemmer("turkish");

@@ -29,6 +29,7 @@ const std::string kLogData = std::string(KESTAR_TEST_DATA) + "/log/";
 std::vector<FeasiblePair> ActivePairsOf(const std::string& file) { return ActivePairs(ReadPairsFile(file)); }
 
 class GoldenLog : public test::ScorerRun, public ::testing::WithParamInterface<bool> {};
+class GoldenLogWritten : public test::ScorerRun, public ::testing::WithParamInterface<int> {};
 
 // A small run with every kind of n-gram line, compared byte for byte.
 TEST_P(GoldenLog, MatchesTheStoredLog) {
@@ -58,6 +59,56 @@ TEST_P(GoldenLog, MatchesTheStoredLog) {
 
 INSTANTIATE_TEST_SUITE_P(Meteor, GoldenLog, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "On" : "Off"; });
+
+// The sentences as written go after each REFERENCE1, escaped, stems marked;
+// every other byte is the stored log's.
+TEST_P(GoldenLogWritten, AddsTheSentencesAsWritten) {
+  scorer.jobs = GetParam();
+  params.calcMeteor = true;
+  params.maxN = 2;
+  params.matchType = kFineGrainedMatch;
+  params.feasiblePairs = {test::Pair("+dA", "+yA", 0.8)};
+  params.replaceWithReferences = true;
+  params.distanceThreshold = 1;
+  params.logClosestRefNgrams = true;
+  logSettings.profileName = "demo & <test>";
+  const std::vector<std::string> candidates = {
+      "ev\x1f"
+      "lerde <a>",
+      "b & c"};
+  const std::vector<std::string> references = {"x",
+                                               "y\x1f"
+                                               "z"};
+  logSettings.writtenCandidates = candidates;
+  logSettings.writtenReferences = references;
+  logFile = dir.File("KestarLog1.xml");
+  RunFiles(kLogData + "candidate.txt", {kLogData + "reference.txt"});
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  std::string expected = test::ReadAll(kLogData + "meteor-on.xml");
+  const std::string written[] = {
+      "  <WRITTEN_CANDIDATE> <STEM>ev</STEM>lerde &lt;a&gt; </WRITTEN_CANDIDATE>\r\n"
+      "  <WRITTEN_REFERENCE1> x </WRITTEN_REFERENCE1>\r\n",
+      "  <WRITTEN_CANDIDATE> b &amp; c </WRITTEN_CANDIDATE>\r\n"
+      "  <WRITTEN_REFERENCE1> <STEM>y</STEM>z </WRITTEN_REFERENCE1>\r\n"};
+  size_t at = 0;
+  for (const std::string& lines : written) {
+    at = expected.find("</REFERENCE1>\r\n", at);
+    ASSERT_NE(at, std::string::npos);
+    at += std::string_view("</REFERENCE1>\r\n").size();
+    expected.insert(at, lines);
+  }
+  EXPECT_EQ(test::ReadAll(logFile), expected);
+  std::ostringstream inMemory;
+  log->Write(inMemory);
+  EXPECT_EQ(inMemory.str(), expected);
+  std::string message;
+  if (test::HaveProgram("xmllint")) {
+    EXPECT_TRUE(test::IsWellFormedXml(logFile, &message)) << message;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, GoldenLogWritten, ::testing::Values(1, 3),
+                         [](const auto& info) { return "Jobs" + std::to_string(info.param); });
 
 class ExampleLog : public test::ScorerRun {};
 

@@ -50,6 +50,19 @@ TEST(LogPage, EmptyElementsAreOpenedAndClosedForHtml) {
   EXPECT_EQ(page.find("<span class=\"ngram\"/>"), std::string::npos);
 }
 
+// The sentences as written (converted input) follow the scored ones, stems in bold.
+TEST(LogPage, ShowsTheSentencesAsWrittenWhenTheLogHasThem) {
+  std::string log = OneSentenceLog("(ev+ler) x");
+  const std::string after = "</REFERENCE1>\r\n";
+  log.insert(log.find(after) + after.size(),
+             "  <WRITTEN_CANDIDATE> <STEM>ev</STEM>ler x&lt;y </WRITTEN_CANDIDATE>\r\n"
+             "  <WRITTEN_REFERENCE1> hafta[Noun]+DA[Loc] </WRITTEN_REFERENCE1>\r\n");
+  const std::string page = LogToHtml(log, kStylesheet);
+  EXPECT_NE(page.find("<span class=\"label\">as written</span><b>ev</b>ler x&lt;y </p>"), std::string::npos) << page;
+  EXPECT_NE(page.find("<span class=\"label\">ref. 1 written</span> hafta[Noun]+DA[Loc] </p>"), std::string::npos);
+  EXPECT_EQ(LogToHtml(OneSentenceLog("a b"), kStylesheet).find("written"), std::string::npos);
+}
+
 TEST(LogPage, BytesThatAreNoXmlTextBecomeReplacementCharacters) {
   // Latin-1 "ü", a lone continuation byte, a control character, an overlong "/".
   const std::string page = LogToHtml(OneSentenceLog("g\xFC"

@@ -113,4 +113,38 @@ inline ReportData FixtureReport() {
   return data;
 }
 
+// The fixture as a run on stems shows it: every text also as written, one
+// word per token, each stem's end marked with \x1f.
+inline ReportData FixtureReportAsWritten() {
+  ReportData data = FixtureReport();
+  data.writtenReferences = {{"ev\x1f"
+                             "lerde kal\x1f"
+                             "dık ve okul\x1f"
+                             "a git\x1f"
+                             "ti .",
+                             "ev\x1f"
+                             "lerde kal\x1f"
+                             "dık ve okul\x1f"
+                             "a git\x1f"
+                             "ti ve ."},
+                            {"kocaman ev masa\x1f"
+                             "ya",
+                             "kocaman ev"},
+                            {"bir iki üç", "bir iki"}};
+  data.systems[0].writtenCandidates = {
+      "ev\x1f"
+      "lerde kal\x1f"
+      "dık ve okul\x1f"
+      "da git\x1f"
+      "ti .",
+      "büyük ev masa\x1f"
+      "lar",
+      "bir iki bir"};
+  data.systems[1].writtenCandidates = {
+      "ev kal\x1f"
+      "dık",
+      "kocaman ev", "bir iki"};
+  return data;
+}
+
 }  // namespace kestar::test

@@ -98,6 +98,31 @@ TEST_F(ReportPageTest, OpenedSentenceColoursEveryNgram) {
   EXPECT_NE(synonym.find(">masa+yA</td>"), std::string::npos);
 }
 
+// Words as written, stems in bold, each coloured by the credit of its token
+// as scored, which its tooltip shows; the n-grams stay as scored.
+TEST_F(ReportPageTest, WordsShowAsWrittenAndAreColouredAsScored) {
+  const std::string body = Body(Render(test::FixtureReportAsWritten(), "#s=1&o=1"));
+  EXPECT_NE(body.find("<span class=\"tok k-P written\" title=\"okul+dA\" data-token=\"3\"><b class=\"stem\">okul</b>da"
+                      "</span>"),
+            std::string::npos)
+      << body;
+  EXPECT_NE(body.find("<span class=\"tok k-P written\" title=\"okul+yA\" data-token=\"3\"><b class=\"stem\">okul</b>a"
+                      "</span>"),
+            std::string::npos);  // the reference token the credit came from
+  EXPECT_NE(body.find("<span class=\"tok k-F written\" title=\"ve\" data-token=\"2\">ve</span>"), std::string::npos);
+  EXPECT_NE(body.find("data-start=\"3\">okul+dA</span>"), std::string::npos);  // the 1-gram as scored
+  // The sentence list shows the text as written, the scored text in the tooltip.
+  EXPECT_NE(
+      body.find("title=\"evlerde kaldık ve okulda gitti .\nev+lAr+dA kal+DH+k ve okul+dA git+DH .\">evlerde kaldık ve "
+                "okulda gitti .</td>"),
+      std::string::npos);
+  EXPECT_NE(body.find("as the files wrote them"), std::string::npos);
+  // Without written texts the page shows the tokens as scored.
+  const std::string plain = Body(Render(test::FixtureReport(), "#s=1&o=1"));
+  EXPECT_EQ(plain.find(" written\""), std::string::npos);
+  EXPECT_NE(plain.find("<span class=\"tok k-P\" data-token=\"3\">okul+dA</span>"), std::string::npos);
+}
+
 TEST_F(ReportPageTest, OneSystemHasNoSignificanceColumns) {
   ReportData data = test::FixtureReport();
   data.systems.pop_back();

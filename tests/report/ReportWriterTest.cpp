@@ -73,6 +73,30 @@ TEST(ReportJsonTest, TextsOnceAndColumnsOfNumbers) {
   EXPECT_EQ(json["systems"][1]["cand"][2], json["refs"][0][2]);
 }
 
+// The texts as written come by id beside the scored ones, only when the run has them.
+TEST(ReportJsonTest, TextsAsWrittenOnlyWhereTheRunConvertedThem) {
+  const std::string plain = ReportJson(test::FixtureReport());
+  EXPECT_EQ(plain.find("\"wrefs\""), std::string::npos);
+  EXPECT_EQ(plain.find("\"wcand\""), std::string::npos);
+  const ReportData data = test::FixtureReportAsWritten();
+  const nlohmann::json json = nlohmann::json::parse(ReportJson(data));
+  const auto& texts = json["texts"];
+  ASSERT_EQ(json["wrefs"].size(), 2u);
+  for (size_t j = 0; j < 2; ++j) {
+    for (size_t i = 0; i < data.references.size(); ++i) {
+      EXPECT_EQ(texts[json["wrefs"][j][i].get<size_t>()], data.writtenReferences[i][j]);
+      EXPECT_EQ(texts[json["refs"][j][i].get<size_t>()], data.references[i][j]);
+    }
+  }
+  for (size_t s = 0; s < data.systems.size(); ++s) {
+    for (size_t i = 0; i < data.systems[s].writtenCandidates.size(); ++i) {
+      EXPECT_EQ(texts[json["systems"][s]["wcand"][i].get<size_t>()], data.systems[s].writtenCandidates[i]);
+    }
+  }
+  // A written text that is also a scored one is kept once.
+  EXPECT_EQ(std::count(texts.begin(), texts.end(), "kocaman ev"), 1);
+}
+
 // What the collector left to the page is 0: a sentence whose every order the
 // tokens explain, or one order of a sentence.
 TEST(ReportJsonTest, OrdersTheTokensExplainAreZero) {
