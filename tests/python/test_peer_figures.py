@@ -15,13 +15,16 @@ NO_BREAK_SPACE_LINE = 1513
 
 
 def records(metric, name="corpus-scores.json"):
+    """The peer records of a metric; without the shared data, one skipped case that says why."""
     path = PEER / name
     if not path.is_file():
-        return []
+        return [pytest.param(None, marks=pytest.mark.skip(reason=f"the shared test sets are not beside the clone ({PEER})"))]
     return [r for r in json.loads(path.read_text(encoding="utf-8")) if r["metric"] == metric]
 
 
 def record_id(r):
+    if r is None:
+        return "no-shared-data"
     return "-".join([SYSTEMS[r["candidate"]], "+".join(REFERENCES[x] for x in r["references"]),
                      r.get("tokenize", ""), "lc" if r.get("lowercase") else "", str(r.get("word_order", ""))])
 
@@ -65,6 +68,8 @@ def test_sentence_scores(wmt, system):
 
 
 def ter_id(r):
+    if r is None:
+        return "no-shared-data"
     return "-".join([SYSTEMS[r["candidate"]], "+".join(REFERENCES[x] for x in r["references"]),
                      *(sorted(r["options"]) or ["default"])])
 
