@@ -687,7 +687,8 @@ TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(int candidateWord, int ref
   if (const SuffixCredit* known = s.suffixCredits.Find(first, r)) return *known;
   SuffixCredit computed;
   std::string rules;
-  computed.credit = SuffixScoreWithPos(s.suffixTexts[c], s.suffixTexts[r], s.posTexts[pos], rules);
+  computed.credit = SharedSuffixScore(static_cast<int>(c), static_cast<int>(r), static_cast<int>(pos),
+                                      activeObservers_.empty() ? nullptr : &rules);
   if (!activeObservers_.empty() && !rules.empty()) {
     computed.rules = static_cast<int>(s.rules.size());
     s.rules.push_back(std::move(rules));
@@ -811,80 +812,88 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   FindReferenceWordsByRoot();
   Sentence::SlotsByWords& index = s.slotsByWords[n];
   const NgramWords& all = s.referenceNgramWords[n];
-  // The key of the words at place k (n = 1) or at places k and k + 1.
-  const auto key = [n](std::span<const int> ids, size_t k) {
-    const auto first = static_cast<uint64_t>(static_cast<uint32_t>(ids[k]));
-    return n == 1 ? SortedKeyIndex::Mix(first, 0) : SortedKeyIndex::Mix(first, static_cast<uint64_t>(ids[k + 1]) + 1);
-  };
-  const size_t places = n == 1 ? 1 : static_cast<size_t>(n) - 1;
+  const auto key = [](int word) { return SortedKeyIndex::Mix(static_cast<uint32_t>(word), 0); };
+  const auto places = static_cast<size_t>(n);
   if (!index.built) {
     index.places.assign(places, {});
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> ids = all[x];
-      for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < ids.size(); ++k) {
-        index.places[k].entries.emplace_back(key(ids, k), x);
-      }
+      for (size_t k = 0; k < places && k < ids.size(); ++k) index.places[k].entries.emplace_back(key(ids[k]), x);
     }
     for (SortedKeyIndex& place : index.places) place.Build();
     index.built = true;
   }
   const size_t m = words.size();
-  if (m < (n == 1 ? 1u : 2u)) return;
+  if (m == 0) return;
   // Found first: the look-ups below keep references into the lists.
   for (const int word : words) MatchingReferenceWords(word);
-  // Calls visit(x) for the slots whose words at place k (and k + 1) match.
-  const auto forEachAt = [&](size_t k, auto&& visit) {
-    const SortedKeyIndex& place = index.places[k];
-    std::array<int, 2> ids{};
-    for (const int b0 : MatchingReferenceWords(words[k])) {
-      ids[0] = b0;
-      if (n == 1) {
-        place.ForEach(key(ids, 0), visit);
-        continue;
-      }
-      for (const int b1 : MatchingReferenceWords(words[k + 1])) {
-        ids[1] = b1;
-        place.ForEach(key(ids, 0), visit);
-      }
-    }
-  };
-  // The place that leads to the fewest slots (counting is cheaper than trying them).
+  // No score can pass the harmonic mean of each word's best credit (it rises
+  // with each credit, also as rounded), nor can a credit, min(score, remaining).
+  double bounds[kMaxOrder];
+  for (size_t k = 0; k < m; ++k) {
+    const std::vector<double>& credits = s.matchingCredits[static_cast<size_t>(words[k])];
+    if (credits.empty()) return;
+    bounds[k] = *std::max_element(credits.begin(), credits.end());
+  }
+  const double bound = HarmonicMean(bounds, static_cast<int>(m));
+  // The place whose matching words lead to the fewest slots; every slot of m
+  // words has its words at the places below min(m, n) indexed.
+  const size_t usable = std::min(places, m);
   size_t best = 0;
   size_t bestCost = SIZE_MAX;
-  const size_t usable = std::min(places, n == 1 ? m : m - 1);
-  for (size_t k = 0; k < usable && usable > 1; ++k) {
+  for (size_t k = 0; k < usable; ++k) {
     size_t cost = 0;
-    forEachAt(k, [&](int) { ++cost; });
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) cost += index.places[k].Range(key(b)).size();
+    if (cost == 0) return;
     if (cost < bestCost) {
       bestCost = cost;
       best = k;
     }
-    if (cost == 0) return;
   }
-  if (usable == 0) return;
+  // Bit k of a reference word's mark: it matches the candidate's word k.
+  std::vector<uint8_t>& marks = s.placeMarks;
+  if (marks.size() < s.words.size()) marks.resize(s.words.size(), 0);
+  for (size_t k = 0; k < m; ++k) {
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) marks[static_cast<size_t>(b)] |= 1u << k;
+  }
+  const unsigned all1 = (1u << m) - 1;
+  std::vector<int>& slots = slotsScratch_;
+  slots.clear();
+  for (const int b : s.matchingWords[static_cast<size_t>(words[best])]) {
+    for (const auto& [ignored, x] : index.places[best].Range(key(b))) {
+      const std::span<const int> referenceWords = all[x];
+      if (referenceWords.size() != m) continue;
+      unsigned met = 0;
+      for (size_t k = 0; k < m; ++k) met |= (marks[static_cast<size_t>(referenceWords[k])] >> k & 1u) << k;
+      if (met == all1) slots.push_back(x);
+    }
+  }
+  for (size_t k = 0; k < m; ++k) {
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) marks[static_cast<size_t>(b)] = 0;
+  }
+  // Ascending: the first slot that reaches the bound is the answer.
+  std::sort(slots.begin(), slots.end());
   const std::vector<double>& remaining = refs_.maxCounts[n];
   double wordCredits[kMaxOrder];
-  const auto consider = [&](int x) {
+  for (const int x : slots) {
     const std::span<const int> referenceWords = all[x];
-    if (referenceWords.size() != m) return;
     // Every word pair of credit other than 0 is among the matching words, with its credit.
     for (size_t k = 0; k < m; ++k) {
       const auto a = static_cast<size_t>(words[k]);
       const std::vector<int>& matching = s.matchingWords[a];
       const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
-      if (at == matching.end() || *at != referenceWords[k]) return;
       wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
     }
     const double score = HarmonicMean(wordCredits, static_cast<int>(m));
-    if (!(score > 0)) return;
+    if (!(score > 0)) continue;
     const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
     // The earliest slot of the most credit, as a walk in slot order finds it.
-    if (credit > found || (credit == found && x < chosen)) {
+    if (credit > found) {
       found = credit;
       chosen = x;
+      if (credit == bound) return;
     }
-  };
-  forEachAt(best, consider);
+  }
 }
 
 void TBLEUMod2::AfterSentence() {

@@ -6,6 +6,7 @@
 
 #include "engine/BLEUMod2.h"
 #include "engine/MathLib.h"
+#include "engine/Sentence.h"
 
 namespace kestar {
 
@@ -157,6 +158,88 @@ double TBLEUMod2::SuffixScoreWithPos(std::string_view candidateWord, std::string
     if (t1 == t2) return product;
     index.Candidates(t1, t2, i + 1, pairScratch_, candidates);
     k = 0;
+  }
+  return 0;
+}
+
+// SuffixScoreWithPos of two shared suffixes, the pairs in table order: while
+// a text is as it began, whether a side occurs in it is read from bits found
+// once per suffix (two per pair), and the pairs the part of speech rules out
+// are known once per part of speech.
+double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, int pos, std::string* rules) const {
+  Sentence& s = *sentence_;
+  if (candidateSuffix == referenceSuffix) return 1;
+  const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
+  const auto sidesOf = [&](int suffix) -> const std::vector<uint64_t>& {
+    if (s.suffixSides.size() <= static_cast<size_t>(suffix)) s.suffixSides.resize(s.suffixTexts.size());
+    std::vector<uint64_t>& bits = s.suffixSides[static_cast<size_t>(suffix)];
+    if (bits.empty()) {
+      const std::string text = Marked(s.suffixTexts[static_cast<size_t>(suffix)]);
+      bits.assign(pairs.size() / 32 + 1, 0);
+      for (size_t k = 0; k < pairs.size(); ++k) {
+        if (Occurs(pairs[k].pair1, text)) bits[k / 32] |= uint64_t{1} << (2 * (k % 32));
+        if (Occurs(pairs[k].pair2, text)) bits[k / 32] |= uint64_t{2} << (2 * (k % 32));
+      }
+    }
+    return bits;
+  };
+  if (s.posAllowed.size() <= static_cast<size_t>(pos)) s.posAllowed.resize(s.posTexts.size());
+  std::vector<char>& allowed = s.posAllowed[static_cast<size_t>(pos)];
+  if (allowed.empty()) {
+    allowed.assign(pairs.size() + 1, 0);
+    for (size_t k = 0; k < pairs.size(); ++k)
+      allowed[k] = PosAllowed(s.posTexts[static_cast<size_t>(pos)], pairs[k].appliesToPOS) ? 1 : 0;
+  }
+  const std::vector<uint64_t>& bits1 = sidesOf(candidateSuffix);
+  const std::vector<uint64_t>& bits2 = sidesOf(referenceSuffix);
+  std::string t1 = Marked(s.suffixTexts[static_cast<size_t>(candidateSuffix)]);
+  std::string t2 = Marked(s.suffixTexts[static_cast<size_t>(referenceSuffix)]);
+  bool changed1 = false;
+  bool changed2 = false;
+  if (rules) rules->clear();
+  double product = 1;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    if (!allowed[k]) continue;
+    const FeasiblePair& pair = pairs[k];
+    const std::string& m1 = pair.pair1;
+    const std::string& m2 = pair.pair2;
+    const int shift = static_cast<int>(2 * (k % 32));
+    // Whether side `second` of the pair occurs in text one (first) or two.
+    const auto occurs = [&](bool second, bool first) {
+      if (first ? !changed1 : !changed2) {
+        const std::vector<uint64_t>& bits = first ? bits1 : bits2;
+        return (bits[k / 32] >> (shift + (second ? 1 : 0)) & 1) != 0;
+      }
+      return Occurs(second ? m2 : m1, first ? t1 : t2);
+    };
+    // As ApplyPair.
+    bool used = false;
+    if (occurs(false, true)) {
+      const bool toMark = m2 == "$" || m2 == "^";
+      if (toMark) {
+        ReplaceAll(t1, m1, m2);
+        changed1 = used = true;
+      } else if (occurs(true, false)) {
+        ReplaceAll(t1, m1, "");
+        ReplaceAll(t2, m2, "");
+        changed1 = changed2 = used = true;
+      }
+    }
+    if (!used && occurs(false, false)) {
+      const bool toMark = m2 == "$" || m2 == "^";
+      if (toMark) {
+        ReplaceAll(t2, m1, m2);
+        changed2 = used = true;
+      } else if (occurs(true, true)) {
+        ReplaceAll(t1, m2, "");
+        ReplaceAll(t2, m1, "");
+        changed1 = changed2 = used = true;
+      }
+    }
+    if (!used) continue;
+    product *= pair.penalty;
+    if (rules) *rules += "(" + pair.pair1 + rulesSeparator_ + pair.pair2 + ")";
+    if (t1 == t2) return product;
   }
   return 0;
 }

@@ -228,8 +228,8 @@ struct TBLEUMod2::Sentence {
   static constexpr int kUnknown = -2;
   static constexpr int kNoSuffix = -1;
 
-  // Reference n-gram slots of one order by their word at each place (one
-  // word) or by their words at each two neighbouring places (longer n-grams).
+  // Reference n-gram slots of one order by their word at each place, each
+  // word's slots ascending.
   struct SlotsByWords {
     std::vector<SortedKeyIndex> places;
     bool built = false;
@@ -267,6 +267,8 @@ struct TBLEUMod2::Sentence {
     rootPos.clear();
     posIds.clear();
     posTexts.clear();
+    suffixSides.clear();
+    posAllowed.clear();
     suffixCredits.Clear();
     rootCredits.Clear();
     reaches.clear();
@@ -276,6 +278,7 @@ struct TBLEUMod2::Sentence {
     wordKeyIndexes.clear();
     matchingCredits.clear();
     matchingWordsFound.clear();
+    placeMarks.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
       slotsByWords[n].places.clear();
       slotsByWords[n].built = false;
@@ -369,9 +372,11 @@ struct TBLEUMod2::Sentence {
   std::vector<int> rootPos;              // pos id by root id, kUnknown until asked
   std::unordered_map<std::string, int> posIds;
   std::vector<std::string> posTexts;
-  PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
-  PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
-  std::unordered_map<uint64_t, Reach> reaches;                     // by (pos, suffix, side)
+  std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
+  std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
+  PairCache<SuffixCredit> suffixCredits;           // by (pos and candidate suffix, reference suffix)
+  PairCache<double> rootCredits;                   // RootScore by (candidate root, reference root)
+  std::unordered_map<uint64_t, Reach> reaches;     // by (pos, suffix, side)
   std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;       // by pos id
   std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
   bool referenceWordsByRootFound = false;
@@ -379,6 +384,7 @@ struct TBLEUMod2::Sentence {
   std::vector<std::vector<double>> matchingCredits;  // their credits
   std::vector<char> matchingWordsFound;
   PerOrder<SlotsByWords> slotsByWords;
+  std::vector<uint8_t> placeMarks;  // by word id, 0 between uses: places of the candidate n-gram a word matches
   // Reference n-gram slots by MorphemesKey, for repair within distance 0.
   PerOrder<SortedKeyIndex> slotsByMorphemes;
   PerOrder<bool> slotsByMorphemesFound{};
