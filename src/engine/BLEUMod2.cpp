@@ -820,7 +820,18 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
       const std::span<const int> ids = all[x];
       for (size_t k = 0; k < places && k < ids.size(); ++k) index.places[k].entries.emplace_back(key(ids[k]), x);
     }
-    for (SortedKeyIndex& place : index.places) place.Build();
+    index.neighbours.assign(places, {});
+    for (size_t k = 0; k < places; ++k) {
+      SortedKeyIndex& place = index.places[k];
+      place.Build();
+      // Beside each entry, the slot's word at the neighbouring place: most
+      // slots fail there, without their words being read.
+      const size_t j = k + 1 < places ? k + 1 : k - 1;
+      for (const auto& [ignored, x] : place.entries) {
+        const std::span<const int> ids = all[x];
+        index.neighbours[k].push_back(places > 1 && j < ids.size() ? ids[j] : -1);
+      }
+    }
     index.built = true;
   }
   const size_t m = words.size();
@@ -859,8 +870,19 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   const unsigned all1 = (1u << m) - 1;
   std::vector<int>& slots = slotsScratch_;
   slots.clear();
+  const size_t neighbourPlace = best + 1 < places ? best + 1 : best - 1;
+  const bool byNeighbour = places > 1 && neighbourPlace < m;
+  const SortedKeyIndex& place = index.places[best];
+  const std::vector<int>& neighbours = index.neighbours[best];
   for (const int b : s.matchingWords[static_cast<size_t>(words[best])]) {
-    for (const auto& [ignored, x] : index.places[best].Range(key(b))) {
+    const auto range = place.Range(key(b));
+    const auto first = static_cast<size_t>(range.data() - place.entries.data());
+    for (size_t i = first; i < first + range.size(); ++i) {
+      if (byNeighbour) {
+        const int neighbour = neighbours[i];
+        if (neighbour < 0 || !(marks[static_cast<size_t>(neighbour)] >> neighbourPlace & 1u)) continue;
+      }
+      const int x = place.entries[i].second;
       const std::span<const int> referenceWords = all[x];
       if (referenceWords.size() != m) continue;
       unsigned met = 0;

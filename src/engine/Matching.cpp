@@ -12,9 +12,20 @@ namespace kestar {
 
 namespace {
 
-// Plain substring search; an empty text occurs nowhere.
+// Plain substring search; an empty text occurs nowhere. The texts are a
+// few morphemes long: a loop of its own beats the library's calls.
 bool Occurs(std::string_view text, std::string_view in) {
-  return !text.empty() && in.find(text) != std::string_view::npos;
+  const size_t m = text.size();
+  if (m == 0 || m > in.size()) return false;
+  const char first = text[0];
+  const size_t last = in.size() - m;
+  for (size_t at = 0; at <= last; ++at) {
+    if (in[at] != first) continue;
+    size_t k = 1;
+    while (k < m && in[at + k] == text[k]) ++k;
+    if (k == m) return true;
+  }
+  return false;
 }
 
 // Every non-overlapping occurrence of `from`, left to right, replaced by `to`.
@@ -40,6 +51,18 @@ std::string Marked(std::string_view word) {
   marked += word;
   marked += '$';
   return marked;
+}
+
+// A bit per pair of neighbouring bytes of the text: a text occurs in
+// another only if its bits are among the other's.
+uint64_t BytePairBits(std::string_view text) {
+  uint64_t bits = 0;
+  for (size_t k = 1; k < text.size(); ++k) {
+    const uint32_t pair =
+        static_cast<uint32_t>(static_cast<unsigned char>(text[k - 1])) << 8 | static_cast<unsigned char>(text[k]);
+    bits |= uint64_t{1} << ((pair * 0x9E3779B1u) >> 26);
+  }
+  return bits;
 }
 
 }  // namespace
@@ -190,12 +213,18 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
     for (size_t k = 0; k < pairs.size(); ++k)
       allowed[k] = PosAllowed(s.posTexts[static_cast<size_t>(pos)], pairs[k].appliesToPOS) ? 1 : 0;
   }
+  if (s.pairSideBits.empty()) {
+    for (const FeasiblePair& pair : pairs)
+      s.pairSideBits.emplace_back(BytePairBits(pair.pair1), BytePairBits(pair.pair2));
+  }
   const std::vector<uint64_t>& bits1 = sidesOf(candidateSuffix);
   const std::vector<uint64_t>& bits2 = sidesOf(referenceSuffix);
   std::string t1 = Marked(s.suffixTexts[static_cast<size_t>(candidateSuffix)]);
   std::string t2 = Marked(s.suffixTexts[static_cast<size_t>(referenceSuffix)]);
   bool changed1 = false;
   bool changed2 = false;
+  uint64_t textBits1 = 0;  // BytePairBits of a changed text
+  uint64_t textBits2 = 0;
   if (rules) rules->clear();
   double product = 1;
   for (size_t k = 0; k < pairs.size(); ++k) {
@@ -210,6 +239,8 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
         const std::vector<uint64_t>& bits = first ? bits1 : bits2;
         return (bits[k / 32] >> (shift + (second ? 1 : 0)) & 1) != 0;
       }
+      const uint64_t sideBits = second ? s.pairSideBits[k].second : s.pairSideBits[k].first;
+      if ((sideBits & ~(first ? textBits1 : textBits2)) != 0) return false;
       return Occurs(second ? m2 : m1, first ? t1 : t2);
     };
     // As ApplyPair.
@@ -237,6 +268,8 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
       }
     }
     if (!used) continue;
+    if (changed1) textBits1 = BytePairBits(t1);
+    if (changed2) textBits2 = BytePairBits(t2);
     product *= pair.penalty;
     if (rules) *rules += "(" + pair.pair1 + rulesSeparator_ + pair.pair2 + ")";
     if (t1 == t2) return product;

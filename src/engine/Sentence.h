@@ -232,6 +232,8 @@ struct TBLEUMod2::Sentence {
   // word's slots ascending.
   struct SlotsByWords {
     std::vector<SortedKeyIndex> places;
+    std::vector<std::vector<int>>
+        neighbours;  // per place, by entry: the word at the next place (the last: before), or -1
     bool built = false;
   };
 
@@ -269,6 +271,7 @@ struct TBLEUMod2::Sentence {
     posTexts.clear();
     suffixSides.clear();
     posAllowed.clear();
+    pairSideBits.clear();
     suffixCredits.Clear();
     rootCredits.Clear();
     reaches.clear();
@@ -281,6 +284,7 @@ struct TBLEUMod2::Sentence {
     placeMarks.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
       slotsByWords[n].places.clear();
+      slotsByWords[n].neighbours.clear();
       slotsByWords[n].built = false;
       slotsByMorphemes[n] = SortedKeyIndex();
       slotsByMorphemesFound[n] = false;
@@ -374,9 +378,10 @@ struct TBLEUMod2::Sentence {
   std::vector<std::string> posTexts;
   std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
   std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
-  PairCache<SuffixCredit> suffixCredits;           // by (pos and candidate suffix, reference suffix)
-  PairCache<double> rootCredits;                   // RootScore by (candidate root, reference root)
-  std::unordered_map<uint64_t, Reach> reaches;     // by (pos, suffix, side)
+  std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;         // per pair: byte-pair bits of its two sides
+  PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
+  PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
+  std::unordered_map<uint64_t, Reach> reaches;                     // by (pos, suffix, side)
   std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;       // by pos id
   std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
   bool referenceWordsByRootFound = false;
