@@ -812,28 +812,44 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   FindReferenceWordsByRoot();
   Sentence::SlotsByWords& index = s.slotsByWords[n];
   const NgramWords& all = s.referenceNgramWords[n];
-  const auto key = [](int word) { return SortedKeyIndex::Mix(static_cast<uint32_t>(word), 0); };
   const auto places = static_cast<size_t>(n);
   if (!index.built) {
-    index.places.assign(places, {});
+    // Per place, the slots by word id (counted, then placed in slot order).
+    const size_t wordCount = s.words.size();
+    index.begin.assign(places, std::vector<uint32_t>(wordCount + 1, 0));
+    index.slots.assign(places, {});
+    index.neighbours.assign(places, {});
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> ids = all[x];
-      for (size_t k = 0; k < places && k < ids.size(); ++k) index.places[k].entries.emplace_back(key(ids[k]), x);
+      for (size_t k = 0; k < places && k < ids.size(); ++k) ++index.begin[k][static_cast<size_t>(ids[k]) + 1];
     }
-    index.neighbours.assign(places, {});
     for (size_t k = 0; k < places; ++k) {
-      SortedKeyIndex& place = index.places[k];
-      place.Build();
-      // Beside each entry, the slot's word at the neighbouring place: most
-      // slots fail there, without their words being read.
-      const size_t j = k + 1 < places ? k + 1 : k - 1;
-      for (const auto& [ignored, x] : place.entries) {
-        const std::span<const int> ids = all[x];
-        index.neighbours[k].push_back(places > 1 && j < ids.size() ? ids[j] : -1);
+      std::vector<uint32_t>& begin = index.begin[k];
+      for (size_t b = 1; b <= wordCount; ++b) begin[b] += begin[b - 1];
+      index.slots[k].resize(begin[wordCount]);
+      index.neighbours[k].resize(begin[wordCount]);
+    }
+    std::vector<std::vector<uint32_t>> next = index.begin;
+    for (int x = 0; x < all.size(); ++x) {
+      const std::span<const int> ids = all[x];
+      for (size_t k = 0; k < places && k < ids.size(); ++k) {
+        const uint32_t at = next[k][static_cast<size_t>(ids[k])]++;
+        index.slots[k][at] = x;
+        // Beside each slot, its word at the neighbouring place: most slots
+        // fail there, without their words being read.
+        const size_t j = k + 1 < places ? k + 1 : k - 1;
+        index.neighbours[k][at] = places > 1 && j < ids.size() ? ids[j] : -1;
       }
     }
     index.built = true;
   }
+  // The slots of place k whose word is b: [first, last).
+  const auto range = [&](size_t k, int b) {
+    const std::vector<uint32_t>& begin = index.begin[k];
+    const auto at = static_cast<size_t>(b);
+    return at + 1 < begin.size() ? std::pair<uint32_t, uint32_t>(begin[at], begin[at + 1])
+                                 : std::pair<uint32_t, uint32_t>(0, 0);
+  };
   const size_t m = words.size();
   if (m == 0) return;
   // Found first: the look-ups below keep references into the lists.
@@ -854,7 +870,10 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   size_t bestCost = SIZE_MAX;
   for (size_t k = 0; k < usable; ++k) {
     size_t cost = 0;
-    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) cost += index.places[k].Range(key(b)).size();
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) {
+      const auto [first, last] = range(k, b);
+      cost += last - first;
+    }
     if (cost == 0) return;
     if (cost < bestCost) {
       bestCost = cost;
@@ -872,17 +891,16 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   slots.clear();
   const size_t neighbourPlace = best + 1 < places ? best + 1 : best - 1;
   const bool byNeighbour = places > 1 && neighbourPlace < m;
-  const SortedKeyIndex& place = index.places[best];
   const std::vector<int>& neighbours = index.neighbours[best];
+  const std::vector<int>& placed = index.slots[best];
   for (const int b : s.matchingWords[static_cast<size_t>(words[best])]) {
-    const auto range = place.Range(key(b));
-    const auto first = static_cast<size_t>(range.data() - place.entries.data());
-    for (size_t i = first; i < first + range.size(); ++i) {
+    const auto [first, last] = range(best, b);
+    for (uint32_t i = first; i < last; ++i) {
       if (byNeighbour) {
         const int neighbour = neighbours[i];
         if (neighbour < 0 || !(marks[static_cast<size_t>(neighbour)] >> neighbourPlace & 1u)) continue;
       }
-      const int x = place.entries[i].second;
+      const int x = placed[i];
       const std::span<const int> referenceWords = all[x];
       if (referenceWords.size() != m) continue;
       unsigned met = 0;

@@ -231,9 +231,10 @@ struct TBLEUMod2::Sentence {
   // Reference n-gram slots of one order by their word at each place, each
   // word's slots ascending.
   struct SlotsByWords {
-    std::vector<SortedKeyIndex> places;
-    std::vector<std::vector<int>>
-        neighbours;  // per place, by entry: the word at the next place (the last: before), or -1
+    std::vector<std::vector<uint32_t>> begin;  // per place, by word id (one more at the end): into slots
+    std::vector<std::vector<int>> slots;       // per place: the slots by word, each word's ascending
+    // Per place, beside slots: the slot's word at the next place (at the last place, the one before), or -1.
+    std::vector<std::vector<int>> neighbours;
     bool built = false;
   };
 
@@ -283,7 +284,8 @@ struct TBLEUMod2::Sentence {
     matchingWordsFound.clear();
     placeMarks.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
-      slotsByWords[n].places.clear();
+      slotsByWords[n].begin.clear();
+      slotsByWords[n].slots.clear();
       slotsByWords[n].neighbours.clear();
       slotsByWords[n].built = false;
       slotsByMorphemes[n] = SortedKeyIndex();
