@@ -193,8 +193,9 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
   Sentence& s = *sentence_;
   if (candidateSuffix == referenceSuffix) return 1;
   const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
+  // Sized once, before either reference below is taken.
+  if (s.suffixSides.size() < s.suffixTexts.size()) s.suffixSides.resize(s.suffixTexts.size());
   const auto sidesOf = [&](int suffix) -> const std::vector<uint64_t>& {
-    if (s.suffixSides.size() <= static_cast<size_t>(suffix)) s.suffixSides.resize(s.suffixTexts.size());
     std::vector<uint64_t>& bits = s.suffixSides[static_cast<size_t>(suffix)];
     if (bits.empty()) {
       const std::string text = Marked(s.suffixTexts[static_cast<size_t>(suffix)]);
