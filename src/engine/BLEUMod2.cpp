@@ -795,7 +795,19 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
       found.insert(found.end(), unindexed->second.begin(), unindexed->second.end());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    for (const int b : found) verify(b);
+    // The shared credits' memo is large and read at random: asked ahead.
+    constexpr size_t kAhead = 8;
+    const auto prefetch = [&](size_t i) {
+      if (i < found.size() && SharesSuffixCredit(candidateWord, found[i])) {
+        const auto r = static_cast<uint32_t>(SuffixIdOf(found[i]));
+        s.suffixCredits.Prefetch(static_cast<uint32_t>(pos) << kSuffixBits | static_cast<uint32_t>(suffix), r);
+      }
+    };
+    for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+    for (size_t i = 0; i < found.size(); ++i) {
+      prefetch(i + kAhead);
+      verify(found[i]);
+    }
   }
   std::sort(result.begin(), result.end());
   if (s.matchingCredits.size() <= a) s.matchingCredits.resize(s.words.size());

@@ -12,35 +12,41 @@ namespace kestar {
 
 namespace {
 
-// Plain substring search; an empty text occurs nowhere. The texts are a
-// few morphemes long: a loop of its own beats the library's calls.
-bool Occurs(std::string_view text, std::string_view in) {
+// Where `text` first occurs in `in` from `start` on, or npos. The texts are
+// a few morphemes long: a loop of its own beats the library's calls.
+size_t FindFrom(std::string_view text, std::string_view in, size_t start) {
   const size_t m = text.size();
-  if (m == 0 || m > in.size()) return false;
+  if (m == 0 || m > in.size()) return std::string_view::npos;
   const char first = text[0];
   const size_t last = in.size() - m;
-  for (size_t at = 0; at <= last; ++at) {
+  for (size_t at = start; at <= last; ++at) {
     if (in[at] != first) continue;
     size_t k = 1;
     while (k < m && in[at + k] == text[k]) ++k;
-    if (k == m) return true;
+    if (k == m) return at;
   }
-  return false;
+  return std::string_view::npos;
 }
+
+// Plain substring search; an empty text occurs nowhere.
+bool Occurs(std::string_view text, std::string_view in) { return FindFrom(text, in, 0) != std::string_view::npos; }
 
 // Every non-overlapping occurrence of `from`, left to right, replaced by `to`.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
-  std::string result;
+  size_t at = FindFrom(from, text, 0);
+  if (at == std::string_view::npos) return;
+  // Kept between calls, so that a replacement allocates nothing once warm.
+  thread_local std::string result;
+  result.clear();
   size_t start = 0;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+  for (; at != std::string_view::npos; at = FindFrom(from, text, start)) {
     result.append(text, start, at - start);
     result += to;
     start = at + from.size();
   }
-  if (start == 0) return;
   result.append(text, start, std::string::npos);
-  text = std::move(result);
+  text.swap(result);
 }
 
 // The word between the start and end marks: "^" + word + "$".
@@ -220,8 +226,20 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
   }
   const std::vector<uint64_t>& bits1 = sidesOf(candidateSuffix);
   const std::vector<uint64_t>& bits2 = sidesOf(referenceSuffix);
-  std::string t1 = Marked(s.suffixTexts[static_cast<size_t>(candidateSuffix)]);
-  std::string t2 = Marked(s.suffixTexts[static_cast<size_t>(referenceSuffix)]);
+  // The texts, written out when a pair first applies (until then the bits say all).
+  std::string& t1 = s.compareTexts[0];
+  std::string& t2 = s.compareTexts[1];
+  bool written = false;
+  const auto write = [&] {
+    if (written) return;
+    for (int side = 0; side < 2; ++side) {
+      std::string& t = s.compareTexts[side];
+      t.assign(1, '^');
+      t += s.suffixTexts[static_cast<size_t>(side == 0 ? candidateSuffix : referenceSuffix)];
+      t += '$';
+    }
+    written = true;
+  };
   bool changed1 = false;
   bool changed2 = false;
   uint64_t textBits1 = 0;  // BytePairBits of a changed text
@@ -248,6 +266,7 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
     bool used = false;
     if (occurs(false, true)) {
       const bool toMark = m2 == "$" || m2 == "^";
+      write();
       if (toMark) {
         ReplaceAll(t1, m1, m2);
         changed1 = used = true;
@@ -259,6 +278,7 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
     }
     if (!used && occurs(false, false)) {
       const bool toMark = m2 == "$" || m2 == "^";
+      write();
       if (toMark) {
         ReplaceAll(t2, m1, m2);
         changed2 = used = true;

@@ -380,6 +380,7 @@ struct TBLEUMod2::Sentence {
   std::vector<std::string> posTexts;
   std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
   std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
+  std::string compareTexts[2];  // the two texts of a shared suffix comparison
   std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;         // per pair: byte-pair bits of its two sides
   PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
   PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
