@@ -193,6 +193,8 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   const int c = static_cast<int>(ids.size());
   const int unigrams = static_cast<int>(vocabulary_.size());
   trie_.Reset(unigrams);
+  // A line has at most this many n-grams above unigrams: no growing on the way.
+  trie_.Reserve(static_cast<size_t>(std::max(0, c)) * static_cast<size_t>(std::max(0, maxN - 1)));
   counts_.assign(static_cast<size_t>(unigrams), NgramCounts());
   for (int p = 0; p < c; ++p) {
     int node = static_cast<int>(ids[static_cast<size_t>(p)]);

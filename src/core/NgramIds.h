@@ -267,6 +267,19 @@ class NgramTrie {
     }
     children_ = 0;
   }
+  // Room for this many children without growing (the n-grams of a long
+  // line); right after Reset, while the trie holds no child.
+  void Reserve(size_t children) {
+    size_t capacity = entries_.size();
+    int shift = shift_;
+    while (2 * children > capacity) {
+      capacity *= 2;
+      --shift;
+    }
+    if (capacity == entries_.size()) return;
+    entries_.assign(capacity, Entry{});
+    shift_ = shift;
+  }
   // The child of `node` by `token`, or -1.
   int Child(int node, uint32_t token) const {
     const uint64_t key = Key(node, token);

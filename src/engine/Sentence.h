@@ -306,6 +306,8 @@ struct TBLEUMod2::Sentence {
 
   void Intern(const StringList& tokens, std::vector<int>& ids) {
     ids.clear();
+    // A long line: room for its words at once rather than rehashing as they come.
+    if (tokens.size() > 4096) wordIds.reserve(wordIds.size() + tokens.size() / 2);
     for (const std::string& token : tokens) ids.push_back(Intern(token));
   }
 
@@ -380,7 +382,7 @@ struct TBLEUMod2::Sentence {
   std::vector<std::string> posTexts;
   std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
   std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
-  std::string compareTexts[2];  // the two texts of a shared suffix comparison
+  std::string compareTexts[2];                     // the two texts of a shared suffix comparison
   std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;         // per pair: byte-pair bits of its two sides
   PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
   PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
