@@ -293,10 +293,35 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     double found = -1;
     // Roots alone, no synonyms: every reference n-gram of the same roots
     // scores 1 and nothing else scores; the earliest with the most left wins.
-    RootGroup* group =
-        indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms ? FindRootGroup(n, words) : nullptr;
+    const bool byRootGroup = indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms;
+    // A few slots of the key are looked at as they are, with nothing kept.
+    constexpr size_t kSmallGroup = 8;
+    const auto sameRoots = [&](std::span<const int> a) {
+      if (a.size() != words.size()) return false;
+      for (size_t k = 0; k < a.size(); ++k) {
+        if (s.words[static_cast<size_t>(a[k])].rootId != s.words[static_cast<size_t>(words[k])].rootId) return false;
+      }
+      return true;
+    };
+    bool small = false;
+    if (byRootGroup) {
+      const auto keyed = s.ngramsByRoots[n].Range(RootsKey(words));
+      small = keyed.size() <= kSmallGroup;
+      for (size_t k = 0; small && k < keyed.size(); ++k) {
+        const int x = keyed[k].second;
+        if (!sameRoots(s.referenceNgramWords[n][x])) continue;
+        const double credit = std::min(1.0, remaining[static_cast<size_t>(x)]);
+        if (credit > found) {
+          found = credit;
+          chosen = x;
+        }
+      }
+    }
+    RootGroup* group = byRootGroup && !small ? FindRootGroup(n, words) : nullptr;
     size_t groupPlace = 0;
-    if (group) {
+    if (small) {
+      // Chosen above, or no reference n-gram has these roots.
+    } else if (group) {
       if (!group->built()) group->Build(remaining);
       const auto [place, credit] = group->Best();
       groupPlace = place;
