@@ -60,8 +60,10 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
     refs_.ngrams[n].clear();
     refs_.count[n] = 0;
     refs_.maxCounts[n].clear();
+    refs_.firstAt[n].clear();
   }
   refs_.lengths.clear();
+  int reference = 0;
   for (const std::string_view line : referenceLines) {
     int punctuationCount = 0;
     int wordCount = 0;
@@ -71,10 +73,11 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
     counters_.referenceWords += wordCount;
     counters_.referencePunctuation += punctuationCount;
     for (int n = 1; n <= maxN; ++n) currentRefCounts_[n].assign(static_cast<size_t>(refs_.ngrams[n].size()), 0.0);
-    CollectNgrams(tokens_, maxN, refs_.ngrams, key_, [this](int n, int slot, bool added, int) {
+    CollectNgrams(tokens_, maxN, refs_.ngrams, key_, [this, reference](int n, int slot, bool added, int start) {
       if (added) {
         currentRefCounts_[n].push_back(1);
         ++refs_.count[n];
+        refs_.firstAt[n].emplace_back(reference, start);
       } else {
         currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
       }
@@ -87,6 +90,7 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
         if (current[slot] > maximum[slot]) maximum[slot] = current[slot];
       }
     }
+    ++reference;
   }
 }
 

@@ -109,6 +109,8 @@ struct ReferenceTables {
   PerOrder<NgramTable> ngrams;              // in order of first appearance, reference by reference
   PerOrder<std::vector<double>> maxCounts;  // largest count of each n-gram in any single reference
   std::vector<int> lengths;                 // token count of each reference line
+  // Where each n-gram first occurs: (reference, token position).
+  PerOrder<std::vector<std::pair<int, int>>> firstAt;
 };
 
 // The lines of a run, read once: a candidate and its references, with the

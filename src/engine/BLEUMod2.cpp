@@ -540,16 +540,17 @@ void TBLEUMod2::FindReferenceNgramWords() {
   Sentence& s = *sentence_;
   if (s.referenceNgramWordsFound) return;
   FindReferenceTokens();
+  // Where each slot first occurs is known: no key is made or looked up.
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
     const StringList& tokens = s.referenceTokens[j];
     const int tokenCount = static_cast<int>(tokens.size());
     for (int p = 0; p < tokenCount; ++p) {
-      key_.clear();
       for (int n = 1; n <= params_.maxN && p + n <= tokenCount; ++n) {
-        AppendToNgramKey(key_, tokens[static_cast<size_t>(p) + static_cast<size_t>(n) - 1]);
         NgramWords& words = s.referenceNgramWords[n];
-        if (refs_.ngrams[n].Find(key_) != words.size()) continue;  // met before
-        NgramWordIds(tokens, s.referenceTokenIds[j], p, n, key_, idsScratch_);
+        const std::vector<std::pair<int, int>>& firstAt = refs_.firstAt[n];
+        const auto x = static_cast<size_t>(words.size());
+        if (x == firstAt.size() || firstAt[x] != std::pair<int, int>(static_cast<int>(j), p)) continue;  // met before
+        NgramWordIds(tokens, s.referenceTokenIds[j], p, n, refs_.ngrams[n][static_cast<int>(x)], idsScratch_);
         words.Add(idsScratch_);
       }
     }
