@@ -44,12 +44,14 @@ class NgramTable {
   int Add(std::string_view key) { return AddHashed(key, HashOf(key)); }
 
   // The slot of key, appending it when it is new.
-  int FindOrAdd(std::string_view key, bool& added) {
-    const uint64_t hash = HashOf(key);
+  int FindOrAdd(std::string_view key, bool& added) { return FindOrAddHashed(key, HashOf(key), added); }
+  int FindOrAddHashed(std::string_view key, uint64_t hash, bool& added) {
     const int slot = FindHashed(key, hash);
     added = slot == -1;
     return added ? AddHashed(key, hash) : slot;
   }
+  // Asks for the memory a look-up of the hash reads first, ahead of it.
+  void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
 
   const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
   uint64_t HashAt(int slot) const { return hashes_[static_cast<size_t>(slot)]; }
@@ -57,6 +59,12 @@ class NgramTable {
   void clear() {
     size_ = 0;
     index_.Clear();
+  }
+  // Room for `count` keys in all.
+  void Reserve(size_t count) {
+    index_.Reserve(count);
+    keys_.reserve(count);
+    hashes_.reserve(count);
   }
 
  private:
@@ -92,6 +100,43 @@ template <typename Count>
 void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables, std::string& key,
                    Count&& count) {
   const int tokenCount = static_cast<int>(tokens.size());
+  // A long line: room for its n-grams above unigrams at once, not grown on
+  // the way (unigrams repeat too much for the count to be a fair guess).
+  if (tokenCount >= 4096) {
+    for (int n = 2; n <= maxN; ++n) {
+      tables[n].Reserve(static_cast<size_t>(tables[n].size()) + static_cast<size_t>(std::max(0, tokenCount - n + 1)));
+    }
+    // Its tables outgrow the caches: the keys of kAhead positions ahead are
+    // made and their places asked for before they are looked up.
+    constexpr int kAhead = 16;
+    struct Ahead {
+      std::array<std::string, kMaxOrder + 1> keys;
+      std::array<uint64_t, kMaxOrder + 1> hashes{};
+    };
+    std::vector<Ahead> ring(kAhead);
+    const auto make = [&](int at) {
+      Ahead& ahead = ring[static_cast<size_t>(at % kAhead)];
+      key.clear();
+      for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
+        AppendToNgramKey(key, tokens[static_cast<size_t>(at + n - 1)]);
+        ahead.keys[static_cast<size_t>(n)].assign(key);
+        ahead.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(key);
+        tables[n].Prefetch(ahead.hashes[static_cast<size_t>(n)]);
+      }
+    };
+    for (int at = 0; at < std::min(kAhead, tokenCount); ++at) make(at);
+    for (int start = 0; start < tokenCount; ++start) {
+      const Ahead& ahead = ring[static_cast<size_t>(start % kAhead)];
+      for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
+        bool added = false;
+        const auto k = static_cast<size_t>(n);
+        const int slot = tables[n].FindOrAddHashed(ahead.keys[k], ahead.hashes[k], added);
+        count(n, slot, added, start);
+      }
+      if (start + kAhead < tokenCount) make(start + kAhead);
+    }
+    return;
+  }
   for (int start = 0; start < tokenCount; ++start) {
     key.clear();
     for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {

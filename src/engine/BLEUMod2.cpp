@@ -207,7 +207,11 @@ void TBLEUMod2::ScoreSentence() {
     std::vector<double>& credits = s.orderCredits;
     credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = refs_.maxCounts[n];
+    // Asked ahead: on a long line the reference table outgrows the caches.
+    constexpr int kAhead = 16;
+    for (int k = 0; k < std::min(kAhead, distinct); ++k) refs_.ngrams[n].Prefetch(table.HashAt(k));
     for (int k = 0; k < distinct; ++k) {
+      if (k + kAhead < distinct) refs_.ngrams[n].Prefetch(table.HashAt(k + kAhead));
       const int x = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
       const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
@@ -488,13 +492,21 @@ void TBLEUMod2::FindReferenceNgramIndex() {
   Sentence& s = *sentence_;
   if (s.ngramIndexFound) return;
   FindReferenceNgramWords();
+  // Shared suffixes find their n-grams by matching words; by the roots only a
+  // closest n-gram beyond distance 0 is looked for.
+  const bool closest = params_.replaceWithReferences || params_.logClosestRefNgrams;
+  const bool exactOnly = !params_.logClosestRefNgrams && params_.distanceThreshold == 0;
+  const bool byRoots = !s.shareSuffixes || (closest && !exactOnly);
   for (int n = 1; n <= params_.maxN; ++n) {
     const NgramWords& all = s.referenceNgramWords[n];
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> words = all[x];
       if (words.empty()) continue;
-      s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
-      s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
+      if (byRoots) s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
+      // Only synonyms and hypernyms look by the first root.
+      if (params_.useSynonyms) {
+        s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
+      }
     }
     s.ngramsByRoots[n].Build();
     s.ngramsByFirstRoot[n].Build();
