@@ -113,15 +113,35 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
   int punctuationCount = 0;
   int kept = 0;
   const bool dropPunctuation = !params_.usePunctuation;
+  // A long line: the tokens first, then their ids, each token's place in
+  // the vocabulary asked for ahead, as the vocabulary outgrows the caches.
+  const bool ahead = line.size() >= kLongLineBytes;
+  tokenHashes_.clear();
   ForEachHashedToken(line, [&](std::string_view token, uint64_t hash) {
     const bool isPunctuation = IsPunctuationChar(token.front());
     punctuationCount += isPunctuation ? 1 : 0;
     if (dropPunctuation && isPunctuation) return;
     ++kept;
     tokens.text.push_back(token);
-    tokens.ids.push_back(add ? vocabulary_.IdHashed(token, hash) : vocabulary_.FindHashed(token, hash));
+    if (ahead) {
+      tokenHashes_.push_back(hash);
+    } else {
+      tokens.ids.push_back(add ? vocabulary_.IdHashed(token, hash) : vocabulary_.FindHashed(token, hash));
+    }
     unclean |= static_cast<unsigned char>(IsTrimmable(token.front()) | IsTrimmable(token.back()));
   });
+  if (ahead) {
+    constexpr size_t kAhead = 16;
+    const size_t count = tokens.text.size();
+    if (add) vocabulary_.Reserve(vocabulary_.size() + count / 4);
+    for (size_t k = 0; k < std::min(kAhead, count); ++k) vocabulary_.Prefetch(tokenHashes_[k]);
+    for (size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) vocabulary_.Prefetch(tokenHashes_[k + kAhead]);
+      const std::string_view token = tokens.text[k];
+      tokens.ids.push_back(add ? vocabulary_.IdHashed(token, tokenHashes_[k])
+                               : vocabulary_.FindHashed(token, tokenHashes_[k]));
+    }
+  }
   tokens.allClean = unclean == 0;
   punctuation = punctuationCount;
   words = dropPunctuation ? kept : kept - punctuationCount;

@@ -341,6 +341,8 @@ class TBLEU {
   PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read
   // Standard BLEU on ids.
   TokenVocabulary vocabulary_;
+  std::vector<uint64_t> tokenHashes_;              // TokenizeIds on a long line
+  static constexpr size_t kLongLineBytes = 65536;  // from here TokenizeIds looks ids up ahead
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
   NgramTrie trie_;                // candidate n-grams when every token is clean

@@ -146,6 +146,10 @@ class TokenVocabulary {
     const uint32_t id = Find(text);
     return id != kAbsent ? id : Id(copies_.emplace_back(text));
   }
+  // Asks for the memory a look-up of the hash reads first, ahead of it.
+  void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
+  // Room for `count` texts without growing on the way.
+  void Reserve(size_t count) { index_.Reserve(count); }
   size_t size() const { return texts_.size(); }
   void Clear() {
     texts_.clear();

@@ -17,6 +17,8 @@
 
 #include "core/BLEUMod.h"
 #include "core/NLPLib.h"
+#include "core/NgramIds.h"
+#include "core/SlotIndex.h"
 #include "engine/BLEUMod2.h"
 #include "engine/PairCache.h"
 
@@ -240,7 +242,7 @@ struct TBLEUMod2::Sentence {
 
   void Clear() {
     words.clear();
-    wordIds.clear();
+    wordIds.Clear();
     roots.clear();
     rootIds.clear();
     relatedRoots.clear();
@@ -293,29 +295,52 @@ struct TBLEUMod2::Sentence {
     }
   }
 
-  int Intern(std::string_view text) {
-    const auto [it, added] = wordIds.try_emplace(text, static_cast<int>(words.size()));
-    if (added) {
-      const std::string_view root = RootOf(text);
-      const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
-      if (newRoot) roots.push_back(root);
-      words.push_back(Word{text, root, r->second, {}, false, kUnknown});
-    }
-    return it->second;
+  // The id of the word, or -1; `place` is where it would go.
+  int FindWord(std::string_view text, uint64_t hash, size_t* place = nullptr) const {
+    return wordIds.Find(
+        hash, [&](int id) { return words[static_cast<size_t>(id)].text == text; }, place);
+  }
+
+  int Intern(std::string_view text) { return InternHashed(text, HashBytes(text)); }
+
+  int InternHashed(std::string_view text, uint64_t hash) {
+    size_t place = 0;
+    const int found = FindWord(text, hash, &place);
+    if (found >= 0) return found;
+    const int id = static_cast<int>(words.size());
+    const std::string_view root = RootOf(text);
+    const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
+    if (newRoot) roots.push_back(root);
+    words.push_back(Word{text, root, r->second, {}, false, kUnknown});
+    wordIds.InsertAt(place, hash, id, words.size());
+    return id;
   }
 
   void Intern(const StringList& tokens, std::vector<int>& ids) {
     ids.clear();
-    // A long line: room for its words at once rather than rehashing as they come.
-    if (tokens.size() > 4096) wordIds.reserve(wordIds.size() + tokens.size() / 2);
-    for (const std::string& token : tokens) ids.push_back(Intern(token));
+    if (tokens.size() <= 4096) {
+      for (const std::string& token : tokens) ids.push_back(Intern(token));
+      return;
+    }
+    // A long line: room for its words at once, and each word's place asked
+    // for ahead, as the table outgrows the caches.
+    wordIds.Reserve(words.size() + tokens.size() / 4);
+    hashes.clear();
+    for (const std::string& token : tokens) hashes.push_back(HashBytes(token));
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < std::min(kAhead, tokens.size()); ++k) wordIds.Prefetch(hashes[k]);
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      if (k + kAhead < tokens.size()) wordIds.Prefetch(hashes[k + kAhead]);
+      ids.push_back(InternHashed(tokens[k], hashes[k]));
+    }
   }
 
   // Interns a copy of a word that lives in a scratch buffer.
   int InternCopy(std::string_view text) {
-    const auto it = wordIds.find(text);
-    if (it != wordIds.end()) return it->second;
-    return Intern(ownedWords.emplace_back(text));
+    const uint64_t hash = HashBytes(text);
+    const int found = FindWord(text, hash);
+    if (found >= 0) return found;
+    return InternHashed(ownedWords.emplace_back(text), hash);
   }
 
   int InternMorpheme(std::string_view morpheme) {
@@ -329,7 +354,8 @@ struct TBLEUMod2::Sentence {
   using ViewMap = std::unordered_map<std::string_view, int, ViewHash, std::equal_to<>>;
 
   std::vector<Word> words;
-  ViewMap wordIds;
+  SlotIndex wordIds;                    // word ids by text (the texts are in words)
+  std::vector<uint64_t> hashes;         // scratch: HashBytes of a long line's tokens
   std::vector<std::string_view> roots;  // distinct roots of the words, by root id
   ViewMap rootIds;
   // Roots a candidate root relates to (itself, synonyms, hypernyms), made
