@@ -73,15 +73,18 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
     counters_.referenceWords += wordCount;
     counters_.referencePunctuation += punctuationCount;
     for (int n = 1; n <= maxN; ++n) currentRefCounts_[n].assign(static_cast<size_t>(refs_.ngrams[n].size()), 0.0);
-    CollectNgrams(tokens_, maxN, refs_.ngrams, key_, [this, reference](int n, int slot, bool added, int start) {
-      if (added) {
-        currentRefCounts_[n].push_back(1);
-        ++refs_.count[n];
-        refs_.firstAt[n].emplace_back(reference, start);
-      } else {
-        currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
-      }
-    });
+    CollectNgrams(
+        tokens_, maxN, refs_.ngrams, key_,
+        [this, reference](int n, int slot, bool added, int start) {
+          if (added) {
+            currentRefCounts_[n].push_back(1);
+            ++refs_.count[n];
+            refs_.firstAt[n].emplace_back(reference, start);
+          } else {
+            currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
+          }
+        },
+        lookAheadTokens);
     for (int n = 1; n <= maxN; ++n) {
       const std::vector<double>& current = currentRefCounts_[n];
       std::vector<double>& maximum = refs_.maxCounts[n];
@@ -115,7 +118,7 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
   const bool dropPunctuation = !params_.usePunctuation;
   // A long line: the tokens first, then their ids, each token's place in
   // the vocabulary asked for ahead, as the vocabulary outgrows the caches.
-  const bool ahead = line.size() >= kLongLineBytes;
+  const bool ahead = line.size() / 8 >= lookAheadTokens;
   tokenHashes_.clear();
   ForEachHashedToken(line, [&](std::string_view token, uint64_t hash) {
     const bool isPunctuation = IsPunctuationChar(token.front());
@@ -218,7 +221,8 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   const int unigrams = static_cast<int>(vocabulary_.size());
   trie_.Reset(unigrams);
   // A line has at most this many n-grams above unigrams: no growing on the way.
-  trie_.Reserve(static_cast<size_t>(std::max(0, c)) * static_cast<size_t>(std::max(0, maxN - 1)));
+  if (static_cast<size_t>(c) >= lookAheadTokens)
+    trie_.Reserve(static_cast<size_t>(std::max(0, c)) * static_cast<size_t>(std::max(0, maxN - 1)));
   counts_.assign(static_cast<size_t>(unigrams), NgramCounts());
   for (int p = 0; p < c; ++p) {
     int node = static_cast<int>(ids[static_cast<size_t>(p)]);
@@ -383,7 +387,11 @@ void TBLEU::ScoreSentenceAt(const CorpusLines& lines, int i) {
   AfterSentence();
 }
 
-std::unique_ptr<TBLEU> TBLEU::MakeWorker() const { return std::make_unique<TBLEU>(params_); }
+std::unique_ptr<TBLEU> TBLEU::MakeWorker() const {
+  auto worker = std::make_unique<TBLEU>(params_);
+  worker->lookAheadTokens = lookAheadTokens;
+  return worker;
+}
 
 double TBLEU::ComputeScore() {
   return RunBleuScore(result_, params_.maxN, CorpusSmoothingInEffect(params_, corpusSmoothing));

@@ -98,11 +98,11 @@ void AppendToNgramKey(std::string& key, std::string_view token);
 // their first appearance.
 template <typename Count>
 void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables, std::string& key,
-                   Count&& count) {
+                   Count&& count, size_t lookAheadTokens = SIZE_MAX) {
   const int tokenCount = static_cast<int>(tokens.size());
   // A long line: room for its n-grams above unigrams at once, not grown on
   // the way (unigrams repeat too much for the count to be a fair guess).
-  if (tokenCount >= 4096) {
+  if (tokens.size() >= lookAheadTokens) {
     for (int n = 2; n <= maxN; ++n) {
       tables[n].Reserve(static_cast<size_t>(tables[n].size()) + static_cast<size_t>(std::max(0, tokenCount - n + 1)));
     }
@@ -114,13 +114,14 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
       std::array<uint64_t, kMaxOrder + 1> hashes{};
     };
     std::vector<Ahead> ring(kAhead);
+    std::string made;
     const auto make = [&](int at) {
       Ahead& ahead = ring[static_cast<size_t>(at % kAhead)];
-      key.clear();
+      made.clear();
       for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
-        AppendToNgramKey(key, tokens[static_cast<size_t>(at + n - 1)]);
-        ahead.keys[static_cast<size_t>(n)].assign(key);
-        ahead.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(key);
+        AppendToNgramKey(made, tokens[static_cast<size_t>(at + n - 1)]);
+        ahead.keys[static_cast<size_t>(n)].assign(made);
+        ahead.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(made);
         tables[n].Prefetch(ahead.hashes[static_cast<size_t>(n)]);
       }
     };
@@ -131,6 +132,7 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
         bool added = false;
         const auto k = static_cast<size_t>(n);
         const int slot = tables[n].FindOrAddHashed(ahead.keys[k], ahead.hashes[k], added);
+        key.assign(ahead.keys[k]);  // count may read the key, as on the plain path
         count(n, slot, added, start);
       }
       if (start + kAhead < tokenCount) make(start + kAhead);
@@ -213,6 +215,10 @@ class TBLEU {
   TBLEU& operator=(const TBLEU&) = delete;
 
   const ScorerParams& params() const { return params_; }
+  // Lines of this many tokens or more (for the tokeniser: 8 bytes a token)
+  // look their tokens, words and n-grams up a few ahead, as their tables
+  // outgrow the caches. The figures are the same either way.
+  size_t lookAheadTokens = 4096;
   // Takes effect from the next run; maxN is brought into 1..5.
   virtual void SetParams(const ScorerParams& params);
   // Uniform weights of orders 1..maxN.
@@ -341,8 +347,7 @@ class TBLEU {
   PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read
   // Standard BLEU on ids.
   TokenVocabulary vocabulary_;
-  std::vector<uint64_t> tokenHashes_;              // TokenizeIds on a long line
-  static constexpr size_t kLongLineBytes = 65536;  // from here TokenizeIds looks ids up ahead
+  std::vector<uint64_t> tokenHashes_;  // TokenizeIds on a long line
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
   NgramTrie trie_;                // candidate n-grams when every token is clean

@@ -82,6 +82,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainPairScan = plainPairScan;
   worker->maxReachPairs = maxReachPairs;
   worker->maxReachStates = maxReachStates;
+  worker->lookAheadTokens = lookAheadTokens;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
   worker->parts_.resize(worker->partMakers_.size());
@@ -146,7 +147,7 @@ void TBLEUMod2::ScoreSentence() {
     if (p.calcMeteor) {
       s.Clear();
       Tokenize(candidateLine_, s.candidateTokens, !p.usePunctuation);
-      s.Intern(s.candidateTokens, s.candidateTokenIds);
+      s.Intern(s.candidateTokens, s.candidateTokenIds, lookAheadTokens);
       s.firstAligned = false;
     }
     return;
@@ -157,7 +158,7 @@ void TBLEUMod2::ScoreSentence() {
   int punctuationCount = 0;
   int wordCount = 0;
   TokenizeAndCount(candidateLine_, s.candidateTokens, !p.usePunctuation, punctuationCount, wordCount);
-  s.Intern(s.candidateTokens, s.candidateTokenIds);
+  s.Intern(s.candidateTokens, s.candidateTokenIds, lookAheadTokens);
   s.firstAligned = false;
   // Long sentences of the fine scheme share suffix credits (decided once, so
   // that every credit and rules text of the sentence is kept in one place).
@@ -185,17 +186,20 @@ void TBLEUMod2::ScoreSentence() {
   // Distinct candidate n-grams of every order, in order of first appearance.
   const bool needWords = p.matchType == kFineGrainedMatch || p.matchType == kOnlyRootMatch || p.replaceWithReferences ||
                          p.logClosestRefNgrams;
-  CollectNgrams(s.candidateTokens, maxN, s.candidateNgrams, key_, [&](int n, int slot, bool added, int start) {
-    if (!added) {
-      s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
-      return;
-    }
-    s.candidateCounts[n].push_back(1);
-    if (needWords) {
-      NgramWordIds(s.candidateTokens, s.candidateTokenIds, start, n, key_, idsScratch_);
-      s.candidateNgramWords[n].Add(idsScratch_);
-    }
-  });
+  CollectNgrams(
+      s.candidateTokens, maxN, s.candidateNgrams, key_,
+      [&](int n, int slot, bool added, int start) {
+        if (!added) {
+          s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
+          return;
+        }
+        s.candidateCounts[n].push_back(1);
+        if (needWords) {
+          NgramWordIds(s.candidateTokens, s.candidateTokenIds, start, n, key_, idsScratch_);
+          s.candidateNgramWords[n].Add(idsScratch_);
+        }
+      },
+      lookAheadTokens);
 
   for (int n = 1; n <= maxN; ++n) {
     for (CreditObserver* observer : activeObservers_) observer->OrderStart(n);
@@ -541,7 +545,7 @@ void TBLEUMod2::FindReferenceTokens() {
   }
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
     Tokenize(referenceLines_[j], s.referenceTokens[j], !params_.usePunctuation);
-    s.Intern(s.referenceTokens[j], s.referenceTokenIds[j]);
+    s.Intern(s.referenceTokens[j], s.referenceTokenIds[j], lookAheadTokens);
   }
   s.referenceTokensFound = true;
 }

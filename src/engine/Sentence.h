@@ -316,9 +316,9 @@ struct TBLEUMod2::Sentence {
     return id;
   }
 
-  void Intern(const StringList& tokens, std::vector<int>& ids) {
+  void Intern(const StringList& tokens, std::vector<int>& ids, size_t lookAheadTokens = SIZE_MAX) {
     ids.clear();
-    if (tokens.size() <= 4096) {
+    if (tokens.size() < lookAheadTokens) {
       for (const std::string& token : tokens) ids.push_back(Intern(token));
       return;
     }

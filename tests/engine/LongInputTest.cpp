@@ -101,6 +101,7 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
     s.codeSet = "UTF-8";
     s.plainAlignmentPairs = indexed ? 0 : SIZE_MAX;
     s.plainNgramScan = indexed ? 0 : INT_MAX;
+    s.lookAheadTokens = indexed ? 0 : SIZE_MAX;
     if (run == 2) s.maxReachStates = 3;
     RunLog log(dir.File("log" + std::to_string(run)), test::FixedLogSettings());
     Events observer;
