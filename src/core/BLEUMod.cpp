@@ -60,8 +60,10 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
     refs_.ngrams[n].clear();
     refs_.count[n] = 0;
     refs_.maxCounts[n].clear();
+    refs_.firstAt[n].clear();
   }
   refs_.lengths.clear();
+  int reference = 0;
   for (const std::string_view line : referenceLines) {
     int punctuationCount = 0;
     int wordCount = 0;
@@ -71,14 +73,18 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
     counters_.referenceWords += wordCount;
     counters_.referencePunctuation += punctuationCount;
     for (int n = 1; n <= maxN; ++n) currentRefCounts_[n].assign(static_cast<size_t>(refs_.ngrams[n].size()), 0.0);
-    CollectNgrams(tokens_, maxN, refs_.ngrams, key_, [this](int n, int slot, bool added, int) {
-      if (added) {
-        currentRefCounts_[n].push_back(1);
-        ++refs_.count[n];
-      } else {
-        currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
-      }
-    });
+    CollectNgrams(
+        tokens_, maxN, refs_.ngrams, key_,
+        [this, reference](int n, int slot, bool added, int start) {
+          if (added) {
+            currentRefCounts_[n].push_back(1);
+            ++refs_.count[n];
+            refs_.firstAt[n].emplace_back(reference, start);
+          } else {
+            currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
+          }
+        },
+        lookAheadTokens);
     for (int n = 1; n <= maxN; ++n) {
       const std::vector<double>& current = currentRefCounts_[n];
       std::vector<double>& maximum = refs_.maxCounts[n];
@@ -87,6 +93,7 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
         if (current[slot] > maximum[slot]) maximum[slot] = current[slot];
       }
     }
+    ++reference;
   }
 }
 
@@ -109,15 +116,35 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
   int punctuationCount = 0;
   int kept = 0;
   const bool dropPunctuation = !params_.usePunctuation;
+  // A long line: the tokens first, then their ids, each token's place in
+  // the vocabulary asked for ahead, as the vocabulary outgrows the caches.
+  const bool ahead = line.size() / 8 >= lookAheadTokens;
+  tokenHashes_.clear();
   ForEachHashedToken(line, [&](std::string_view token, uint64_t hash) {
     const bool isPunctuation = IsPunctuationChar(token.front());
     punctuationCount += isPunctuation ? 1 : 0;
     if (dropPunctuation && isPunctuation) return;
     ++kept;
     tokens.text.push_back(token);
-    tokens.ids.push_back(add ? vocabulary_.IdHashed(token, hash) : vocabulary_.FindHashed(token, hash));
+    if (ahead) {
+      tokenHashes_.push_back(hash);
+    } else {
+      tokens.ids.push_back(add ? vocabulary_.IdHashed(token, hash) : vocabulary_.FindHashed(token, hash));
+    }
     unclean |= static_cast<unsigned char>(IsTrimmable(token.front()) | IsTrimmable(token.back()));
   });
+  if (ahead) {
+    constexpr size_t kAhead = 16;
+    const size_t count = tokens.text.size();
+    if (add) vocabulary_.Reserve(vocabulary_.size() + count / 4);
+    for (size_t k = 0; k < std::min(kAhead, count); ++k) vocabulary_.Prefetch(tokenHashes_[k]);
+    for (size_t k = 0; k < count; ++k) {
+      if (k + kAhead < count) vocabulary_.Prefetch(tokenHashes_[k + kAhead]);
+      const std::string_view token = tokens.text[k];
+      tokens.ids.push_back(add ? vocabulary_.IdHashed(token, tokenHashes_[k])
+                               : vocabulary_.FindHashed(token, tokenHashes_[k]));
+    }
+  }
   tokens.allClean = unclean == 0;
   punctuation = punctuationCount;
   words = dropPunctuation ? kept : kept - punctuationCount;
@@ -193,6 +220,9 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   const int c = static_cast<int>(ids.size());
   const int unigrams = static_cast<int>(vocabulary_.size());
   trie_.Reset(unigrams);
+  // A line has at most this many n-grams above unigrams: no growing on the way.
+  if (static_cast<size_t>(c) >= lookAheadTokens)
+    trie_.Reserve(static_cast<size_t>(std::max(0, c)) * static_cast<size_t>(std::max(0, maxN - 1)));
   counts_.assign(static_cast<size_t>(unigrams), NgramCounts());
   for (int p = 0; p < c; ++p) {
     int node = static_cast<int>(ids[static_cast<size_t>(p)]);
@@ -357,7 +387,11 @@ void TBLEU::ScoreSentenceAt(const CorpusLines& lines, int i) {
   AfterSentence();
 }
 
-std::unique_ptr<TBLEU> TBLEU::MakeWorker() const { return std::make_unique<TBLEU>(params_); }
+std::unique_ptr<TBLEU> TBLEU::MakeWorker() const {
+  auto worker = std::make_unique<TBLEU>(params_);
+  worker->lookAheadTokens = lookAheadTokens;
+  return worker;
+}
 
 double TBLEU::ComputeScore() {
   return RunBleuScore(result_, params_.maxN, CorpusSmoothingInEffect(params_, corpusSmoothing));

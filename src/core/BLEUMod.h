@@ -44,12 +44,14 @@ class NgramTable {
   int Add(std::string_view key) { return AddHashed(key, HashOf(key)); }
 
   // The slot of key, appending it when it is new.
-  int FindOrAdd(std::string_view key, bool& added) {
-    const uint64_t hash = HashOf(key);
+  int FindOrAdd(std::string_view key, bool& added) { return FindOrAddHashed(key, HashOf(key), added); }
+  int FindOrAddHashed(std::string_view key, uint64_t hash, bool& added) {
     const int slot = FindHashed(key, hash);
     added = slot == -1;
     return added ? AddHashed(key, hash) : slot;
   }
+  // Asks for the memory a look-up of the hash reads first, ahead of it.
+  void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
 
   const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
   uint64_t HashAt(int slot) const { return hashes_[static_cast<size_t>(slot)]; }
@@ -57,6 +59,12 @@ class NgramTable {
   void clear() {
     size_ = 0;
     index_.Clear();
+  }
+  // Room for `count` keys in all.
+  void Reserve(size_t count) {
+    index_.Reserve(count);
+    keys_.reserve(count);
+    hashes_.reserve(count);
   }
 
  private:
@@ -90,8 +98,47 @@ void AppendToNgramKey(std::string& key, std::string_view token);
 // their first appearance.
 template <typename Count>
 void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables, std::string& key,
-                   Count&& count) {
+                   Count&& count, size_t lookAheadTokens = SIZE_MAX) {
   const int tokenCount = static_cast<int>(tokens.size());
+  // A long line: room for its n-grams above unigrams at once, not grown on
+  // the way (unigrams repeat too much for the count to be a fair guess).
+  if (tokens.size() >= lookAheadTokens) {
+    for (int n = 2; n <= maxN; ++n) {
+      tables[n].Reserve(static_cast<size_t>(tables[n].size()) + static_cast<size_t>(std::max(0, tokenCount - n + 1)));
+    }
+    // Its tables outgrow the caches: the keys of kAhead positions ahead are
+    // made and their places asked for before they are looked up.
+    constexpr int kAhead = 16;
+    struct Ahead {
+      std::array<std::string, kMaxOrder + 1> keys;
+      std::array<uint64_t, kMaxOrder + 1> hashes{};
+    };
+    std::vector<Ahead> ring(kAhead);
+    std::string made;
+    const auto make = [&](int at) {
+      Ahead& ahead = ring[static_cast<size_t>(at % kAhead)];
+      made.clear();
+      for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
+        AppendToNgramKey(made, tokens[static_cast<size_t>(at + n - 1)]);
+        ahead.keys[static_cast<size_t>(n)].assign(made);
+        ahead.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(made);
+        tables[n].Prefetch(ahead.hashes[static_cast<size_t>(n)]);
+      }
+    };
+    for (int at = 0; at < std::min(kAhead, tokenCount); ++at) make(at);
+    for (int start = 0; start < tokenCount; ++start) {
+      const Ahead& ahead = ring[static_cast<size_t>(start % kAhead)];
+      for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
+        bool added = false;
+        const auto k = static_cast<size_t>(n);
+        const int slot = tables[n].FindOrAddHashed(ahead.keys[k], ahead.hashes[k], added);
+        key.assign(ahead.keys[k]);  // count may read the key, as on the plain path
+        count(n, slot, added, start);
+      }
+      if (start + kAhead < tokenCount) make(start + kAhead);
+    }
+    return;
+  }
   for (int start = 0; start < tokenCount; ++start) {
     key.clear();
     for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
@@ -109,6 +156,8 @@ struct ReferenceTables {
   PerOrder<NgramTable> ngrams;              // in order of first appearance, reference by reference
   PerOrder<std::vector<double>> maxCounts;  // largest count of each n-gram in any single reference
   std::vector<int> lengths;                 // token count of each reference line
+  // Where each n-gram first occurs: (reference, token position).
+  PerOrder<std::vector<std::pair<int, int>>> firstAt;
 };
 
 // The lines of a run, read once: a candidate and its references, with the
@@ -166,6 +215,10 @@ class TBLEU {
   TBLEU& operator=(const TBLEU&) = delete;
 
   const ScorerParams& params() const { return params_; }
+  // Lines of this many tokens or more (for the tokeniser: 8 bytes a token)
+  // look their tokens, words and n-grams up a few ahead, as their tables
+  // outgrow the caches. The figures are the same either way.
+  size_t lookAheadTokens = 4096;
   // Takes effect from the next run; maxN is brought into 1..5.
   virtual void SetParams(const ScorerParams& params);
   // Uniform weights of orders 1..maxN.
@@ -294,6 +347,7 @@ class TBLEU {
   PerOrder<std::vector<double>> currentRefCounts_;  // counts in the reference being read
   // Standard BLEU on ids.
   TokenVocabulary vocabulary_;
+  std::vector<uint64_t> tokenHashes_;  // TokenizeIds on a long line
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
   NgramTrie trie_;                // candidate n-grams when every token is clean

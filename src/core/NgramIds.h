@@ -146,6 +146,10 @@ class TokenVocabulary {
     const uint32_t id = Find(text);
     return id != kAbsent ? id : Id(copies_.emplace_back(text));
   }
+  // Asks for the memory a look-up of the hash reads first, ahead of it.
+  void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
+  // Room for `count` texts without growing on the way.
+  void Reserve(size_t count) { index_.Reserve(count); }
   size_t size() const { return texts_.size(); }
   void Clear() {
     texts_.clear();
@@ -266,6 +270,19 @@ class NgramTrie {
       generation_ = 1;
     }
     children_ = 0;
+  }
+  // Room for this many children without growing (the n-grams of a long
+  // line); right after Reset, while the trie holds no child.
+  void Reserve(size_t children) {
+    size_t capacity = entries_.size();
+    int shift = shift_;
+    while (2 * children > capacity) {
+      capacity *= 2;
+      --shift;
+    }
+    if (capacity == entries_.size()) return;
+    entries_.assign(capacity, Entry{});
+    shift_ = shift;
   }
   // The child of `node` by `token`, or -1.
   int Child(int node, uint32_t token) const {

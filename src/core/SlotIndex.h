@@ -37,6 +37,16 @@ class SlotIndex {
   // Records `slot` at the first empty place of its hash.
   void Insert(uint64_t hash, int slot, size_t count) { InsertAt(EmptyPlace(hash), hash, slot, count); }
 
+  // Asks for the memory a Find of `hash` reads first, ahead of it.
+  void Prefetch(uint64_t hash) const { __builtin_prefetch(&entries_[hash & Mask()]); }
+
+  // Room for `count` keys without growing on the way.
+  void Reserve(size_t count) {
+    size_t capacity = entries_.size();
+    while (2 * count > capacity) capacity *= 2;
+    if (capacity != entries_.size()) Rehash(capacity);
+  }
+
   void Clear() {
     if (++generation_ == 0) {  // wrapped: old marks could look current
       for (Entry& entry : entries_) entry.generation = 0;
@@ -56,8 +66,9 @@ class SlotIndex {
     while (entries_[i].generation == generation_) i = (i + 1) & Mask();
     return i;
   }
-  void Grow() {
-    std::vector<Entry> old(entries_.size() * 2);
+  void Grow() { Rehash(entries_.size() * 2); }
+  void Rehash(size_t capacity) {
+    std::vector<Entry> old(capacity);
     old.swap(entries_);
     for (const Entry& entry : old) {
       if (entry.generation == generation_) entries_[EmptyPlace(entry.hash)] = entry;

@@ -82,6 +82,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainPairScan = plainPairScan;
   worker->maxReachPairs = maxReachPairs;
   worker->maxReachStates = maxReachStates;
+  worker->lookAheadTokens = lookAheadTokens;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
   worker->parts_.resize(worker->partMakers_.size());
@@ -146,7 +147,7 @@ void TBLEUMod2::ScoreSentence() {
     if (p.calcMeteor) {
       s.Clear();
       Tokenize(candidateLine_, s.candidateTokens, !p.usePunctuation);
-      s.Intern(s.candidateTokens, s.candidateTokenIds);
+      s.Intern(s.candidateTokens, s.candidateTokenIds, lookAheadTokens);
       s.firstAligned = false;
     }
     return;
@@ -157,7 +158,7 @@ void TBLEUMod2::ScoreSentence() {
   int punctuationCount = 0;
   int wordCount = 0;
   TokenizeAndCount(candidateLine_, s.candidateTokens, !p.usePunctuation, punctuationCount, wordCount);
-  s.Intern(s.candidateTokens, s.candidateTokenIds);
+  s.Intern(s.candidateTokens, s.candidateTokenIds, lookAheadTokens);
   s.firstAligned = false;
   // Long sentences of the fine scheme share suffix credits (decided once, so
   // that every credit and rules text of the sentence is kept in one place).
@@ -185,17 +186,20 @@ void TBLEUMod2::ScoreSentence() {
   // Distinct candidate n-grams of every order, in order of first appearance.
   const bool needWords = p.matchType == kFineGrainedMatch || p.matchType == kOnlyRootMatch || p.replaceWithReferences ||
                          p.logClosestRefNgrams;
-  CollectNgrams(s.candidateTokens, maxN, s.candidateNgrams, key_, [&](int n, int slot, bool added, int start) {
-    if (!added) {
-      s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
-      return;
-    }
-    s.candidateCounts[n].push_back(1);
-    if (needWords) {
-      NgramWordIds(s.candidateTokens, s.candidateTokenIds, start, n, key_, idsScratch_);
-      s.candidateNgramWords[n].Add(idsScratch_);
-    }
-  });
+  CollectNgrams(
+      s.candidateTokens, maxN, s.candidateNgrams, key_,
+      [&](int n, int slot, bool added, int start) {
+        if (!added) {
+          s.candidateCounts[n][static_cast<size_t>(slot)] += 1;
+          return;
+        }
+        s.candidateCounts[n].push_back(1);
+        if (needWords) {
+          NgramWordIds(s.candidateTokens, s.candidateTokenIds, start, n, key_, idsScratch_);
+          s.candidateNgramWords[n].Add(idsScratch_);
+        }
+      },
+      lookAheadTokens);
 
   for (int n = 1; n <= maxN; ++n) {
     for (CreditObserver* observer : activeObservers_) observer->OrderStart(n);
@@ -207,7 +211,11 @@ void TBLEUMod2::ScoreSentence() {
     std::vector<double>& credits = s.orderCredits;
     credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = refs_.maxCounts[n];
+    // Asked ahead: on a long line the reference table outgrows the caches.
+    constexpr int kAhead = 16;
+    for (int k = 0; k < std::min(kAhead, distinct); ++k) refs_.ngrams[n].Prefetch(table.HashAt(k));
     for (int k = 0; k < distinct; ++k) {
+      if (k + kAhead < distinct) refs_.ngrams[n].Prefetch(table.HashAt(k + kAhead));
       const int x = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
       const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
@@ -293,10 +301,35 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     double found = -1;
     // Roots alone, no synonyms: every reference n-gram of the same roots
     // scores 1 and nothing else scores; the earliest with the most left wins.
-    RootGroup* group =
-        indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms ? FindRootGroup(n, words) : nullptr;
+    const bool byRootGroup = indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms;
+    // A few slots of the key are looked at as they are, with nothing kept.
+    constexpr size_t kSmallGroup = 8;
+    const auto sameRoots = [&](std::span<const int> a) {
+      if (a.size() != words.size()) return false;
+      for (size_t k = 0; k < a.size(); ++k) {
+        if (s.words[static_cast<size_t>(a[k])].rootId != s.words[static_cast<size_t>(words[k])].rootId) return false;
+      }
+      return true;
+    };
+    bool small = false;
+    if (byRootGroup) {
+      const auto keyed = s.ngramsByRoots[n].Range(RootsKey(words));
+      small = keyed.size() <= kSmallGroup;
+      for (size_t k = 0; small && k < keyed.size(); ++k) {
+        const int x = keyed[k].second;
+        if (!sameRoots(s.referenceNgramWords[n][x])) continue;
+        const double credit = std::min(1.0, remaining[static_cast<size_t>(x)]);
+        if (credit > found) {
+          found = credit;
+          chosen = x;
+        }
+      }
+    }
+    RootGroup* group = byRootGroup && !small ? FindRootGroup(n, words) : nullptr;
     size_t groupPlace = 0;
-    if (group) {
+    if (small) {
+      // Chosen above, or no reference n-gram has these roots.
+    } else if (group) {
       if (!group->built()) group->Build(remaining);
       const auto [place, credit] = group->Best();
       groupPlace = place;
@@ -464,13 +497,21 @@ void TBLEUMod2::FindReferenceNgramIndex() {
   Sentence& s = *sentence_;
   if (s.ngramIndexFound) return;
   FindReferenceNgramWords();
+  // Shared suffixes find their n-grams by matching words; by the roots only a
+  // closest n-gram beyond distance 0 is looked for.
+  const bool closest = params_.replaceWithReferences || params_.logClosestRefNgrams;
+  const bool exactOnly = !params_.logClosestRefNgrams && params_.distanceThreshold == 0;
+  const bool byRoots = !s.shareSuffixes || (closest && !exactOnly);
   for (int n = 1; n <= params_.maxN; ++n) {
     const NgramWords& all = s.referenceNgramWords[n];
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> words = all[x];
       if (words.empty()) continue;
-      s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
-      s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
+      if (byRoots) s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
+      // Only synonyms and hypernyms look by the first root.
+      if (params_.useSynonyms) {
+        s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
+      }
     }
     s.ngramsByRoots[n].Build();
     s.ngramsByFirstRoot[n].Build();
@@ -505,7 +546,7 @@ void TBLEUMod2::FindReferenceTokens() {
   }
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
     Tokenize(referenceLines_[j], s.referenceTokens[j], !params_.usePunctuation);
-    s.Intern(s.referenceTokens[j], s.referenceTokenIds[j]);
+    s.Intern(s.referenceTokens[j], s.referenceTokenIds[j], lookAheadTokens);
   }
   s.referenceTokensFound = true;
 }
@@ -516,16 +557,17 @@ void TBLEUMod2::FindReferenceNgramWords() {
   Sentence& s = *sentence_;
   if (s.referenceNgramWordsFound) return;
   FindReferenceTokens();
+  // Where each slot first occurs is known: no key is made or looked up.
   for (size_t j = 0; j < referenceLines_.size(); ++j) {
     const StringList& tokens = s.referenceTokens[j];
     const int tokenCount = static_cast<int>(tokens.size());
     for (int p = 0; p < tokenCount; ++p) {
-      key_.clear();
       for (int n = 1; n <= params_.maxN && p + n <= tokenCount; ++n) {
-        AppendToNgramKey(key_, tokens[static_cast<size_t>(p) + static_cast<size_t>(n) - 1]);
         NgramWords& words = s.referenceNgramWords[n];
-        if (refs_.ngrams[n].Find(key_) != words.size()) continue;  // met before
-        NgramWordIds(tokens, s.referenceTokenIds[j], p, n, key_, idsScratch_);
+        const std::vector<std::pair<int, int>>& firstAt = refs_.firstAt[n];
+        const auto x = static_cast<size_t>(words.size());
+        if (x == firstAt.size() || firstAt[x] != std::pair<int, int>(static_cast<int>(j), p)) continue;  // met before
+        NgramWordIds(tokens, s.referenceTokenIds[j], p, n, refs_.ngrams[n][static_cast<int>(x)], idsScratch_);
         words.Add(idsScratch_);
       }
     }
@@ -688,7 +730,8 @@ TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(int candidateWord, int ref
   if (const SuffixCredit* known = s.suffixCredits.Find(first, r)) return *known;
   SuffixCredit computed;
   std::string rules;
-  computed.credit = SuffixScoreWithPos(s.suffixTexts[c], s.suffixTexts[r], s.posTexts[pos], rules);
+  computed.credit = SharedSuffixScore(static_cast<int>(c), static_cast<int>(r), static_cast<int>(pos),
+                                      activeObservers_.empty() ? nullptr : &rules);
   if (!activeObservers_.empty() && !rules.empty()) {
     computed.rules = static_cast<int>(s.rules.size());
     s.rules.push_back(std::move(rules));
@@ -796,7 +839,19 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
       found.insert(found.end(), unindexed->second.begin(), unindexed->second.end());
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    for (const int b : found) verify(b);
+    // The shared credits' memo is large and read at random: asked ahead.
+    constexpr size_t kAhead = 8;
+    const auto prefetch = [&](size_t i) {
+      if (i < found.size() && SharesSuffixCredit(candidateWord, found[i])) {
+        const auto r = static_cast<uint32_t>(SuffixIdOf(found[i]));
+        s.suffixCredits.Prefetch(static_cast<uint32_t>(pos) << kSuffixBits | static_cast<uint32_t>(suffix), r);
+      }
+    };
+    for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+    for (size_t i = 0; i < found.size(); ++i) {
+      prefetch(i + kAhead);
+      verify(found[i]);
+    }
   }
   std::sort(result.begin(), result.end());
   if (s.matchingCredits.size() <= a) s.matchingCredits.resize(s.words.size());
@@ -813,80 +868,128 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   FindReferenceWordsByRoot();
   Sentence::SlotsByWords& index = s.slotsByWords[n];
   const NgramWords& all = s.referenceNgramWords[n];
-  // The key of the words at place k (n = 1) or at places k and k + 1.
-  const auto key = [n](std::span<const int> ids, size_t k) {
-    const auto first = static_cast<uint64_t>(static_cast<uint32_t>(ids[k]));
-    return n == 1 ? SortedKeyIndex::Mix(first, 0) : SortedKeyIndex::Mix(first, static_cast<uint64_t>(ids[k + 1]) + 1);
-  };
-  const size_t places = n == 1 ? 1 : static_cast<size_t>(n) - 1;
+  const auto places = static_cast<size_t>(n);
   if (!index.built) {
-    index.places.assign(places, {});
+    // Per place, the slots by word id (counted, then placed in slot order).
+    const size_t wordCount = s.words.size();
+    index.begin.assign(places, std::vector<uint32_t>(wordCount + 1, 0));
+    index.slots.assign(places, {});
+    index.neighbours.assign(places, {});
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> ids = all[x];
-      for (size_t k = 0; k < places && k + (n == 1 ? 0 : 1) < ids.size(); ++k) {
-        index.places[k].entries.emplace_back(key(ids, k), x);
+      for (size_t k = 0; k < places && k < ids.size(); ++k) ++index.begin[k][static_cast<size_t>(ids[k]) + 1];
+    }
+    for (size_t k = 0; k < places; ++k) {
+      std::vector<uint32_t>& begin = index.begin[k];
+      for (size_t b = 1; b <= wordCount; ++b) begin[b] += begin[b - 1];
+      index.slots[k].resize(begin[wordCount]);
+      index.neighbours[k].resize(begin[wordCount]);
+    }
+    std::vector<std::vector<uint32_t>> next = index.begin;
+    for (int x = 0; x < all.size(); ++x) {
+      const std::span<const int> ids = all[x];
+      for (size_t k = 0; k < places && k < ids.size(); ++k) {
+        const uint32_t at = next[k][static_cast<size_t>(ids[k])]++;
+        index.slots[k][at] = x;
+        // Beside each slot, its word at the neighbouring place: most slots
+        // fail there, without their words being read.
+        const size_t j = k + 1 < places ? k + 1 : k - 1;
+        index.neighbours[k][at] = places > 1 && j < ids.size() ? ids[j] : -1;
       }
     }
-    for (SortedKeyIndex& place : index.places) place.Build();
     index.built = true;
   }
+  // The slots of place k whose word is b: [first, last).
+  const auto range = [&](size_t k, int b) {
+    const std::vector<uint32_t>& begin = index.begin[k];
+    const auto at = static_cast<size_t>(b);
+    return at + 1 < begin.size() ? std::pair<uint32_t, uint32_t>(begin[at], begin[at + 1])
+                                 : std::pair<uint32_t, uint32_t>(0, 0);
+  };
   const size_t m = words.size();
-  if (m < (n == 1 ? 1u : 2u)) return;
+  if (m == 0) return;
   // Found first: the look-ups below keep references into the lists.
   for (const int word : words) MatchingReferenceWords(word);
-  // Calls visit(x) for the slots whose words at place k (and k + 1) match.
-  const auto forEachAt = [&](size_t k, auto&& visit) {
-    const SortedKeyIndex& place = index.places[k];
-    std::array<int, 2> ids{};
-    for (const int b0 : MatchingReferenceWords(words[k])) {
-      ids[0] = b0;
-      if (n == 1) {
-        place.ForEach(key(ids, 0), visit);
-        continue;
-      }
-      for (const int b1 : MatchingReferenceWords(words[k + 1])) {
-        ids[1] = b1;
-        place.ForEach(key(ids, 0), visit);
-      }
-    }
-  };
-  // The place that leads to the fewest slots (counting is cheaper than trying them).
+  // No score can pass the harmonic mean of each word's best credit (it rises
+  // with each credit, also as rounded), nor can a credit, min(score, remaining).
+  double bounds[kMaxOrder];
+  for (size_t k = 0; k < m; ++k) {
+    const std::vector<double>& credits = s.matchingCredits[static_cast<size_t>(words[k])];
+    if (credits.empty()) return;
+    bounds[k] = *std::max_element(credits.begin(), credits.end());
+  }
+  const double bound = HarmonicMean(bounds, static_cast<int>(m));
+  // The place whose matching words lead to the fewest slots; every slot of m
+  // words has its words at the places below min(m, n) indexed.
+  const size_t usable = std::min(places, m);
   size_t best = 0;
   size_t bestCost = SIZE_MAX;
-  const size_t usable = std::min(places, n == 1 ? m : m - 1);
-  for (size_t k = 0; k < usable && usable > 1; ++k) {
+  for (size_t k = 0; k < usable; ++k) {
     size_t cost = 0;
-    forEachAt(k, [&](int) { ++cost; });
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) {
+      const auto [first, last] = range(k, b);
+      cost += last - first;
+    }
+    if (cost == 0) return;
     if (cost < bestCost) {
       bestCost = cost;
       best = k;
     }
-    if (cost == 0) return;
   }
-  if (usable == 0) return;
+  // Bit k of a reference word's mark: it matches the candidate's word k.
+  std::vector<uint8_t>& marks = s.placeMarks;
+  if (marks.size() < s.words.size()) marks.resize(s.words.size(), 0);
+  for (size_t k = 0; k < m; ++k) {
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) marks[static_cast<size_t>(b)] |= 1u << k;
+  }
+  const unsigned all1 = (1u << m) - 1;
+  std::vector<int>& slots = slotsScratch_;
+  slots.clear();
+  const size_t neighbourPlace = best + 1 < places ? best + 1 : best - 1;
+  const bool byNeighbour = places > 1 && neighbourPlace < m;
+  const std::vector<int>& neighbours = index.neighbours[best];
+  const std::vector<int>& placed = index.slots[best];
+  for (const int b : s.matchingWords[static_cast<size_t>(words[best])]) {
+    const auto [first, last] = range(best, b);
+    for (uint32_t i = first; i < last; ++i) {
+      if (byNeighbour) {
+        const int neighbour = neighbours[i];
+        if (neighbour < 0 || !(marks[static_cast<size_t>(neighbour)] >> neighbourPlace & 1u)) continue;
+      }
+      const int x = placed[i];
+      const std::span<const int> referenceWords = all[x];
+      if (referenceWords.size() != m) continue;
+      unsigned met = 0;
+      for (size_t k = 0; k < m; ++k) met |= (marks[static_cast<size_t>(referenceWords[k])] >> k & 1u) << k;
+      if (met == all1) slots.push_back(x);
+    }
+  }
+  for (size_t k = 0; k < m; ++k) {
+    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) marks[static_cast<size_t>(b)] = 0;
+  }
+  // Ascending: the first slot that reaches the bound is the answer.
+  std::sort(slots.begin(), slots.end());
   const std::vector<double>& remaining = refs_.maxCounts[n];
   double wordCredits[kMaxOrder];
-  const auto consider = [&](int x) {
+  for (const int x : slots) {
     const std::span<const int> referenceWords = all[x];
-    if (referenceWords.size() != m) return;
     // Every word pair of credit other than 0 is among the matching words, with its credit.
     for (size_t k = 0; k < m; ++k) {
       const auto a = static_cast<size_t>(words[k]);
       const std::vector<int>& matching = s.matchingWords[a];
       const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
-      if (at == matching.end() || *at != referenceWords[k]) return;
       wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
     }
     const double score = HarmonicMean(wordCredits, static_cast<int>(m));
-    if (!(score > 0)) return;
+    if (!(score > 0)) continue;
     const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
     // The earliest slot of the most credit, as a walk in slot order finds it.
-    if (credit > found || (credit == found && x < chosen)) {
+    if (credit > found) {
       found = credit;
       chosen = x;
+      if (credit == bound) return;
     }
-  };
-  forEachAt(best, consider);
+  }
 }
 
 void TBLEUMod2::AfterSentence() {

@@ -154,6 +154,9 @@ class TBLEUMod2 : public TBLEU {
   int PosIdOf(int root) const;
   bool SharesSuffixCredit(int candidateWord, int referenceWord) const;
   SuffixCredit SharedSuffixCredit(int candidateWord, int referenceWord) const;
+  // SuffixScoreWithPos of two suffix texts by id, the part of speech by id;
+  // the rules text only when asked.
+  double SharedSuffixScore(int candidateSuffix, int referenceSuffix, int pos, std::string* rules) const;
   const Reach& ReachOf(int pos, int suffix, bool referenceSide) const;
   // Every word of a reference token or n-gram, by root.
   void FindReferenceWordsByRoot();

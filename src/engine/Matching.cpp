@@ -6,29 +6,47 @@
 
 #include "engine/BLEUMod2.h"
 #include "engine/MathLib.h"
+#include "engine/Sentence.h"
 
 namespace kestar {
 
 namespace {
 
-// Plain substring search; an empty text occurs nowhere.
-bool Occurs(std::string_view text, std::string_view in) {
-  return !text.empty() && in.find(text) != std::string_view::npos;
+// Where `text` first occurs in `in` from `start` on, or npos. The texts are
+// a few morphemes long: a loop of its own beats the library's calls.
+size_t FindFrom(std::string_view text, std::string_view in, size_t start) {
+  const size_t m = text.size();
+  if (m == 0 || m > in.size()) return std::string_view::npos;
+  const char first = text[0];
+  const size_t last = in.size() - m;
+  for (size_t at = start; at <= last; ++at) {
+    if (in[at] != first) continue;
+    size_t k = 1;
+    while (k < m && in[at + k] == text[k]) ++k;
+    if (k == m) return at;
+  }
+  return std::string_view::npos;
 }
+
+// Plain substring search; an empty text occurs nowhere.
+bool Occurs(std::string_view text, std::string_view in) { return FindFrom(text, in, 0) != std::string_view::npos; }
 
 // Every non-overlapping occurrence of `from`, left to right, replaced by `to`.
 void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
   if (from.empty()) return;
-  std::string result;
+  size_t at = FindFrom(from, text, 0);
+  if (at == std::string_view::npos) return;
+  // Kept between calls, so that a replacement allocates nothing once warm.
+  thread_local std::string result;
+  result.clear();
   size_t start = 0;
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, start)) {
+  for (; at != std::string_view::npos; at = FindFrom(from, text, start)) {
     result.append(text, start, at - start);
     result += to;
     start = at + from.size();
   }
-  if (start == 0) return;
   result.append(text, start, std::string::npos);
-  text = std::move(result);
+  text.swap(result);
 }
 
 // The word between the start and end marks: "^" + word + "$".
@@ -39,6 +57,18 @@ std::string Marked(std::string_view word) {
   marked += word;
   marked += '$';
   return marked;
+}
+
+// A bit per pair of neighbouring bytes of the text: a text occurs in
+// another only if its bits are among the other's.
+uint64_t BytePairBits(std::string_view text) {
+  uint64_t bits = 0;
+  for (size_t k = 1; k < text.size(); ++k) {
+    const uint32_t pair =
+        static_cast<uint32_t>(static_cast<unsigned char>(text[k - 1])) << 8 | static_cast<unsigned char>(text[k]);
+    bits |= uint64_t{1} << ((pair * 0x9E3779B1u) >> 26);
+  }
+  return bits;
 }
 
 }  // namespace
@@ -157,6 +187,113 @@ double TBLEUMod2::SuffixScoreWithPos(std::string_view candidateWord, std::string
     if (t1 == t2) return product;
     index.Candidates(t1, t2, i + 1, pairScratch_, candidates);
     k = 0;
+  }
+  return 0;
+}
+
+// SuffixScoreWithPos of two shared suffixes, the pairs in table order: while
+// a text is as it began, whether a side occurs in it is read from bits found
+// once per suffix (two per pair), and the pairs the part of speech rules out
+// are known once per part of speech.
+double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, int pos, std::string* rules) const {
+  Sentence& s = *sentence_;
+  if (candidateSuffix == referenceSuffix) return 1;
+  const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
+  // Sized once, before either reference below is taken.
+  if (s.suffixSides.size() < s.suffixTexts.size()) s.suffixSides.resize(s.suffixTexts.size());
+  const auto sidesOf = [&](int suffix) -> const std::vector<uint64_t>& {
+    std::vector<uint64_t>& bits = s.suffixSides[static_cast<size_t>(suffix)];
+    if (bits.empty()) {
+      const std::string text = Marked(s.suffixTexts[static_cast<size_t>(suffix)]);
+      bits.assign(pairs.size() / 32 + 1, 0);
+      for (size_t k = 0; k < pairs.size(); ++k) {
+        if (Occurs(pairs[k].pair1, text)) bits[k / 32] |= uint64_t{1} << (2 * (k % 32));
+        if (Occurs(pairs[k].pair2, text)) bits[k / 32] |= uint64_t{2} << (2 * (k % 32));
+      }
+    }
+    return bits;
+  };
+  if (s.posAllowed.size() <= static_cast<size_t>(pos)) s.posAllowed.resize(s.posTexts.size());
+  std::vector<char>& allowed = s.posAllowed[static_cast<size_t>(pos)];
+  if (allowed.empty()) {
+    allowed.assign(pairs.size() + 1, 0);
+    for (size_t k = 0; k < pairs.size(); ++k)
+      allowed[k] = PosAllowed(s.posTexts[static_cast<size_t>(pos)], pairs[k].appliesToPOS) ? 1 : 0;
+  }
+  if (s.pairSideBits.empty()) {
+    for (const FeasiblePair& pair : pairs)
+      s.pairSideBits.emplace_back(BytePairBits(pair.pair1), BytePairBits(pair.pair2));
+  }
+  const std::vector<uint64_t>& bits1 = sidesOf(candidateSuffix);
+  const std::vector<uint64_t>& bits2 = sidesOf(referenceSuffix);
+  // The texts, written out when a pair first applies (until then the bits say all).
+  std::string& t1 = s.compareTexts[0];
+  std::string& t2 = s.compareTexts[1];
+  bool written = false;
+  const auto write = [&] {
+    if (written) return;
+    for (int side = 0; side < 2; ++side) {
+      std::string& t = s.compareTexts[side];
+      t.assign(1, '^');
+      t += s.suffixTexts[static_cast<size_t>(side == 0 ? candidateSuffix : referenceSuffix)];
+      t += '$';
+    }
+    written = true;
+  };
+  bool changed1 = false;
+  bool changed2 = false;
+  uint64_t textBits1 = 0;  // BytePairBits of a changed text
+  uint64_t textBits2 = 0;
+  if (rules) rules->clear();
+  double product = 1;
+  for (size_t k = 0; k < pairs.size(); ++k) {
+    if (!allowed[k]) continue;
+    const FeasiblePair& pair = pairs[k];
+    const std::string& m1 = pair.pair1;
+    const std::string& m2 = pair.pair2;
+    const int shift = static_cast<int>(2 * (k % 32));
+    // Whether side `second` of the pair occurs in text one (first) or two.
+    const auto occurs = [&](bool second, bool first) {
+      if (first ? !changed1 : !changed2) {
+        const std::vector<uint64_t>& bits = first ? bits1 : bits2;
+        return (bits[k / 32] >> (shift + (second ? 1 : 0)) & 1) != 0;
+      }
+      const uint64_t sideBits = second ? s.pairSideBits[k].second : s.pairSideBits[k].first;
+      if ((sideBits & ~(first ? textBits1 : textBits2)) != 0) return false;
+      return Occurs(second ? m2 : m1, first ? t1 : t2);
+    };
+    // As ApplyPair.
+    bool used = false;
+    if (occurs(false, true)) {
+      const bool toMark = m2 == "$" || m2 == "^";
+      write();
+      if (toMark) {
+        ReplaceAll(t1, m1, m2);
+        changed1 = used = true;
+      } else if (occurs(true, false)) {
+        ReplaceAll(t1, m1, "");
+        ReplaceAll(t2, m2, "");
+        changed1 = changed2 = used = true;
+      }
+    }
+    if (!used && occurs(false, false)) {
+      const bool toMark = m2 == "$" || m2 == "^";
+      write();
+      if (toMark) {
+        ReplaceAll(t2, m1, m2);
+        changed2 = used = true;
+      } else if (occurs(true, true)) {
+        ReplaceAll(t1, m2, "");
+        ReplaceAll(t2, m1, "");
+        changed1 = changed2 = used = true;
+      }
+    }
+    if (!used) continue;
+    if (changed1) textBits1 = BytePairBits(t1);
+    if (changed2) textBits2 = BytePairBits(t2);
+    product *= pair.penalty;
+    if (rules) *rules += "(" + pair.pair1 + rulesSeparator_ + pair.pair2 + ")";
+    if (t1 == t2) return product;
   }
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <span>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
@@ -148,17 +149,44 @@ void Align(const StringList& candidate, const StringList& reference, Matching&& 
                   referenceMatches, candidateMarkup, referenceMarkup);
 }
 
-// Positions of each word id, ascending.
-using Positions = std::unordered_map<int, std::vector<int64_t>>;
-Positions PositionsOf(const std::vector<int>& ids) {
-  Positions positions;
-  for (size_t k = 0; k < ids.size(); ++k) positions[ids[k]].push_back(static_cast<int64_t>(k));
-  return positions;
-}
+// Positions of each id (ids are dense and not negative), ascending, counted
+// and placed: no table of vectors for a line of a million words.
+class Positions {
+ public:
+  explicit Positions(const std::vector<int>& ids) {
+    int top = -1;
+    for (const int id : ids) top = std::max(top, id);
+    begin_.assign(static_cast<size_t>(top) + 2, 0);
+    for (const int id : ids) ++begin_[static_cast<size_t>(id) + 1];
+    for (size_t k = 1; k < begin_.size(); ++k) {
+      if (begin_[k] != 0) present_.push_back(static_cast<int>(k) - 1);
+      begin_[k] += begin_[k - 1];
+    }
+    at_.resize(ids.size());
+    std::vector<uint32_t> next(begin_.begin(), begin_.end() - 1);
+    for (size_t k = 0; k < ids.size(); ++k) at_[next[static_cast<size_t>(ids[k])]++] = static_cast<int64_t>(k);
+  }
+  // The ids that occur, ascending.
+  const std::vector<int>& ids() const { return present_; }
+  bool Has(int id) const {
+    const auto k = static_cast<size_t>(id);
+    return id >= 0 && k + 1 < begin_.size() && begin_[k + 1] != begin_[k];
+  }
+  std::span<const int64_t> Of(int id) const {
+    if (!Has(id)) return {};
+    const auto k = static_cast<size_t>(id);
+    return std::span<const int64_t>(at_).subspan(begin_[k], begin_[k + 1] - begin_[k]);
+  }
+
+ private:
+  std::vector<uint32_t> begin_;  // by id, one more at the end: into at_
+  std::vector<int64_t> at_;
+  std::vector<int> present_;
+};
 
 // Points every position of `from` to the nearest position in `to` (the
 // earlier of two equally near) where that is nearer than what it has.
-void PointToNearest(const std::vector<int64_t>& from, const std::vector<int64_t>& to, std::vector<int64_t>& alignment) {
+void PointToNearest(std::span<const int64_t> from, std::span<const int64_t> to, std::vector<int64_t>& alignment) {
   for (const int64_t i : from) {
     const auto at = std::lower_bound(to.begin(), to.end(), i);
     int64_t& current = alignment[static_cast<size_t>(i)];
@@ -225,18 +253,14 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
       for (size_t k = 0; k < ids.size(); ++k) roots[k] = s.words[static_cast<size_t>(ids[k])].rootId;
       return roots;
     };
-    const Positions candidateByRoot = PositionsOf(rootsOf(candidateIds));
-    const Positions referenceByRoot = PositionsOf(rootsOf(referenceIds));
-    std::vector<int> distinctRoots;
-    for (const auto& [root, positions] : candidateByRoot) distinctRoots.push_back(root);
-    std::sort(distinctRoots.begin(), distinctRoots.end());
-    for (const int a : distinctRoots) {
-      const std::vector<int64_t>& from = candidateByRoot.at(a);
+    const Positions candidateByRoot(rootsOf(candidateIds));
+    const Positions referenceByRoot(rootsOf(referenceIds));
+    for (const int a : candidateByRoot.ids()) {
+      const std::span<const int64_t> from = candidateByRoot.Of(a);
       for (const int b : RelatedReferenceRoots(a)) {
-        const auto found = referenceByRoot.find(b);
-        if (found == referenceByRoot.end()) continue;
-        PointToNearest(from, found->second, candidateAlignment);
-        PointToNearest(found->second, from, referenceAlignment);
+        if (!referenceByRoot.Has(b)) continue;
+        PointToNearest(from, referenceByRoot.Of(b), candidateAlignment);
+        PointToNearest(referenceByRoot.Of(b), from, referenceAlignment);
       }
     }
     FinishAlignment(s.candidateTokens, reference, candidateAlignment, referenceAlignment, withMarkup, alignment.chunks,
@@ -244,34 +268,31 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
                     alignment.referenceMarkup);
     return alignment;
   }
-  const Positions candidatePositions = PositionsOf(candidateIds);
-  const Positions referencePositions = PositionsOf(referenceIds);
-  // Reference words by root.
-  std::unordered_map<int, std::vector<int>> wordsByRoot;
-  for (const auto& [word, positions] : referencePositions) {
-    wordsByRoot[s.words[static_cast<size_t>(word)].rootId].push_back(word);
-  }
-  for (auto& [root, words] : wordsByRoot) std::sort(words.begin(), words.end());
+  const Positions candidatePositions(candidateIds);
+  const Positions referencePositions(referenceIds);
   const bool byRoot = params_.matchType == kFineGrainedMatch;
+  // Reference words by root (ascending: the ids come so), where words are compared.
+  std::unordered_map<int, std::vector<int>> wordsByRoot;
+  if (byRoot && !s.shareSuffixes) {
+    for (const int word : referencePositions.ids())
+      wordsByRoot[s.words[static_cast<size_t>(word)].rootId].push_back(word);
+  }
   std::vector<std::pair<int, int>> pairs;  // (reference word, candidate word) with a credit
-  std::vector<int> distinct;
-  for (const auto& [word, positions] : candidatePositions) distinct.push_back(word);
-  std::sort(distinct.begin(), distinct.end());
-  for (const int a : distinct) {
-    const std::vector<int64_t>& from = candidatePositions.at(a);
+  for (const int a : candidatePositions.ids()) {
+    const std::span<const int64_t> from = candidatePositions.Of(a);
     const auto tryWord = [&](int b) {
       if (CachedWordCredit(a, b) == 0) return;
-      PointToNearest(from, referencePositions.at(b), candidateAlignment);
+      PointToNearest(from, referencePositions.Of(b), candidateAlignment);
       pairs.emplace_back(b, a);
     };
     if (!byRoot) {
       // Only identical words match.
-      if (referencePositions.count(a)) tryWord(a);
+      if (referencePositions.Has(a)) tryWord(a);
       continue;
     }
     if (s.shareSuffixes) {
       for (const int b : MatchingReferenceWords(a)) {
-        if (referencePositions.count(b)) tryWord(b);
+        if (referencePositions.Has(b)) tryWord(b);
       }
       continue;
     }
@@ -282,7 +303,7 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
     }
   }
   for (const auto& [b, a] : pairs) {
-    PointToNearest(referencePositions.at(b), candidatePositions.at(a), referenceAlignment);
+    PointToNearest(referencePositions.Of(b), candidatePositions.Of(a), referenceAlignment);
   }
   FinishAlignment(s.candidateTokens, reference, candidateAlignment, referenceAlignment, withMarkup, alignment.chunks,
                   alignment.matches, alignment.referenceMatches, alignment.candidateMarkup, alignment.referenceMarkup);

@@ -31,6 +31,9 @@ class PairCache {
     }
   }
 
+  // Asks for the memory Find(a, b) reads first, ahead of the look-up.
+  void Prefetch(uint32_t a, uint32_t b) const { __builtin_prefetch(&slots_[Hash(Key(a, b)) & Mask()]); }
+
   void Insert(uint32_t a, uint32_t b, const Value& value) {
     if (2 * (size_ + 1) > slots_.size()) Grow();
     Place(Key(a, b), value);

@@ -17,6 +17,8 @@
 
 #include "core/BLEUMod.h"
 #include "core/NLPLib.h"
+#include "core/NgramIds.h"
+#include "core/SlotIndex.h"
 #include "engine/BLEUMod2.h"
 #include "engine/PairCache.h"
 
@@ -228,16 +230,19 @@ struct TBLEUMod2::Sentence {
   static constexpr int kUnknown = -2;
   static constexpr int kNoSuffix = -1;
 
-  // Reference n-gram slots of one order by their word at each place (one
-  // word) or by their words at each two neighbouring places (longer n-grams).
+  // Reference n-gram slots of one order by their word at each place, each
+  // word's slots ascending.
   struct SlotsByWords {
-    std::vector<SortedKeyIndex> places;
+    std::vector<std::vector<uint32_t>> begin;  // per place, by word id (one more at the end): into slots
+    std::vector<std::vector<int>> slots;       // per place: the slots by word, each word's ascending
+    // Per place, beside slots: the slot's word at the next place (at the last place, the one before), or -1.
+    std::vector<std::vector<int>> neighbours;
     bool built = false;
   };
 
   void Clear() {
     words.clear();
-    wordIds.clear();
+    wordIds.Clear();
     roots.clear();
     rootIds.clear();
     relatedRoots.clear();
@@ -267,6 +272,9 @@ struct TBLEUMod2::Sentence {
     rootPos.clear();
     posIds.clear();
     posTexts.clear();
+    suffixSides.clear();
+    posAllowed.clear();
+    pairSideBits.clear();
     suffixCredits.Clear();
     rootCredits.Clear();
     reaches.clear();
@@ -276,35 +284,63 @@ struct TBLEUMod2::Sentence {
     wordKeyIndexes.clear();
     matchingCredits.clear();
     matchingWordsFound.clear();
+    placeMarks.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
-      slotsByWords[n].places.clear();
+      slotsByWords[n].begin.clear();
+      slotsByWords[n].slots.clear();
+      slotsByWords[n].neighbours.clear();
       slotsByWords[n].built = false;
       slotsByMorphemes[n] = SortedKeyIndex();
       slotsByMorphemesFound[n] = false;
     }
   }
 
-  int Intern(std::string_view text) {
-    const auto [it, added] = wordIds.try_emplace(text, static_cast<int>(words.size()));
-    if (added) {
-      const std::string_view root = RootOf(text);
-      const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
-      if (newRoot) roots.push_back(root);
-      words.push_back(Word{text, root, r->second, {}, false, kUnknown});
-    }
-    return it->second;
+  // The id of the word, or -1; `place` is where it would go.
+  int FindWord(std::string_view text, uint64_t hash, size_t* place = nullptr) const {
+    return wordIds.Find(
+        hash, [&](int id) { return words[static_cast<size_t>(id)].text == text; }, place);
   }
 
-  void Intern(const StringList& tokens, std::vector<int>& ids) {
+  int Intern(std::string_view text) { return InternHashed(text, HashBytes(text)); }
+
+  int InternHashed(std::string_view text, uint64_t hash) {
+    size_t place = 0;
+    const int found = FindWord(text, hash, &place);
+    if (found >= 0) return found;
+    const int id = static_cast<int>(words.size());
+    const std::string_view root = RootOf(text);
+    const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
+    if (newRoot) roots.push_back(root);
+    words.push_back(Word{text, root, r->second, {}, false, kUnknown});
+    wordIds.InsertAt(place, hash, id, words.size());
+    return id;
+  }
+
+  void Intern(const StringList& tokens, std::vector<int>& ids, size_t lookAheadTokens = SIZE_MAX) {
     ids.clear();
-    for (const std::string& token : tokens) ids.push_back(Intern(token));
+    if (tokens.size() < lookAheadTokens) {
+      for (const std::string& token : tokens) ids.push_back(Intern(token));
+      return;
+    }
+    // A long line: room for its words at once, and each word's place asked
+    // for ahead, as the table outgrows the caches.
+    wordIds.Reserve(words.size() + tokens.size() / 4);
+    hashes.clear();
+    for (const std::string& token : tokens) hashes.push_back(HashBytes(token));
+    constexpr size_t kAhead = 16;
+    for (size_t k = 0; k < std::min(kAhead, tokens.size()); ++k) wordIds.Prefetch(hashes[k]);
+    for (size_t k = 0; k < tokens.size(); ++k) {
+      if (k + kAhead < tokens.size()) wordIds.Prefetch(hashes[k + kAhead]);
+      ids.push_back(InternHashed(tokens[k], hashes[k]));
+    }
   }
 
   // Interns a copy of a word that lives in a scratch buffer.
   int InternCopy(std::string_view text) {
-    const auto it = wordIds.find(text);
-    if (it != wordIds.end()) return it->second;
-    return Intern(ownedWords.emplace_back(text));
+    const uint64_t hash = HashBytes(text);
+    const int found = FindWord(text, hash);
+    if (found >= 0) return found;
+    return InternHashed(ownedWords.emplace_back(text), hash);
   }
 
   int InternMorpheme(std::string_view morpheme) {
@@ -318,7 +354,8 @@ struct TBLEUMod2::Sentence {
   using ViewMap = std::unordered_map<std::string_view, int, ViewHash, std::equal_to<>>;
 
   std::vector<Word> words;
-  ViewMap wordIds;
+  SlotIndex wordIds;                    // word ids by text (the texts are in words)
+  std::vector<uint64_t> hashes;         // scratch: HashBytes of a long line's tokens
   std::vector<std::string_view> roots;  // distinct roots of the words, by root id
   ViewMap rootIds;
   // Roots a candidate root relates to (itself, synonyms, hypernyms), made
@@ -369,6 +406,10 @@ struct TBLEUMod2::Sentence {
   std::vector<int> rootPos;              // pos id by root id, kUnknown until asked
   std::unordered_map<std::string, int> posIds;
   std::vector<std::string> posTexts;
+  std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
+  std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
+  std::string compareTexts[2];                     // the two texts of a shared suffix comparison
+  std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;         // per pair: byte-pair bits of its two sides
   PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
   PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
   std::unordered_map<uint64_t, Reach> reaches;                     // by (pos, suffix, side)
@@ -379,6 +420,7 @@ struct TBLEUMod2::Sentence {
   std::vector<std::vector<double>> matchingCredits;  // their credits
   std::vector<char> matchingWordsFound;
   PerOrder<SlotsByWords> slotsByWords;
+  std::vector<uint8_t> placeMarks;  // by word id, 0 between uses: places of the candidate n-gram a word matches
   // Reference n-gram slots by MorphemesKey, for repair within distance 0.
   PerOrder<SortedKeyIndex> slotsByMorphemes;
   PerOrder<bool> slotsByMorphemesFound{};

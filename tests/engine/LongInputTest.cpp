@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <iterator>
+#include <map>
 #include <random>
 #include <sstream>
 
@@ -100,6 +101,7 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
     s.codeSet = "UTF-8";
     s.plainAlignmentPairs = indexed ? 0 : SIZE_MAX;
     s.plainNgramScan = indexed ? 0 : INT_MAX;
+    s.lookAheadTokens = indexed ? 0 : SIZE_MAX;
     if (run == 2) s.maxReachStates = 3;
     RunLog log(dir.File("log" + std::to_string(run)), test::FixedLogSettings());
     Events observer;
@@ -252,6 +254,54 @@ TEST(LongLine, FewerReferencesThanTheRunBefore) {
   ASSERT_TRUE(again.HasScore()) << again.error;
   EXPECT_EQ(again.score, expected.score);
   EXPECT_EQ(again.sentences, expected.sentences);
+}
+
+// Lines long enough for the look-ups made ahead (token ids, sentence words,
+// n-gram tables sized for the line): the clipped counts of identical n-grams
+// are those of a plain count, on the id path (nothing listening) and on the
+// word-step path (an observer), and the two give one METEOR.
+TEST(LongLine, LookUpsMadeAheadCountAsAPlainCount) {
+  test::ScratchDir dir;
+  std::mt19937 random(8);
+  const test::SentenceShape shape{{"ev", "git", "sev", "okul", "kitap", "a", "b"}, {"+lAr", "+dA", "+yA", "+DH"}, 2};
+  const std::string candidate = test::RandomTokens(random, 16000, shape);
+  const std::string reference = test::RandomTokens(random, 16000, shape);
+  ASSERT_GT(candidate.size(), 65536u);
+  const auto counts = [](const std::string& line, int n) {
+    std::istringstream in(line);
+    const std::vector<std::string> tokens{std::istream_iterator<std::string>(in), {}};
+    std::map<std::string, int64_t> found;
+    for (size_t k = 0; k + static_cast<size_t>(n) <= tokens.size(); ++k) {
+      std::string key = tokens[k];
+      for (int m = 1; m < n; ++m) key += " " + tokens[k + static_cast<size_t>(m)];
+      ++found[key];
+    }
+    return found;
+  };
+  ScorerParams p;
+  RunResult runs[2];
+  for (int run = 0; run < 2; ++run) {
+    TBLEUMod2 s(p);
+    Events observer;
+    if (run == 1) s.AddObserver(&observer);
+    runs[run] = s.Evaluate(dir.Write("c", candidate + "\n"), {dir.Write("r", reference + "\n")});
+    ASSERT_TRUE(runs[run].HasScore()) << runs[run].error;
+  }
+  for (int n = 1; n <= p.maxN; ++n) {
+    const auto c = counts(candidate, n);
+    const auto r = counts(reference, n);
+    int64_t clipped = 0;
+    for (const auto& [key, count] : c) {
+      const auto at = r.find(key);
+      if (at != r.end()) clipped += std::min(count, at->second);
+    }
+    EXPECT_GT(clipped, 0) << n;
+    EXPECT_EQ(runs[0].fullMatches[n], clipped) << n;
+    EXPECT_EQ(runs[1].fullMatches[n], clipped) << n;
+  }
+  EXPECT_EQ(runs[0].score, runs[1].score);
+  EXPECT_EQ(runs[0].meteorScore, runs[1].meteorScore);
+  EXPECT_GT(runs[0].meteorMatches, 0);
 }
 
 }  // namespace
