@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "core/RunResult.h"
 #include "core/ScorerParams.h"
@@ -33,6 +34,20 @@ struct CreditEvent {
   std::string_view rules;      // partial: "/rule/rule/" per word ("-" no rule), pairs as "(+dA«»+yA)"
   int distance = -1;           // repaired or closest: morpheme distance; -1 when not computed
 };
+
+// The words of an event's n-gram text, as the scorer splits it: on blanks
+// and carriage returns.
+inline std::vector<std::string_view> NgramWordsOf(std::string_view ngram) {
+  std::vector<std::string_view> words;
+  size_t start = 0;
+  for (size_t i = 0; i <= ngram.size(); ++i) {
+    if (i == ngram.size() || ngram[i] == ' ' || ngram[i] == '\r') {
+      if (i > start) words.push_back(ngram.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  return words;
+}
 
 // The METEOR alignment of a sentence's candidate with its first reference.
 struct SentenceAlignment {

@@ -5,19 +5,6 @@
 namespace kestar {
 namespace {
 
-// The words of an n-gram text, as the scorer splits it (at blanks and CRs).
-std::vector<std::string_view> Words(std::string_view ngram) {
-  std::vector<std::string_view> words;
-  size_t start = 0;
-  for (size_t i = 0; i <= ngram.size(); ++i) {
-    if (i == ngram.size() || ngram[i] == ' ' || ngram[i] == '\r') {
-      if (i > start) words.push_back(ngram.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return words;
-}
-
 // The rules of each word of "/r1/r2/../" ("-": none); empty when the text
 // does not hold one field per word.
 std::vector<std::string_view> WordRules(std::string_view rules, size_t words) {
@@ -125,8 +112,8 @@ void CreditSourcesCollector::Credit(const CreditEvent& event) {
     case CreditKind::kPartial:
       break;
   }
-  const std::vector<std::string_view> candidate = Words(event.candidate);
-  const std::vector<std::string_view> reference = Words(event.reference);
+  const std::vector<std::string_view> candidate = NgramWordsOf(event.candidate);
+  const std::vector<std::string_view> reference = NgramWordsOf(event.reference);
   const std::vector<std::string_view> rules = WordRules(event.rules, candidate.size());
   std::vector<size_t> related;  // the words that are not identical
   if (candidate.size() == reference.size()) {

@@ -15,19 +15,6 @@ namespace {
 
 constexpr std::string_view kSeparator = "\xC2\xAB\xC2\xBB";  // «» in UTF-8
 
-// The words of an n-gram as the scorer splits them: on blanks and carriage returns.
-std::vector<std::string_view> Words(std::string_view ngram) {
-  std::vector<std::string_view> words;
-  size_t start = 0;
-  for (size_t i = 0; i <= ngram.size(); ++i) {
-    if (i == ngram.size() || ngram[i] == ' ' || ngram[i] == '\r') {
-      if (i > start) words.push_back(ngram.substr(start, i - start));
-      start = i + 1;
-    }
-  }
-  return words;
-}
-
 // The rules of each word: "/a/b/" gives "a", "b".
 std::vector<std::string_view> WordRules(std::string_view rules) {
   std::vector<std::string_view> parts;
@@ -68,8 +55,8 @@ void AppendNumber(std::string& out, double value) { out += ShortestNumber(Rounde
 
 std::string WordCredits(std::string_view candidateNgram, std::string_view referenceNgram, std::string_view rules,
                         double credit, const ScorerParams& params) {
-  const std::vector<std::string_view> candidate = Words(candidateNgram);
-  const std::vector<std::string_view> reference = Words(referenceNgram);
+  const std::vector<std::string_view> candidate = NgramWordsOf(candidateNgram);
+  const std::vector<std::string_view> reference = NgramWordsOf(referenceNgram);
   const std::vector<std::string_view> perWord = WordRules(rules);
   const size_t n = candidate.size();
   if (n == 0 || reference.size() != n) return {};
