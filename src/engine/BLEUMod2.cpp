@@ -678,6 +678,8 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
 namespace {
 
 constexpr int kSuffixBits = 24;
+// Same roots of at most this many slots: their slots are scored as they are.
+constexpr uint32_t kFewSameRootSlots = 16;
 constexpr int kPosBits = 8;
 
 }  // namespace
@@ -863,12 +865,118 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
   return s.matchingWords[a];
 }
 
+std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int> words) {
+  Sentence& s = *sentence_;
+  Sentence::SlotsByRoots& index = s.slotsByRoots[n];
+  const NgramWords& all = s.referenceNgramWords[n];
+  const auto places = static_cast<size_t>(n);
+  const auto rootOf = [&](int word) { return static_cast<size_t>(s.words[static_cast<size_t>(word)].rootId); };
+  if (!index.built) {
+    // Counted and placed by each place's root, the last place first, so
+    // that the slots end up ordered by their roots, then ascending.
+    const size_t rootCount = s.roots.size();
+    std::vector<int> order;
+    for (int x = 0; x < all.size(); ++x) {
+      if (all[x].size() == places) order.push_back(x);
+    }
+    std::vector<int> placed(order.size());
+    std::vector<uint32_t> begin;
+    for (size_t k = places; k-- > 0;) {
+      begin.assign(rootCount + 1, 0);
+      for (const int x : order) ++begin[rootOf(all[x][k]) + 1];
+      for (size_t r = 1; r <= rootCount; ++r) begin[r] += begin[r - 1];
+      std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
+      for (const int x : order) placed[next[rootOf(all[x][k])]++] = x;
+      order.swap(placed);
+    }
+    index.begin = std::move(begin);
+    index.roots.assign(places, {});
+    for (size_t k = 1; k < places; ++k) {
+      index.roots[k].resize(order.size());
+      for (size_t i = 0; i < order.size(); ++i) index.roots[k][i] = static_cast<int>(rootOf(all[order[i]][k]));
+    }
+    index.slots = std::move(order);
+    index.built = true;
+  }
+  const size_t first = rootOf(words[0]);
+  if (words.size() != places || first + 1 >= index.begin.size()) return {0, 0};
+  auto from = static_cast<ptrdiff_t>(index.begin[first]);
+  auto to = static_cast<ptrdiff_t>(index.begin[first + 1]);
+  for (size_t k = 1; k < places && from < to; ++k) {
+    const std::vector<int>& roots = index.roots[k];
+    const auto [low, high] =
+        std::equal_range(roots.begin() + from, roots.begin() + to, static_cast<int>(rootOf(words[k])));
+    from = low - roots.begin();
+    to = high - roots.begin();
+  }
+  return {static_cast<uint32_t>(from), static_cast<uint32_t>(to)};
+}
+
 void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found) {
   Sentence& s = *sentence_;
   FindReferenceWordsByRoot();
   Sentence::SlotsByWords& index = s.slotsByWords[n];
   const NgramWords& all = s.referenceNgramWords[n];
   const auto places = static_cast<size_t>(n);
+  const size_t m = words.size();
+  if (m == 0) return;
+  // Found first: the look-ups below keep references into the lists.
+  for (const int word : words) MatchingReferenceWords(word);
+  // No score can pass the harmonic mean of each word's best credit (it rises
+  // with each credit, also as rounded), nor can a credit, min(score, remaining).
+  double bounds[kMaxOrder];
+  for (size_t k = 0; k < m; ++k) {
+    const std::vector<double>& credits = s.matchingCredits[static_cast<size_t>(words[k])];
+    if (credits.empty()) return;
+    bounds[k] = *std::max_element(credits.begin(), credits.end());
+  }
+  const double bound = HarmonicMean(bounds, static_cast<int>(m));
+  const std::vector<double>& remaining = refs_.maxCounts[n];
+  double wordCredits[kMaxOrder];
+  // Scores the slots in ascending order whose words all match, with their
+  // credits from the matching words: the earliest of the most credit wins.
+  const auto choose = [&](auto&& slotAt, size_t count) {
+    for (size_t i = 0; i < count; ++i) {
+      const int x = slotAt(i);
+      const std::span<const int> referenceWords = all[x];
+      if (referenceWords.size() != m) continue;
+      bool matches = true;
+      for (size_t k = 0; k < m && matches; ++k) {
+        const auto a = static_cast<size_t>(words[k]);
+        const std::vector<int>& matching = s.matchingWords[a];
+        const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
+        matches = at != matching.end() && *at == referenceWords[k];
+        if (matches) wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
+      }
+      if (!matches) continue;
+      const double score = HarmonicMean(wordCredits, static_cast<int>(m));
+      if (!(score > 0)) continue;
+      const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
+      if (credit > found) {
+        found = credit;
+        chosen = x;
+        if (credit == bound) return;
+      }
+    }
+  };
+  // Without synonyms a word matches only words of its own root: the slots of
+  // the same roots hold every slot that can score, and are often few.
+  uint32_t sameFirst = 0;
+  uint32_t sameLast = 0;
+  bool bySameRoots = false;
+  if (m >= 2 && m == places && !params_.useSynonyms) {
+    std::tie(sameFirst, sameLast) = SlotsOfRoots(n, words);
+    if (sameFirst == sameLast) return;
+    bySameRoots = sameLast - sameFirst <= kFewSameRootSlots;
+  }
+  const std::vector<int>& sameRootSlots = s.slotsByRoots[n].slots;
+  const auto chooseBySameRoots = [&] {
+    choose([&](size_t i) { return sameRootSlots[sameFirst + i]; }, sameLast - sameFirst);
+  };
+  if (bySameRoots) {
+    chooseBySameRoots();
+    return;
+  }
   if (!index.built) {
     // Per place, the slots by word id (counted, then placed in slot order).
     const size_t wordCount = s.words.size();
@@ -906,22 +1014,11 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
     return at + 1 < begin.size() ? std::pair<uint32_t, uint32_t>(begin[at], begin[at + 1])
                                  : std::pair<uint32_t, uint32_t>(0, 0);
   };
-  const size_t m = words.size();
-  if (m == 0) return;
-  // Found first: the look-ups below keep references into the lists.
-  for (const int word : words) MatchingReferenceWords(word);
-  // No score can pass the harmonic mean of each word's best credit (it rises
-  // with each credit, also as rounded), nor can a credit, min(score, remaining).
-  double bounds[kMaxOrder];
-  for (size_t k = 0; k < m; ++k) {
-    const std::vector<double>& credits = s.matchingCredits[static_cast<size_t>(words[k])];
-    if (credits.empty()) return;
-    bounds[k] = *std::max_element(credits.begin(), credits.end());
-  }
-  const double bound = HarmonicMean(bounds, static_cast<int>(m));
   // The place whose matching words lead to the fewest slots; every slot of m
   // words has its words at the places below min(m, n) indexed.
   const size_t usable = std::min(places, m);
+  // A walk that leads to several times the slots of the same roots is not made.
+  const size_t cutoff = sameLast > sameFirst ? size_t{4} * (sameLast - sameFirst) : SIZE_MAX;
   size_t best = 0;
   size_t bestCost = SIZE_MAX;
   for (size_t k = 0; k < usable; ++k) {
@@ -929,12 +1026,17 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
     for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) {
       const auto [first, last] = range(k, b);
       cost += last - first;
+      if (cost > cutoff) break;
     }
     if (cost == 0) return;
     if (cost < bestCost) {
       bestCost = cost;
       best = k;
     }
+  }
+  if (bestCost > cutoff) {
+    chooseBySameRoots();
+    return;
   }
   // Bit k of a reference word's mark: it matches the candidate's word k.
   std::vector<uint8_t>& marks = s.placeMarks;
@@ -951,12 +1053,14 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   const std::vector<int>& placed = index.slots[best];
   for (const int b : s.matchingWords[static_cast<size_t>(words[best])]) {
     const auto [first, last] = range(best, b);
+
     for (uint32_t i = first; i < last; ++i) {
       if (byNeighbour) {
         const int neighbour = neighbours[i];
         if (neighbour < 0 || !(marks[static_cast<size_t>(neighbour)] >> neighbourPlace & 1u)) continue;
       }
       const int x = placed[i];
+
       const std::span<const int> referenceWords = all[x];
       if (referenceWords.size() != m) continue;
       unsigned met = 0;
@@ -969,27 +1073,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   }
   // Ascending: the first slot that reaches the bound is the answer.
   std::sort(slots.begin(), slots.end());
-  const std::vector<double>& remaining = refs_.maxCounts[n];
-  double wordCredits[kMaxOrder];
-  for (const int x : slots) {
-    const std::span<const int> referenceWords = all[x];
-    // Every word pair of credit other than 0 is among the matching words, with its credit.
-    for (size_t k = 0; k < m; ++k) {
-      const auto a = static_cast<size_t>(words[k]);
-      const std::vector<int>& matching = s.matchingWords[a];
-      const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
-      wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
-    }
-    const double score = HarmonicMean(wordCredits, static_cast<int>(m));
-    if (!(score > 0)) continue;
-    const double credit = std::min(score, remaining[static_cast<size_t>(x)]);
-    // The earliest slot of the most credit, as a walk in slot order finds it.
-    if (credit > found) {
-      found = credit;
-      chosen = x;
-      if (credit == bound) return;
-    }
-  }
+  choose([&](size_t i) { return slots[i]; }, slots.size());
 }
 
 void TBLEUMod2::AfterSentence() {

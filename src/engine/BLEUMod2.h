@@ -167,6 +167,7 @@ class TBLEUMod2 : public TBLEU {
   // The partial-match choice (chosen slot, its credit) over the reference
   // n-grams whose words all match the candidate's, found by matching words.
   void ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found);
+  std::pair<uint32_t, uint32_t> SlotsOfRoots(int n, std::span<const int> words);
   // Word ids of tokens[start .. start+n-1] as the word pattern splits their key.
   void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
                     const std::string& key, std::vector<int>& ids);

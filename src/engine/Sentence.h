@@ -239,6 +239,15 @@ struct TBLEUMod2::Sentence {
     std::vector<std::vector<int>> neighbours;
     bool built = false;
   };
+  // Reference n-gram slots of n words ordered by their roots, then
+  // ascending: [begin[r], begin[r + 1]) holds those whose first root is r;
+  // roots[k], beside them, the root at place k (from 1).
+  struct SlotsByRoots {
+    std::vector<uint32_t> begin;
+    std::vector<std::vector<int>> roots;
+    std::vector<int> slots;
+    bool built = false;
+  };
 
   void Clear() {
     words.clear();
@@ -290,6 +299,7 @@ struct TBLEUMod2::Sentence {
       slotsByWords[n].slots.clear();
       slotsByWords[n].neighbours.clear();
       slotsByWords[n].built = false;
+      slotsByRoots[n] = SlotsByRoots();
       slotsByMorphemes[n] = SortedKeyIndex();
       slotsByMorphemesFound[n] = false;
     }
@@ -420,6 +430,7 @@ struct TBLEUMod2::Sentence {
   std::vector<std::vector<double>> matchingCredits;  // their credits
   std::vector<char> matchingWordsFound;
   PerOrder<SlotsByWords> slotsByWords;
+  PerOrder<SlotsByRoots> slotsByRoots;
   std::vector<uint8_t> placeMarks;  // by word id, 0 between uses: places of the candidate n-gram a word matches
   // Reference n-gram slots by MorphemesKey, for repair within distance 0.
   PerOrder<SortedKeyIndex> slotsByMorphemes;
