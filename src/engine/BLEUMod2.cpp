@@ -581,14 +581,8 @@ double TBLEUMod2::CachedWordCredit(int candidateWord, int referenceWord) const {
     // WordScore from the shared suffix credit: the root's credit times it, 0 unless both are.
     const double suffixCredit = SharedSuffixCredit(candidateWord, referenceWord).credit;
     if (!(suffixCredit > 0)) return 0;
-    const auto c = static_cast<uint32_t>(s.words[static_cast<size_t>(candidateWord)].rootId);
-    const auto r = static_cast<uint32_t>(s.words[static_cast<size_t>(referenceWord)].rootId);
-    const double* known = s.rootCredits.Find(c, r);
-    double rootCredit = known ? *known : 0;
-    if (!known) {
-      rootCredit = RootScore(s.roots[c], s.roots[r]);
-      s.rootCredits.Insert(c, r, rootCredit);
-    }
+    const double rootCredit = RootCredit(s.words[static_cast<size_t>(candidateWord)].rootId,
+                                         s.words[static_cast<size_t>(referenceWord)].rootId);
     return rootCredit == 0 ? 0 : rootCredit * suffixCredit;
   }
   if (!s.credits.started()) s.credits.Start(s.words.size());
@@ -723,11 +717,25 @@ bool TBLEUMod2::SharesSuffixCredit(int candidateWord, int referenceWord) const {
          PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId) < (1 << kPosBits);
 }
 
-TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(int candidateWord, int referenceWord) const {
+double TBLEUMod2::RootCredit(int candidateRoot, int referenceRoot) const {
   Sentence& s = *sentence_;
-  const auto c = static_cast<uint32_t>(SuffixIdOf(candidateWord));
-  const auto r = static_cast<uint32_t>(SuffixIdOf(referenceWord));
-  const auto pos = static_cast<uint32_t>(PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId));
+  const auto c = static_cast<uint32_t>(candidateRoot);
+  const auto r = static_cast<uint32_t>(referenceRoot);
+  if (const double* known = s.rootCredits.Find(c, r)) return *known;
+  const double credit = RootScore(s.roots[c], s.roots[r]);
+  s.rootCredits.Insert(c, r, credit);
+  return credit;
+}
+
+TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(int candidateWord, int referenceWord) const {
+  const Sentence& s = *sentence_;
+  return SharedSuffixCredit(static_cast<uint32_t>(PosIdOf(s.words[static_cast<size_t>(candidateWord)].rootId)),
+                            static_cast<uint32_t>(SuffixIdOf(candidateWord)),
+                            static_cast<uint32_t>(SuffixIdOf(referenceWord)));
+}
+
+TBLEUMod2::SuffixCredit TBLEUMod2::SharedSuffixCredit(uint32_t pos, uint32_t c, uint32_t r) const {
+  Sentence& s = *sentence_;
   const uint32_t first = pos << kSuffixBits | c;
   if (const SuffixCredit* known = s.suffixCredits.Find(first, r)) return *known;
   SuffixCredit computed;
@@ -782,10 +790,12 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
   std::unique_ptr<WordKeyIndex>& index = s.wordKeyIndexes[static_cast<size_t>(pos)];
   if (index) return *index;
   index = std::make_unique<WordKeyIndex>();
+  if (s.referenceSuffixes.size() < s.words.size()) s.referenceSuffixes.resize(s.words.size(), Sentence::kNoSuffix);
   for (const auto& [root, words] : s.referenceWordsByRoot) {
     for (const int b : words) {
       const int suffix = SuffixIdOf(b);
       if (suffix < 0) break;  // the root is not clean: its words are compared
+      s.referenceSuffixes[static_cast<size_t>(b)] = suffix;
       const Reach& reach = ReachOf(pos, suffix, true);
       if (reach.overflow) {
         index->unindexed[root].push_back(b);
@@ -824,6 +834,11 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
   const Reach* reach = suffix >= 0 ? &ReachOf(pos, suffix, false) : nullptr;
   if (reach && reach->overflow) reach = nullptr;
   const WordKeyIndex* index = reach ? &ReferenceWordKeys(pos) : nullptr;
+  // The candidate's side of the shared credits' key, where both sides fit it.
+  const bool shared =
+      index && suffix < (1 << kSuffixBits) && pos < (1 << kPosBits) && s.suffixTexts.size() <= (1u << kSuffixBits);
+  const uint32_t first = static_cast<uint32_t>(pos) << kSuffixBits | static_cast<uint32_t>(suffix);
+  if (s.foundMarks.size() < s.words.size()) s.foundMarks.resize(s.words.size(), 0);
   std::vector<int> found;
   for (const int root : related) {
     const auto group = s.referenceWordsByRoot.find(root);
@@ -832,27 +847,45 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
       for (const int b : group->second) verify(b);
       continue;
     }
+    // Met once each, in no order: the result is sorted at the end.
     found.clear();
     for (const uint64_t key : reach->keys) {
-      index->byKey.ForEach(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), [&](int b) { found.push_back(b); });
+      index->byKey.ForEach(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), [&](int b) {
+        uint8_t& mark = s.foundMarks[static_cast<size_t>(b)];
+        if (mark) return;
+        mark = 1;
+        found.push_back(b);
+      });
     }
+    for (const int b : found) s.foundMarks[static_cast<size_t>(b)] = 0;
     const auto unindexed = index->unindexed.find(root);
-    if (unindexed != index->unindexed.end())
-      found.insert(found.end(), unindexed->second.begin(), unindexed->second.end());
-    std::sort(found.begin(), found.end());
-    found.erase(std::unique(found.begin(), found.end()), found.end());
-    // The shared credits' memo is large and read at random: asked ahead.
+    if (unindexed != index->unindexed.end()) {
+      for (const int b : unindexed->second) verify(b);
+    }
+    // The keyed words' credit is the root's times the suffix pair's shared
+    // credit, as CachedWordCredit gives it; the memo is asked ahead.
+    if (!shared) {
+      for (const int b : found) verify(b);
+      continue;
+    }
+    const double rootCredit = RootCredit(rootId, root);
+    if (rootCredit == 0) continue;
     constexpr size_t kAhead = 8;
     const auto prefetch = [&](size_t i) {
-      if (i < found.size() && SharesSuffixCredit(candidateWord, found[i])) {
-        const auto r = static_cast<uint32_t>(SuffixIdOf(found[i]));
-        s.suffixCredits.Prefetch(static_cast<uint32_t>(pos) << kSuffixBits | static_cast<uint32_t>(suffix), r);
+      if (i < found.size()) {
+        s.suffixCredits.Prefetch(first, static_cast<uint32_t>(s.referenceSuffixes[static_cast<size_t>(found[i])]));
       }
     };
     for (size_t i = 0; i < kAhead; ++i) prefetch(i);
     for (size_t i = 0; i < found.size(); ++i) {
       prefetch(i + kAhead);
-      verify(found[i]);
+      const int b = found[i];
+      const auto r = static_cast<uint32_t>(s.referenceSuffixes[static_cast<size_t>(b)]);
+      const SuffixCredit* known = s.suffixCredits.Find(first, r);
+      const double credit =
+          known ? known->credit
+                : SharedSuffixCredit(static_cast<uint32_t>(pos), static_cast<uint32_t>(suffix), r).credit;
+      if (credit > 0) result.emplace_back(b, rootCredit * credit);
     }
   }
   std::sort(result.begin(), result.end());

@@ -154,6 +154,8 @@ class TBLEUMod2 : public TBLEU {
   int PosIdOf(int root) const;
   bool SharesSuffixCredit(int candidateWord, int referenceWord) const;
   SuffixCredit SharedSuffixCredit(int candidateWord, int referenceWord) const;
+  SuffixCredit SharedSuffixCredit(uint32_t pos, uint32_t candidateSuffix, uint32_t referenceSuffix) const;
+  double RootCredit(int candidateRoot, int referenceRoot) const;
   // SuffixScoreWithPos of two suffix texts by id, the part of speech by id;
   // the rules text only when asked.
   double SharedSuffixScore(int candidateSuffix, int referenceSuffix, int pos, std::string* rules) const;

@@ -291,6 +291,8 @@ struct TBLEUMod2::Sentence {
     referenceWordsByRootFound = false;
     matchingWords.clear();
     wordKeyIndexes.clear();
+    referenceSuffixes.clear();
+    foundMarks.clear();
     matchingCredits.clear();
     matchingWordsFound.clear();
     placeMarks.clear();
@@ -419,11 +421,13 @@ struct TBLEUMod2::Sentence {
   std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
   std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
   std::string compareTexts[2];                     // the two texts of a shared suffix comparison
-  std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;         // per pair: byte-pair bits of its two sides
-  PairCache<SuffixCredit> suffixCredits;                           // by (pos and candidate suffix, reference suffix)
-  PairCache<double> rootCredits;                                   // RootScore by (candidate root, reference root)
-  std::unordered_map<uint64_t, Reach> reaches;                     // by (pos, suffix, side)
-  std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;       // by pos id
+  std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;    // per pair: byte-pair bits of its two sides
+  PairCache<SuffixCredit> suffixCredits;                      // by (pos and candidate suffix, reference suffix)
+  PairCache<double> rootCredits;                              // RootScore by (candidate root, reference root)
+  std::unordered_map<uint64_t, Reach> reaches;                // by (pos, suffix, side)
+  std::vector<std::unique_ptr<WordKeyIndex>> wordKeyIndexes;  // by pos id
+  std::vector<int> referenceSuffixes;                         // by word id: SuffixIdOf of the keyed reference words
+  std::vector<uint8_t> foundMarks;                            // by word id, 0 between uses
   std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
   bool referenceWordsByRootFound = false;
   std::vector<std::vector<int>> matchingWords;  // per candidate word: reference words of credit other than 0, ascending
