@@ -849,8 +849,18 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     }
     // Met once each, in no order: the result is sorted at the end.
     found.clear();
-    for (const uint64_t key : reach->keys) {
-      index->byKey.ForEach(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), [&](int b) {
+    // The index is large and read at random: each look-up's directory slot
+    // and then its entries are asked for ahead.
+    const std::vector<uint64_t>& keys = reach->keys;
+    const auto keyAt = [&](size_t k) { return SortedKeyIndex::Mix(keys[k], static_cast<uint64_t>(root)); };
+    constexpr size_t kSlotsAhead = 16;
+    constexpr size_t kEntriesAhead = 8;
+    for (size_t k = 0; k < keys.size() && k < kSlotsAhead; ++k) index->byKey.PrefetchSlot(keyAt(k));
+    for (size_t k = 0; k < keys.size() && k < kEntriesAhead; ++k) index->byKey.PrefetchEntries(keyAt(k));
+    for (size_t k = 0; k < keys.size(); ++k) {
+      if (k + kSlotsAhead < keys.size()) index->byKey.PrefetchSlot(keyAt(k + kSlotsAhead));
+      if (k + kEntriesAhead < keys.size()) index->byKey.PrefetchEntries(keyAt(k + kEntriesAhead));
+      index->byKey.ForEach(keyAt(k), [&](int b) {
         uint8_t& mark = s.foundMarks[static_cast<size_t>(b)];
         if (mark) return;
         mark = 1;

@@ -200,6 +200,14 @@ class SortedKeyIndex {
       if (entries[at].first == key) visit(entries[at].second);
     }
   }
+  // Asks ahead for what ForEach(key) reads: its directory slot, then (once
+  // that has come) the entries it points to.
+  void PrefetchSlot(uint64_t key) const {
+    if (!directory_.empty()) __builtin_prefetch(&directory_[key >> shift_]);
+  }
+  void PrefetchEntries(uint64_t key) const {
+    if (!directory_.empty() && !entries.empty()) __builtin_prefetch(&entries[directory_[key >> shift_]]);
+  }
   static uint64_t Mix(uint64_t a, uint64_t b) {
     uint64_t x = a ^ (b * 0x9E3779B97F4A7C15ULL);
     x ^= x >> 31;
