@@ -853,8 +853,8 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     // and then its entries are asked for ahead.
     const std::vector<uint64_t>& keys = reach->keys;
     const auto keyAt = [&](size_t k) { return SortedKeyIndex::Mix(keys[k], static_cast<uint64_t>(root)); };
-    constexpr size_t kSlotsAhead = 16;
-    constexpr size_t kEntriesAhead = 8;
+    constexpr size_t kSlotsAhead = 32;
+    constexpr size_t kEntriesAhead = 16;
     for (size_t k = 0; k < keys.size() && k < kSlotsAhead; ++k) index->byKey.PrefetchSlot(keyAt(k));
     for (size_t k = 0; k < keys.size() && k < kEntriesAhead; ++k) index->byKey.PrefetchEntries(keyAt(k));
     for (size_t k = 0; k < keys.size(); ++k) {
@@ -880,15 +880,19 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     }
     const double rootCredit = RootCredit(rootId, root);
     if (rootCredit == 0) continue;
-    constexpr size_t kAhead = 8;
-    const auto prefetch = [&](size_t i) {
-      if (i < found.size()) {
-        s.suffixCredits.Prefetch(first, static_cast<uint32_t>(s.referenceSuffixes[static_cast<size_t>(found[i])]));
-      }
-    };
-    for (size_t i = 0; i < kAhead; ++i) prefetch(i);
+    // Two steps ahead: a word's suffix, then the memo's slot for it.
+    constexpr size_t kSuffixAhead = 16;
+    constexpr size_t kCreditAhead = 8;
+    const auto suffixOf = [&](size_t i) { return s.referenceSuffixes[static_cast<size_t>(found[i])]; };
+    for (size_t i = 0; i < found.size() && i < kSuffixAhead; ++i)
+      __builtin_prefetch(&s.referenceSuffixes[static_cast<size_t>(found[i])]);
+    for (size_t i = 0; i < found.size() && i < kCreditAhead; ++i)
+      s.suffixCredits.Prefetch(first, static_cast<uint32_t>(suffixOf(i)));
     for (size_t i = 0; i < found.size(); ++i) {
-      prefetch(i + kAhead);
+      if (i + kSuffixAhead < found.size())
+        __builtin_prefetch(&s.referenceSuffixes[static_cast<size_t>(found[i + kSuffixAhead])]);
+      if (i + kCreditAhead < found.size())
+        s.suffixCredits.Prefetch(first, static_cast<uint32_t>(suffixOf(i + kCreditAhead)));
       const int b = found[i];
       const auto r = static_cast<uint32_t>(s.referenceSuffixes[static_cast<size_t>(b)]);
       const SuffixCredit* known = s.suffixCredits.Find(first, r);
@@ -913,42 +917,58 @@ std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int
   Sentence::SlotsByRoots& index = s.slotsByRoots[n];
   const NgramWords& all = s.referenceNgramWords[n];
   const auto places = static_cast<size_t>(n);
-  const auto rootOf = [&](int word) { return static_cast<size_t>(s.words[static_cast<size_t>(word)].rootId); };
+  const auto rootOf = [&](int word) { return s.words[static_cast<size_t>(word)].rootId; };
   if (!index.built) {
-    // Counted and placed by each place's root, the last place first, so
-    // that the slots end up ordered by their roots, then ascending.
-    const size_t rootCount = s.roots.size();
+    // Every slot's roots read once; the slots counted and placed by each
+    // place's root, the last place first, so that they end up ordered by
+    // their roots, then ascending.
     std::vector<int> order;
+    std::vector<int> roots;
     for (int x = 0; x < all.size(); ++x) {
-      if (all[x].size() == places) order.push_back(x);
+      const std::span<const int> ids = all[x];
+      if (ids.size() != places) continue;
+      order.push_back(x);
+      for (const int id : ids) roots.push_back(rootOf(id));
     }
-    std::vector<int> placed(order.size());
-    std::vector<uint32_t> begin;
+    const auto rootAt = [&](size_t i, size_t k) { return static_cast<size_t>(roots[i * places + k]); };
+    // Places in `order` point into `roots` by rank, not slot.
+    std::vector<uint32_t> ranks(order.size());
+    for (size_t i = 0; i < ranks.size(); ++i) ranks[i] = static_cast<uint32_t>(i);
+    std::vector<uint32_t> placed(ranks.size());
+    std::vector<uint32_t> begin(s.roots.size() + 1);
     for (size_t k = places; k-- > 0;) {
-      begin.assign(rootCount + 1, 0);
-      for (const int x : order) ++begin[rootOf(all[x][k]) + 1];
-      for (size_t r = 1; r <= rootCount; ++r) begin[r] += begin[r - 1];
-      std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
-      for (const int x : order) placed[next[rootOf(all[x][k])]++] = x;
-      order.swap(placed);
+      std::fill(begin.begin(), begin.end(), 0);
+      for (const uint32_t i : ranks) ++begin[rootAt(i, k) + 1];
+      for (size_t r = 1; r < begin.size(); ++r) begin[r] += begin[r - 1];
+      for (const uint32_t i : ranks) placed[begin[rootAt(i, k)]++] = i;
+      ranks.swap(placed);
     }
-    index.begin = std::move(begin);
+    index.slots.resize(ranks.size());
     index.roots.assign(places, {});
-    for (size_t k = 1; k < places; ++k) {
-      index.roots[k].resize(order.size());
-      for (size_t i = 0; i < order.size(); ++i) index.roots[k][i] = static_cast<int>(rootOf(all[order[i]][k]));
+    for (size_t k = 2; k < places; ++k) index.roots[k].resize(ranks.size());
+    for (size_t at = 0; at < ranks.size(); ++at) {
+      const uint32_t i = ranks[at];
+      index.slots[at] = order[i];
+      for (size_t k = 2; k < places; ++k) index.roots[k][at] = static_cast<int>(rootAt(i, k));
+      const auto first = static_cast<uint32_t>(rootAt(i, 0));
+      const auto second = static_cast<uint32_t>(rootAt(i, 1));
+      const Sentence::SlotsByRoots::Range* known = index.byFirstTwo.Find(first, second);
+      Sentence::SlotsByRoots::Range range =
+          known ? *known : Sentence::SlotsByRoots::Range{static_cast<uint32_t>(at), 0};
+      range.last = static_cast<uint32_t>(at) + 1;
+      index.byFirstTwo.Insert(first, second, range);
     }
-    index.slots = std::move(order);
     index.built = true;
   }
-  const size_t first = rootOf(words[0]);
-  if (words.size() != places || first + 1 >= index.begin.size()) return {0, 0};
-  auto from = static_cast<ptrdiff_t>(index.begin[first]);
-  auto to = static_cast<ptrdiff_t>(index.begin[first + 1]);
-  for (size_t k = 1; k < places && from < to; ++k) {
+  if (words.size() != places) return {0, 0};
+  const Sentence::SlotsByRoots::Range* range =
+      index.byFirstTwo.Find(static_cast<uint32_t>(rootOf(words[0])), static_cast<uint32_t>(rootOf(words[1])));
+  if (!range) return {0, 0};
+  auto from = static_cast<ptrdiff_t>(range->first);
+  auto to = static_cast<ptrdiff_t>(range->last);
+  for (size_t k = 2; k < places && from < to; ++k) {
     const std::vector<int>& roots = index.roots[k];
-    const auto [low, high] =
-        std::equal_range(roots.begin() + from, roots.begin() + to, static_cast<int>(rootOf(words[k])));
+    const auto [low, high] = std::equal_range(roots.begin() + from, roots.begin() + to, rootOf(words[k]));
     from = low - roots.begin();
     to = high - roots.begin();
   }

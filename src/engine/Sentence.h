@@ -248,10 +248,14 @@ struct TBLEUMod2::Sentence {
     bool built = false;
   };
   // Reference n-gram slots of n words ordered by their roots, then
-  // ascending: [begin[r], begin[r + 1]) holds those whose first root is r;
-  // roots[k], beside them, the root at place k (from 1).
+  // ascending: byFirstTwo holds the [first, last) of each first two roots;
+  // roots[k], beside the slots, the root at place k (from 2).
   struct SlotsByRoots {
-    std::vector<uint32_t> begin;
+    struct Range {
+      uint32_t first = 0;
+      uint32_t last = 0;
+    };
+    PairCache<Range> byFirstTwo;
     std::vector<std::vector<int>> roots;
     std::vector<int> slots;
     bool built = false;
