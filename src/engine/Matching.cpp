@@ -213,16 +213,28 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
     }
     return bits;
   };
-  if (s.posAllowed.size() <= static_cast<size_t>(pos)) s.posAllowed.resize(s.posTexts.size());
+  const size_t words = pairs.size() / 32 + 1;
+  if (s.posAllowed.size() <= static_cast<size_t>(pos)) {
+    s.posAllowed.resize(s.posTexts.size());
+    s.posAllowedBits.resize(s.posTexts.size());
+  }
   std::vector<char>& allowed = s.posAllowed[static_cast<size_t>(pos)];
+  std::vector<uint64_t>& allowedBits = s.posAllowedBits[static_cast<size_t>(pos)];
   if (allowed.empty()) {
     allowed.assign(pairs.size() + 1, 0);
-    for (size_t k = 0; k < pairs.size(); ++k)
+    allowedBits.assign(words, 0);
+    for (size_t k = 0; k < pairs.size(); ++k) {
       allowed[k] = PosAllowed(s.posTexts[static_cast<size_t>(pos)], pairs[k].appliesToPOS) ? 1 : 0;
+      if (allowed[k]) allowedBits[k / 32] |= uint64_t{1} << (2 * (k % 32));
+    }
   }
   if (s.pairSideBits.empty()) {
-    for (const FeasiblePair& pair : pairs)
+    s.pairMarkBits.assign(words, 0);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      const FeasiblePair& pair = pairs[k];
       s.pairSideBits.emplace_back(BytePairBits(pair.pair1), BytePairBits(pair.pair2));
+      if (pair.pair2 == "$" || pair.pair2 == "^") s.pairMarkBits[k / 32] |= uint64_t{1} << (2 * (k % 32));
+    }
   }
   const std::vector<uint64_t>& bits1 = sidesOf(candidateSuffix);
   const std::vector<uint64_t>& bits2 = sidesOf(referenceSuffix);
@@ -246,7 +258,24 @@ double TBLEUMod2::SharedSuffixScore(int candidateSuffix, int referenceSuffix, in
   uint64_t textBits2 = 0;
   if (rules) rules->clear();
   double product = 1;
-  for (size_t k = 0; k < pairs.size(); ++k) {
+  // While both texts are as they began, a pair applies only where the bits
+  // say so (side one in a text and, unless it marks, side two in the
+  // other): the first such pair is where the comparison starts.
+  size_t start = pairs.size();
+  constexpr uint64_t kEven = 0x5555555555555555ULL;
+  for (size_t w = 0; w < words; ++w) {
+    const uint64_t a1 = bits1[w] & kEven;
+    const uint64_t b1 = bits1[w] >> 1 & kEven;
+    const uint64_t a2 = bits2[w] & kEven;
+    const uint64_t b2 = bits2[w] >> 1 & kEven;
+    const uint64_t mark = s.pairMarkBits[w];
+    const uint64_t applies = ((a1 & (mark | b2)) | (a2 & (mark | b1))) & allowedBits[w];
+    if (applies != 0) {
+      start = w * 32 + static_cast<size_t>(__builtin_ctzll(applies)) / 2;
+      break;
+    }
+  }
+  for (size_t k = start; k < pairs.size(); ++k) {
     if (!allowed[k]) continue;
     const FeasiblePair& pair = pairs[k];
     const std::string& m1 = pair.pair1;

@@ -295,6 +295,8 @@ struct TBLEUMod2::Sentence {
     posTexts.clear();
     suffixSides.clear();
     posAllowed.clear();
+    posAllowedBits.clear();
+    pairMarkBits.clear();
     pairSideBits.clear();
     suffixCredits.Clear();
     rootCredits.Clear();
@@ -430,9 +432,11 @@ struct TBLEUMod2::Sentence {
   std::vector<int> rootPos;              // pos id by root id, kUnknown until asked
   std::unordered_map<std::string, int> posIds;
   std::vector<std::string> posTexts;
-  std::vector<std::vector<uint64_t>> suffixSides;  // by suffix id: two bits per pair, its sides occur in the text
-  std::vector<std::vector<char>> posAllowed;       // by pos id: per pair, the part of speech allows it
-  std::string compareTexts[2];                     // the two texts of a shared suffix comparison
+  std::vector<std::vector<uint64_t>> suffixSides;     // by suffix id: two bits per pair, its sides occur in the text
+  std::vector<std::vector<char>> posAllowed;          // by pos id: per pair, the part of speech allows it
+  std::vector<std::vector<uint64_t>> posAllowedBits;  // by pos id: as posAllowed, bit 2k of word k / 32
+  std::vector<uint64_t> pairMarkBits;                 // bit 2k of word k / 32: pair k marks ("$" or "^")
+  std::string compareTexts[2];                        // the two texts of a shared suffix comparison
   std::vector<std::pair<uint64_t, uint64_t>> pairSideBits;    // per pair: byte-pair bits of its two sides
   PairCache<SuffixCredit> suffixCredits;                      // by (pos and candidate suffix, reference suffix)
   PairCache<double> rootCredits;                              // RootScore by (candidate root, reference root)
