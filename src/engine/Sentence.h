@@ -168,18 +168,39 @@ class SortedKeyIndex {
  public:
   std::vector<std::pair<uint64_t, int>> entries;  // filled, then Build
 
+  // Sorted by the directory's top bits first (counted and placed), then
+  // each slot's few entries on their own: the order of std::sort.
   void Build() {
-    std::sort(entries.begin(), entries.end());
     int bits = 1;
     while (bits < 30 && (size_t{1} << bits) < entries.size()) ++bits;
     shift_ = 64 - bits;
-    directory_.assign((size_t{1} << bits) + 1, 0);
-    size_t at = 0;
-    for (size_t slot = 0; slot < (size_t{1} << bits); ++slot) {
-      directory_[slot] = static_cast<uint32_t>(at);
-      while (at < entries.size() && (entries[at].first >> shift_) == slot) ++at;
+    const size_t slots = size_t{1} << bits;
+    directory_.assign(slots + 1, 0);
+    for (const auto& entry : entries) ++directory_[(entry.first >> shift_) + 1];
+    for (size_t slot = 1; slot <= slots; ++slot) directory_[slot] += directory_[slot - 1];
+    {
+      // directory_[slot] walks to the slot's end while placing, then moves back one.
+      std::vector<std::pair<uint64_t, int>> placed(entries.size());
+      for (const auto& entry : entries) placed[directory_[entry.first >> shift_]++] = entry;
+      entries.swap(placed);
     }
-    directory_.back() = static_cast<uint32_t>(entries.size());
+    for (size_t slot = slots; slot > 0; --slot) directory_[slot] = directory_[slot - 1];
+    directory_[0] = 0;
+    for (size_t slot = 0; slot < slots; ++slot) {
+      const auto first = entries.begin() + directory_[slot];
+      const auto last = entries.begin() + directory_[slot + 1];
+      if (last - first < 2) continue;
+      if (last - first > 16) {
+        std::sort(first, last);
+        continue;
+      }
+      for (auto at = first + 1; at != last; ++at) {
+        const auto entry = *at;
+        auto to = at;
+        for (; to != first && entry < *(to - 1); --to) *to = *(to - 1);
+        *to = entry;
+      }
+    }
   }
   // The entries of `key`: they lie side by side, values ascending.
   std::span<const std::pair<uint64_t, int>> Range(uint64_t key) const {
