@@ -813,22 +813,20 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
 // The reference words that can match: by the keys of the candidate's suffix
 // within each related root where the roots are clean and the keys few,
 // else every word of the root; each tried through its credit.
-const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
+std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
   Sentence& s = *sentence_;
   FindReferenceWordsByRoot();
   const auto a = static_cast<size_t>(candidateWord);
-  if (s.matchingWords.size() <= a) {
-    s.matchingWords.resize(s.words.size());
-    s.matchingWordsFound.resize(s.words.size(), 0);
-  }
-  if (s.matchingWordsFound[a]) return s.matchingWords[a];
-  std::vector<std::pair<int, double>> result;
+  if (s.matching.size() <= a) s.matching.resize(s.words.size());
+  if (s.matching[a].found) return s.MatchingWordsOf(candidateWord);
+  std::vector<std::pair<int, double>>& result = matchingScratch_;
+  result.clear();
   const auto verify = [&](int b) {
     const double credit = CachedWordCredit(candidateWord, b);
     if (credit != 0) result.emplace_back(b, credit);
   };
   const int rootId = s.words[a].rootId;
-  const std::vector<int> related = RelatedReferenceRoots(rootId);
+  const std::vector<int>& related = RelatedReferenceRoots(rootId);
   const int suffix = s.shareSuffixes ? SuffixIdOf(candidateWord) : Sentence::kNoSuffix;
   const int pos = suffix >= 0 ? PosIdOf(rootId) : 0;
   const Reach* reach = suffix >= 0 ? &ReachOf(pos, suffix, false) : nullptr;
@@ -903,13 +901,16 @@ const std::vector<int>& TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     }
   }
   std::sort(result.begin(), result.end());
-  if (s.matchingCredits.size() <= a) s.matchingCredits.resize(s.words.size());
+  Sentence::MatchingList& list = s.matching[a];
+  list.begin = static_cast<uint32_t>(s.matchingWordPool.size());
+  list.size = static_cast<uint32_t>(result.size());
   for (const auto& [b, credit] : result) {
-    s.matchingWords[a].push_back(b);
-    s.matchingCredits[a].push_back(credit);
+    s.matchingWordPool.push_back(b);
+    s.matchingCreditPool.push_back(credit);
+    list.best = std::max(list.best, credit);
   }
-  s.matchingWordsFound[a] = 1;
-  return s.matchingWords[a];
+  list.found = true;
+  return s.MatchingWordsOf(candidateWord);
 }
 
 std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int> words) {
@@ -989,9 +990,9 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   // with each credit, also as rounded), nor can a credit, min(score, remaining).
   double bounds[kMaxOrder];
   for (size_t k = 0; k < m; ++k) {
-    const std::vector<double>& credits = s.matchingCredits[static_cast<size_t>(words[k])];
-    if (credits.empty()) return;
-    bounds[k] = *std::max_element(credits.begin(), credits.end());
+    const Sentence::MatchingList& list = s.matching[static_cast<size_t>(words[k])];
+    if (list.size == 0) return;
+    bounds[k] = list.best;
   }
   const double bound = HarmonicMean(bounds, static_cast<int>(m));
   const std::vector<double>& remaining = refs_.maxCounts[n];
@@ -1005,11 +1006,10 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
       if (referenceWords.size() != m) continue;
       bool matches = true;
       for (size_t k = 0; k < m && matches; ++k) {
-        const auto a = static_cast<size_t>(words[k]);
-        const std::vector<int>& matching = s.matchingWords[a];
+        const std::span<const int> matching = s.MatchingWordsOf(words[k]);
         const auto at = std::lower_bound(matching.begin(), matching.end(), referenceWords[k]);
         matches = at != matching.end() && *at == referenceWords[k];
-        if (matches) wordCredits[k] = s.matchingCredits[a][static_cast<size_t>(at - matching.begin())];
+        if (matches) wordCredits[k] = s.MatchingCreditsOf(words[k])[static_cast<size_t>(at - matching.begin())];
       }
       if (!matches) continue;
       const double score = HarmonicMean(wordCredits, static_cast<int>(m));
@@ -1086,7 +1086,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   size_t bestCost = SIZE_MAX;
   for (size_t k = 0; k < usable; ++k) {
     size_t cost = 0;
-    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) {
+    for (const int b : s.MatchingWordsOf(words[k])) {
       const auto [first, last] = range(k, b);
       cost += last - first;
       if (cost > cutoff) break;
@@ -1105,7 +1105,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   std::vector<uint8_t>& marks = s.placeMarks;
   if (marks.size() < s.words.size()) marks.resize(s.words.size(), 0);
   for (size_t k = 0; k < m; ++k) {
-    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) marks[static_cast<size_t>(b)] |= 1u << k;
+    for (const int b : s.MatchingWordsOf(words[k])) marks[static_cast<size_t>(b)] |= 1u << k;
   }
   const unsigned all1 = (1u << m) - 1;
   std::vector<int>& slots = slotsScratch_;
@@ -1114,7 +1114,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   const bool byNeighbour = places > 1 && neighbourPlace < m;
   const std::vector<int>& neighbours = index.neighbours[best];
   const std::vector<int>& placed = index.slots[best];
-  for (const int b : s.matchingWords[static_cast<size_t>(words[best])]) {
+  for (const int b : s.MatchingWordsOf(words[best])) {
     const auto [first, last] = range(best, b);
 
     for (uint32_t i = first; i < last; ++i) {
@@ -1132,7 +1132,7 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
     }
   }
   for (size_t k = 0; k < m; ++k) {
-    for (const int b : s.matchingWords[static_cast<size_t>(words[k])]) marks[static_cast<size_t>(b)] = 0;
+    for (const int b : s.MatchingWordsOf(words[k])) marks[static_cast<size_t>(b)] = 0;
   }
   // Ascending: the first slot that reaches the bound is the answer.
   std::sort(slots.begin(), slots.end());

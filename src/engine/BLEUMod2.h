@@ -163,7 +163,8 @@ class TBLEUMod2 : public TBLEU {
   // Every word of a reference token or n-gram, by root.
   void FindReferenceWordsByRoot();
   // Reference words whose credit with the candidate word is not 0, ascending.
-  const std::vector<int>& MatchingReferenceWords(int candidateWord);
+  // Valid until the next call: the lists share one pool.
+  std::span<const int> MatchingReferenceWords(int candidateWord);
   // The reference words of clean roots by (root, key of their suffix), for one part of speech.
   const WordKeyIndex& ReferenceWordKeys(int pos);
   // The partial-match choice (chosen slot, its credit) over the reference
@@ -204,6 +205,7 @@ class TBLEUMod2 : public TBLEU {
   std::unique_ptr<Sentence> sentence_;  // per-sentence words, ids and caches
   std::vector<int> idsScratch_;
   std::vector<int> slotsScratch_;
+  std::vector<std::pair<int, double>> matchingScratch_;
   std::string rulesScratch_;
   std::vector<CreditObserver*> observers_;
   std::vector<CreditObserver*> activeObservers_;  // those the current sentence's events go to

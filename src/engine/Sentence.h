@@ -324,12 +324,12 @@ struct TBLEUMod2::Sentence {
     reaches.clear();
     referenceWordsByRoot.clear();
     referenceWordsByRootFound = false;
-    matchingWords.clear();
+    matching.clear();
+    matchingWordPool.clear();
+    matchingCreditPool.clear();
     wordKeyIndexes.clear();
     referenceSuffixes.clear();
     foundMarks.clear();
-    matchingCredits.clear();
-    matchingWordsFound.clear();
     placeMarks.clear();
     for (int n = 1; n <= kMaxOrder; ++n) {
       slotsByWords[n].begin.clear();
@@ -467,9 +467,25 @@ struct TBLEUMod2::Sentence {
   std::vector<uint8_t> foundMarks;                            // by word id, 0 between uses
   std::unordered_map<int, std::vector<int>> referenceWordsByRoot;  // ascending word ids
   bool referenceWordsByRootFound = false;
-  std::vector<std::vector<int>> matchingWords;  // per candidate word: reference words of credit other than 0, ascending
-  std::vector<std::vector<double>> matchingCredits;  // their credits
-  std::vector<char> matchingWordsFound;
+  // Per candidate word: its reference words of credit other than 0,
+  // ascending, and their credits, at [begin, begin + size) of the pools.
+  struct MatchingList {
+    uint32_t begin = 0;
+    uint32_t size = 0;
+    double best = 0;  // the highest credit
+    bool found = false;
+  };
+  std::vector<MatchingList> matching;  // by word id
+  std::vector<int> matchingWordPool;
+  std::vector<double> matchingCreditPool;
+  std::span<const int> MatchingWordsOf(int word) const {
+    const MatchingList& list = matching[static_cast<size_t>(word)];
+    return std::span<const int>(matchingWordPool).subspan(list.begin, list.size);
+  }
+  std::span<const double> MatchingCreditsOf(int word) const {
+    const MatchingList& list = matching[static_cast<size_t>(word)];
+    return std::span<const double>(matchingCreditPool).subspan(list.begin, list.size);
+  }
   PerOrder<SlotsByWords> slotsByWords;
   PerOrder<SlotsByRoots> slotsByRoots;
   std::vector<uint8_t> placeMarks;  // by word id, 0 between uses: places of the candidate n-gram a word matches
