@@ -356,6 +356,8 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
   struct Group {
     std::string text;
     std::vector<uint64_t> used;
+    // Lists put in; one sorted list (a group's as it was) needs no sorting.
+    int sources = 0;
   };
   const auto mix = [](uint64_t x) {
     x ^= x >> 30;
@@ -375,12 +377,17 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
     const uint64_t text = std::hash<std::string>{}(group.text);
     for (const uint64_t used : group.used) keys.push_back(mix(used ^ text));
   };
-  const auto into = [&](std::string text) -> std::vector<uint64_t>& {
+  const auto into = [&](std::string_view text) -> Group& {
     for (Group& group : next) {
-      if (group.text == text) return group.used;
+      if (group.text == text) return group;
     }
-    next.push_back(Group{std::move(text), {}});
-    return next.back().used;
+    next.push_back(Group{std::string(text), {}});
+    return next.back();
+  };
+  // The group's list as it is, sorted and without repeats.
+  const auto keep = [&](Group& to, const Group& from) {
+    to.used.insert(to.used.end(), from.used.begin(), from.used.end());
+    ++to.sources;
   };
   const std::vector<FeasiblePair>& pairs = params_.feasiblePairs;
   for (size_t k = 0; k < pairs.size(); ++k) {
@@ -403,8 +410,7 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
     for (Group& group : groups) {
       if (toMark) {
         if (!Occurs(m1, group.text)) {
-          std::vector<uint64_t>& to = into(group.text);
-          to.insert(to.end(), group.used.begin(), group.used.end());
+          keep(into(group.text), group);
           continue;
         }
         std::string changed = group.text;
@@ -412,12 +418,8 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
         // Side one always applies it when it can (the state ends here, its
         // keys stay listed); side two as the other side decides.
         if (!referenceSide) emit(group);
-        if (referenceSide) {
-          std::vector<uint64_t>& to = into(group.text);
-          to.insert(to.end(), group.used.begin(), group.used.end());
-        }
-        std::vector<uint64_t>& to = into(std::move(changed));
-        to.insert(to.end(), group.used.begin(), group.used.end());
+        if (referenceSide) keep(into(group.text), group);
+        keep(into(changed), group);
         continue;
       }
       for (int way = 0; way < 2; ++way) {
@@ -427,20 +429,23 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
         ReplaceAll(changed, removed, "");
         // The number of uses in the top byte, a hash of the first kNamedUses below it.
         const uint64_t code = static_cast<uint64_t>(k) * 2 + static_cast<uint64_t>(way) + 1;
-        std::vector<uint64_t>& to = into(std::move(changed));
+        Group& to = into(changed);
         for (const uint64_t used : group.used) {
           const uint64_t uses = used >> 56;
           const uint64_t named = uses < kNamedUses ? mix(used + code) & kNamedMask : used & kNamedMask;
-          to.push_back(std::min<uint64_t>(uses + 1, 255) << 56 | named);
+          to.used.push_back(std::min<uint64_t>(uses + 1, 255) << 56 | named);
         }
+        to.sources += 2;  // in no order
       }
-      std::vector<uint64_t>& to = into(group.text);
-      to.insert(to.end(), group.used.begin(), group.used.end());
+      keep(into(group.text), group);
     }
     size_t total = 0;
     for (Group& group : next) {
-      std::sort(group.used.begin(), group.used.end());
-      group.used.erase(std::unique(group.used.begin(), group.used.end()), group.used.end());
+      if (group.sources > 1) {
+        std::sort(group.used.begin(), group.used.end());
+        group.used.erase(std::unique(group.used.begin(), group.used.end()), group.used.end());
+      }
+      group.sources = 0;
       total += group.used.size();
     }
     if (total > limit) return false;
