@@ -47,7 +47,7 @@ class TBLEUMod2 : public TBLEU {
   // holds no "^" or "$"), so that SuffixScore of two words of one root
   // depends on their suffixes and the root's part of speech alone.
   static bool PairsStayOutsideRoots(const std::vector<FeasiblePair>& pairs);
-  // Keys (ascending) of the states one side of SuffixScore may reach from
+  // Keys (each once, in no order) of the states one side of SuffixScore may reach from
   // `word` (the candidate's side, or the reference's): two words can match
   // only when their keys meet. A state is the text, the number of two-sided
   // pairs used and the first two of them. False when there would be more

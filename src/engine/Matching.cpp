@@ -451,9 +451,14 @@ bool TBLEUMod2::SuffixReach(std::string_view word, std::string_view pos, bool re
     if (total > limit) return false;
     groups.swap(next);
   }
+  // The states at the end differ by text or list: only a state that ended
+  // before can repeat a key.
+  const bool ended = !keys.empty();
   for (const Group& group : groups) emit(group);
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  if (ended) {
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  }
   return true;
 }
 

@@ -153,7 +153,7 @@ struct TBLEUMod2::Alignment {
 // The states SuffixScore may pass through on one side, as keys; overflow:
 // too many to list, so the suffix is matched by comparing.
 struct TBLEUMod2::Reach {
-  std::vector<uint64_t> keys;  // ascending
+  std::vector<uint64_t> keys;  // each once, in no order
   bool overflow = false;
 };
 

@@ -180,9 +180,11 @@ TEST(SuffixReach, MatchingWordsShareAKey) {
     for (const std::string& c : suffixes) {
       std::vector<uint64_t> keys1;
       ASSERT_TRUE(s.SuffixReach("\x01" + c, "n", false, 100000, keys1));
+      std::sort(keys1.begin(), keys1.end());
       for (const std::string& r : suffixes) {
         std::vector<uint64_t> keys2;
         ASSERT_TRUE(s.SuffixReach("\x01" + r, "n", true, 100000, keys2));
+        std::sort(keys2.begin(), keys2.end());
         std::string rules;
         std::string wordRules;
         const double shared = s.SuffixScoreWithPos("\x01" + c, "\x01" + r, "n", rules);
