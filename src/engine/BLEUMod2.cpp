@@ -672,6 +672,8 @@ int TBLEUMod2::CachedWordDistance(int candidateWord, int referenceWord) const {
 namespace {
 
 constexpr int kSuffixBits = 24;
+// A related root of at most this many reference words has each tried.
+constexpr size_t kFewReferenceWords = 8;
 // Same roots of at most this many slots: their slots are scored as they are.
 constexpr uint32_t kFewSameRootSlots = 16;
 constexpr int kPosBits = 8;
@@ -792,6 +794,7 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
   index = std::make_unique<WordKeyIndex>();
   if (s.referenceSuffixes.size() < s.words.size()) s.referenceSuffixes.resize(s.words.size(), Sentence::kNoSuffix);
   for (const auto& [root, words] : s.referenceWordsByRoot) {
+    if (words.size() <= kFewReferenceWords) continue;  // each is tried
     for (const int b : words) {
       const int suffix = SuffixIdOf(b);
       if (suffix < 0) break;  // the root is not clean: its words are compared
@@ -841,7 +844,8 @@ std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
   for (const int root : related) {
     const auto group = s.referenceWordsByRoot.find(root);
     if (group == s.referenceWordsByRoot.end()) continue;
-    if (!index || SuffixIdOf(group->second.front()) < 0) {
+    // A root of a few words: each is tried, which costs less than the look-ups.
+    if (!index || group->second.size() <= kFewReferenceWords || SuffixIdOf(group->second.front()) < 0) {
       for (const int b : group->second) verify(b);
       continue;
     }
