@@ -794,11 +794,11 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
   index = std::make_unique<WordKeyIndex>();
   if (s.referenceSuffixes.size() < s.words.size()) s.referenceSuffixes.resize(s.words.size(), Sentence::kNoSuffix);
   for (const auto& [root, words] : s.referenceWordsByRoot) {
-    if (words.size() <= kFewReferenceWords) continue;  // each is tried
     for (const int b : words) {
       const int suffix = SuffixIdOf(b);
       if (suffix < 0) break;  // the root is not clean: its words are compared
       s.referenceSuffixes[static_cast<size_t>(b)] = suffix;
+      if (words.size() <= kFewReferenceWords) continue;  // each is tried, not looked up
       const Reach& reach = ReachOf(pos, suffix, true);
       if (reach.overflow) {
         index->unindexed[root].push_back(b);
@@ -840,13 +840,48 @@ std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
       index && suffix < (1 << kSuffixBits) && pos < (1 << kPosBits) && s.suffixTexts.size() <= (1u << kSuffixBits);
   const uint32_t first = static_cast<uint32_t>(pos) << kSuffixBits | static_cast<uint32_t>(suffix);
   if (s.foundMarks.size() < s.words.size()) s.foundMarks.resize(s.words.size(), 0);
-  std::vector<int> found;
+  // Words of clean roots through the shared credit: the root's credit times
+  // the suffix pair's, as CachedWordCredit gives it; the memo is asked ahead,
+  // a word's suffix first, then the memo's slot for it.
+  const auto creditAll = [&](std::span<const int> words, double rootCredit) {
+    constexpr size_t kSuffixAhead = 16;
+    constexpr size_t kCreditAhead = 8;
+    const auto suffixOf = [&](size_t i) { return s.referenceSuffixes[static_cast<size_t>(words[i])]; };
+    for (size_t i = 0; i < words.size() && i < kSuffixAhead; ++i)
+      __builtin_prefetch(&s.referenceSuffixes[static_cast<size_t>(words[i])]);
+    for (size_t i = 0; i < words.size() && i < kCreditAhead; ++i)
+      s.suffixCredits.Prefetch(first, static_cast<uint32_t>(suffixOf(i)));
+    for (size_t i = 0; i < words.size(); ++i) {
+      if (i + kSuffixAhead < words.size())
+        __builtin_prefetch(&s.referenceSuffixes[static_cast<size_t>(words[i + kSuffixAhead])]);
+      if (i + kCreditAhead < words.size())
+        s.suffixCredits.Prefetch(first, static_cast<uint32_t>(suffixOf(i + kCreditAhead)));
+      const auto r = static_cast<uint32_t>(suffixOf(i));
+      const SuffixCredit* known = s.suffixCredits.Find(first, r);
+      const double credit =
+          known ? known->credit
+                : SharedSuffixCredit(static_cast<uint32_t>(pos), static_cast<uint32_t>(suffix), r).credit;
+      if (credit > 0) result.emplace_back(words[i], rootCredit * credit);
+    }
+  };
+  std::vector<int>& found = foundScratch_;
   for (const int root : related) {
     const auto group = s.referenceWordsByRoot.find(root);
     if (group == s.referenceWordsByRoot.end()) continue;
+    const std::vector<int>& words = group->second;
+    if (!index || SuffixIdOf(words.front()) < 0) {
+      for (const int b : words) verify(b);
+      continue;
+    }
+    const double rootCredit = shared ? RootCredit(rootId, root) : 1;
+    if (rootCredit == 0) continue;
     // A root of a few words: each is tried, which costs less than the look-ups.
-    if (!index || group->second.size() <= kFewReferenceWords || SuffixIdOf(group->second.front()) < 0) {
-      for (const int b : group->second) verify(b);
+    if (words.size() <= kFewReferenceWords) {
+      if (!shared) {
+        for (const int b : words) verify(b);
+      } else {
+        creditAll(words, rootCredit);
+      }
       continue;
     }
     // Met once each, in no order: the result is sorted at the end.
@@ -874,34 +909,10 @@ std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     if (unindexed != index->unindexed.end()) {
       for (const int b : unindexed->second) verify(b);
     }
-    // The keyed words' credit is the root's times the suffix pair's shared
-    // credit, as CachedWordCredit gives it; the memo is asked ahead.
     if (!shared) {
       for (const int b : found) verify(b);
-      continue;
-    }
-    const double rootCredit = RootCredit(rootId, root);
-    if (rootCredit == 0) continue;
-    // Two steps ahead: a word's suffix, then the memo's slot for it.
-    constexpr size_t kSuffixAhead = 16;
-    constexpr size_t kCreditAhead = 8;
-    const auto suffixOf = [&](size_t i) { return s.referenceSuffixes[static_cast<size_t>(found[i])]; };
-    for (size_t i = 0; i < found.size() && i < kSuffixAhead; ++i)
-      __builtin_prefetch(&s.referenceSuffixes[static_cast<size_t>(found[i])]);
-    for (size_t i = 0; i < found.size() && i < kCreditAhead; ++i)
-      s.suffixCredits.Prefetch(first, static_cast<uint32_t>(suffixOf(i)));
-    for (size_t i = 0; i < found.size(); ++i) {
-      if (i + kSuffixAhead < found.size())
-        __builtin_prefetch(&s.referenceSuffixes[static_cast<size_t>(found[i + kSuffixAhead])]);
-      if (i + kCreditAhead < found.size())
-        s.suffixCredits.Prefetch(first, static_cast<uint32_t>(suffixOf(i + kCreditAhead)));
-      const int b = found[i];
-      const auto r = static_cast<uint32_t>(s.referenceSuffixes[static_cast<size_t>(b)]);
-      const SuffixCredit* known = s.suffixCredits.Find(first, r);
-      const double credit =
-          known ? known->credit
-                : SharedSuffixCredit(static_cast<uint32_t>(pos), static_cast<uint32_t>(suffix), r).credit;
-      if (credit > 0) result.emplace_back(b, rootCredit * credit);
+    } else {
+      creditAll(found, rootCredit);
     }
   }
   std::sort(result.begin(), result.end());

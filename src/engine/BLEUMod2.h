@@ -206,6 +206,7 @@ class TBLEUMod2 : public TBLEU {
   std::vector<int> idsScratch_;
   std::vector<int> slotsScratch_;
   std::vector<std::pair<int, double>> matchingScratch_;
+  std::vector<int> foundScratch_;
   std::string rulesScratch_;
   std::vector<CreditObserver*> observers_;
   std::vector<CreditObserver*> activeObservers_;  // those the current sentence's events go to
