@@ -934,7 +934,17 @@ std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int
   const NgramWords& all = s.referenceNgramWords[n];
   const auto places = static_cast<size_t>(n);
   const auto rootOf = [&](int word) { return s.words[static_cast<size_t>(word)].rootId; };
+  // The ranges' key: every place's root where they fit in 64 bits side by
+  // side, else the first two; the places beyond are searched in the range.
+  const auto key = [&](auto&& rootAtPlace) {
+    uint64_t packed = 0;
+    for (size_t k = 0; k < index.keyedPlaces; ++k) packed = packed << index.rootBits | rootAtPlace(k);
+    return std::pair<uint32_t, uint32_t>(static_cast<uint32_t>(packed >> 32), static_cast<uint32_t>(packed));
+  };
   if (!index.built) {
+    index.rootBits = static_cast<int>(64 / places);
+    index.keyedPlaces = places > 2 && s.roots.size() <= (size_t{1} << index.rootBits) ? places : 2;
+    if (index.keyedPlaces == 2) index.rootBits = 32;
     // Every slot's roots read once; the slots counted and placed by each
     // place's root, the last place first, so that they end up ordered by
     // their roots, then ascending.
@@ -962,27 +972,29 @@ std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int
     index.slots.resize(ranks.size());
     index.roots.assign(places, {});
     for (size_t k = 2; k < places; ++k) index.roots[k].resize(ranks.size());
+    std::pair<uint32_t, uint32_t> runKey;
+    Sentence::SlotsByRoots::Range run;
     for (size_t at = 0; at < ranks.size(); ++at) {
       const uint32_t i = ranks[at];
       index.slots[at] = order[i];
       for (size_t k = 2; k < places; ++k) index.roots[k][at] = static_cast<int>(rootAt(i, k));
-      const auto first = static_cast<uint32_t>(rootAt(i, 0));
-      const auto second = static_cast<uint32_t>(rootAt(i, 1));
-      const Sentence::SlotsByRoots::Range* known = index.byFirstTwo.Find(first, second);
-      Sentence::SlotsByRoots::Range range =
-          known ? *known : Sentence::SlotsByRoots::Range{static_cast<uint32_t>(at), 0};
-      range.last = static_cast<uint32_t>(at) + 1;
-      index.byFirstTwo.Insert(first, second, range);
+      // The slots of one key lie together: a range is put in when it ends.
+      const std::pair<uint32_t, uint32_t> slotKey = key([&](size_t k) { return rootAt(i, k); });
+      if (at > 0 && slotKey != runKey) index.byKey.Insert(runKey.first, runKey.second, run);
+      if (at == 0 || slotKey != runKey) run.first = static_cast<uint32_t>(at);
+      run.last = static_cast<uint32_t>(at) + 1;
+      runKey = slotKey;
     }
+    if (!ranks.empty()) index.byKey.Insert(runKey.first, runKey.second, run);
     index.built = true;
   }
   if (words.size() != places) return {0, 0};
-  const Sentence::SlotsByRoots::Range* range =
-      index.byFirstTwo.Find(static_cast<uint32_t>(rootOf(words[0])), static_cast<uint32_t>(rootOf(words[1])));
+  const auto [a, b] = key([&](size_t k) { return static_cast<size_t>(rootOf(words[k])); });
+  const Sentence::SlotsByRoots::Range* range = index.byKey.Find(a, b);
   if (!range) return {0, 0};
   auto from = static_cast<ptrdiff_t>(range->first);
   auto to = static_cast<ptrdiff_t>(range->last);
-  for (size_t k = 2; k < places && from < to; ++k) {
+  for (size_t k = index.keyedPlaces; k < places && from < to; ++k) {
     const std::vector<int>& roots = index.roots[k];
     const auto [low, high] = std::equal_range(roots.begin() + from, roots.begin() + to, rootOf(words[k]));
     from = low - roots.begin();

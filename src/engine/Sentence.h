@@ -269,14 +269,17 @@ struct TBLEUMod2::Sentence {
     bool built = false;
   };
   // Reference n-gram slots of n words ordered by their roots, then
-  // ascending: byFirstTwo holds the [first, last) of each first two roots;
-  // roots[k], beside the slots, the root at place k (from 2).
+  // ascending: byKey holds the [first, last) of the roots of the first
+  // keyedPlaces places, rootBits each; roots[k], beside the slots, the root
+  // at place k (from 2).
   struct SlotsByRoots {
     struct Range {
       uint32_t first = 0;
       uint32_t last = 0;
     };
-    PairCache<Range> byFirstTwo;
+    PairCache<Range> byKey;
+    size_t keyedPlaces = 2;
+    int rootBits = 32;
     std::vector<std::vector<int>> roots;
     std::vector<int> slots;
     bool built = false;
