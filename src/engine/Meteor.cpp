@@ -280,10 +280,12 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
   std::vector<std::pair<int, int>> pairs;  // (reference word, candidate word) with a credit
   for (const int a : candidatePositions.ids()) {
     const std::span<const int64_t> from = candidatePositions.Of(a);
-    const auto tryWord = [&](int b) {
-      if (CachedWordCredit(a, b) == 0) return;
+    const auto align = [&](int b) {
       PointToNearest(from, referencePositions.Of(b), candidateAlignment);
       pairs.emplace_back(b, a);
+    };
+    const auto tryWord = [&](int b) {
+      if (CachedWordCredit(a, b) != 0) align(b);
     };
     if (!byRoot) {
       // Only identical words match.
@@ -291,8 +293,9 @@ TBLEUMod2::Alignment TBLEUMod2::AlignWithReference(size_t j, bool withMarkup) {
       continue;
     }
     if (s.shareSuffixes) {
+      // Every word of the list has a credit other than 0.
       for (const int b : MatchingReferenceWords(a)) {
-        if (referencePositions.Has(b)) tryWord(b);
+        if (referencePositions.Has(b)) align(b);
       }
       continue;
     }
