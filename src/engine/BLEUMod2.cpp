@@ -1143,14 +1143,12 @@ void TBLEUMod2::ChooseByMatchingWords(int n, std::span<const int> words, int& ch
   const std::vector<int>& placed = index.slots[best];
   for (const int b : s.MatchingWordsOf(words[best])) {
     const auto [first, last] = range(best, b);
-
     for (uint32_t i = first; i < last; ++i) {
       if (byNeighbour) {
         const int neighbour = neighbours[i];
         if (neighbour < 0 || !(marks[static_cast<size_t>(neighbour)] >> neighbourPlace & 1u)) continue;
       }
       const int x = placed[i];
-
       const std::span<const int> referenceWords = all[x];
       if (referenceWords.size() != m) continue;
       unsigned met = 0;
