@@ -793,6 +793,9 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
   if (index) return *index;
   index = std::make_unique<WordKeyIndex>();
   if (s.referenceSuffixes.size() < s.words.size()) s.referenceSuffixes.resize(s.words.size(), Sentence::kNoSuffix);
+  // The keyed words: counted, then each key counted, then placed.
+  std::vector<std::pair<int, const Reach*>> keyed;
+  size_t count = 0;
   for (const auto& [root, words] : s.referenceWordsByRoot) {
     for (const int b : words) {
       const int suffix = SuffixIdOf(b);
@@ -804,12 +807,21 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
         index->unindexed[root].push_back(b);
         continue;
       }
-      for (const uint64_t key : reach.keys) {
-        index->byKey.entries.emplace_back(SortedKeyIndex::Mix(key, static_cast<uint64_t>(root)), b);
-      }
+      keyed.emplace_back(b, &reach);
+      count += reach.keys.size();
     }
   }
-  index->byKey.Build();
+  const auto keyOf = [&](uint64_t key, int b) {
+    return SortedKeyIndex::Mix(key, static_cast<uint64_t>(s.words[static_cast<size_t>(b)].rootId));
+  };
+  index->byKey.Start(count);
+  for (const auto& [b, reach] : keyed) {
+    for (const uint64_t key : reach->keys) index->byKey.Count(keyOf(key, b));
+  }
+  for (const auto& [b, reach] : keyed) {
+    for (const uint64_t key : reach->keys) index->byKey.Place(keyOf(key, b), b);
+  }
+  index->byKey.Finish();
   return *index;
 }
 

@@ -221,14 +221,6 @@ class SortedKeyIndex {
       if (entries[at].first == key) visit(entries[at].second);
     }
   }
-  // Asks ahead for what ForEach(key) reads: its directory slot, then (once
-  // that has come) the entries it points to.
-  void PrefetchSlot(uint64_t key) const {
-    if (!directory_.empty()) __builtin_prefetch(&directory_[key >> shift_]);
-  }
-  void PrefetchEntries(uint64_t key) const {
-    if (!directory_.empty() && !entries.empty()) __builtin_prefetch(&entries[directory_[key >> shift_]]);
-  }
   static uint64_t Mix(uint64_t a, uint64_t b) {
     uint64_t x = a ^ (b * 0x9E3779B97F4A7C15ULL);
     x ^= x >> 31;
@@ -242,8 +234,62 @@ class SortedKeyIndex {
 };
 
 // Reference words of clean roots by (root, key of their suffix's reach).
+// Words by 64-bit keys, counted and then placed: a directory by the key's
+// top bits and, in each slot, entries of the key's low 32 bits and the word.
+// Keys that share both are taken for one another: for the reference words by
+// the keys of their reach, a word met so is only tried, not credited.
+class WordsByKey {
+ public:
+  // First Count every key, then Place each, then Finish.
+  void Start(size_t count) {
+    int bits = 1;
+    while (bits < 31 && (size_t{1} << (bits + 1)) < count) ++bits;
+    shift_ = 64 - bits;
+    directory_.assign((size_t{1} << bits) + 1, 0);
+    entries_.resize(count);
+  }
+  void Count(uint64_t key) { ++directory_[(key >> shift_) + 1]; }
+  void Place(uint64_t key, int word) {
+    if (!placing_) {
+      for (size_t slot = 1; slot < directory_.size(); ++slot) directory_[slot] += directory_[slot - 1];
+      placing_ = true;
+    }
+    // directory_[slot] walks to the slot's end while placing; Finish moves it back.
+    entries_[directory_[key >> shift_]++] = (key << 32) | static_cast<uint32_t>(word);
+  }
+  void Finish() {
+    if (!placing_) return;
+    for (size_t slot = directory_.size() - 1; slot > 0; --slot) directory_[slot] = directory_[slot - 1];
+    directory_[0] = 0;
+  }
+  // Asks ahead for what ForEach(key) reads: its directory slot, then (once
+  // that has come) the entries it points to.
+  void PrefetchSlot(uint64_t key) const {
+    if (!directory_.empty()) __builtin_prefetch(&directory_[key >> shift_]);
+  }
+  void PrefetchEntries(uint64_t key) const {
+    if (!entries_.empty())
+      __builtin_prefetch(&entries_[std::min<size_t>(directory_[key >> shift_], entries_.size() - 1)]);
+  }
+  template <typename Visit>
+  void ForEach(uint64_t key, Visit&& visit) const {
+    if (directory_.empty()) return;
+    const size_t slot = key >> shift_;
+    const uint64_t low = key << 32;
+    for (uint32_t at = directory_[slot]; at < directory_[slot + 1]; ++at) {
+      if ((entries_[at] & ~uint64_t{0xffffffff}) == low) visit(static_cast<int>(static_cast<uint32_t>(entries_[at])));
+    }
+  }
+
+ private:
+  std::vector<uint32_t> directory_;  // first entry of each top-bits value, and the end
+  std::vector<uint64_t> entries_;
+  int shift_ = 63;
+  bool placing_ = false;
+};
+
 struct TBLEUMod2::WordKeyIndex {
-  SortedKeyIndex byKey;
+  WordsByKey byKey;
   std::unordered_map<int, std::vector<int>> unindexed;  // by root: words whose reach has too many states
 };
 
