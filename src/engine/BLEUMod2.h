@@ -172,9 +172,12 @@ class TBLEUMod2 : public TBLEU {
                     const std::string& key, std::vector<int>& ids);
   void FindReferenceTokens();
   void FindReferenceNgramIndex();
-  // The reference n-grams whose words have exactly the roots of `words`.
-  RootGroup* FindRootGroup(int n, std::span<const int> words);
+  // The reference n-grams whose words have exactly the roots of `words`, of
+  // those in `found` (the entries of its key in ngramsByRoots).
+  RootGroup* FindRootGroup(int n, std::span<const int> words, std::span<const std::pair<uint64_t, int>> found);
   uint64_t RootsKey(std::span<const int> words) const;
+  // The key of ngramsByRoots[n]: exact when Sentence::rootsKeyBits[n] is set, else RootsKey.
+  uint64_t OrderRootsKey(int n, std::span<const int> words) const;
   static uint64_t FirstRootKey(int root);
   // METEOR figures of the sentence from its best reference.
   void ChooseMeteorReference();
