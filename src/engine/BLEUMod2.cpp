@@ -82,6 +82,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainPairScan = plainPairScan;
   worker->maxReachPairs = maxReachPairs;
   worker->maxReachStates = maxReachStates;
+  worker->exactRootsKeys = exactRootsKeys;
   worker->lookAheadTokens = lookAheadTokens;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
@@ -542,7 +543,7 @@ void TBLEUMod2::FindReferenceNgramIndex() {
     const NgramWords& all = s.referenceNgramWords[n];
     // Exact keys where the roots fit side by side and no n-gram has more than n words.
     const int bits = 64 / n;
-    bool fits = bits >= 32 || s.roots.size() + 2 <= (size_t{1} << bits);
+    bool fits = exactRootsKeys && (bits >= 32 || s.roots.size() + 2 <= (size_t{1} << bits));
     for (int x = 0; x < all.size() && fits; ++x) fits = all[x].size() <= static_cast<size_t>(n);
     s.rootsKeyBits[n] = fits ? bits : 0;
     for (int x = 0; x < all.size(); ++x) {

@@ -100,6 +100,10 @@ class TBLEUMod2 : public TBLEU {
   // A suffix whose comparison may reach more states than this is matched by
   // trying every word of the related roots.
   size_t maxReachStates = 2048;
+  // The reference n-grams by roots are keyed by the roots themselves where
+  // they fit in 64 bits (few roots), else by a hash of them. The figures are
+  // the same either way.
+  bool exactRootsKeys = true;
 
   // The character set the input text is in (the user's at construction):
   // the rules separator of a partial match is written in it, and observers

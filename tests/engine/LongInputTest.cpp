@@ -72,8 +72,9 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
   const std::vector<std::string> referenceFiles = {dir.Write("ref0", references[0]), dir.Write("ref1", references[1])};
   // Runs: every pair compared; indexed (the fine scheme sharing suffix
   // credits and finding words by suffix keys); indexed with so small a limit
-  // of states that most suffixes are compared word by word; indexed with a
-  // pair that never applies but reaches into roots, so that nothing is shared.
+  // of states that most suffixes are compared word by word, and n-grams by
+  // roots keyed by a hash; indexed with a pair that never applies but
+  // reaches into roots, so that nothing is shared.
   constexpr int kRuns = 4;
   std::string logs[kRuns];
   std::string events[kRuns];
@@ -103,6 +104,7 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
     s.plainNgramScan = indexed ? 0 : INT_MAX;
     s.lookAheadTokens = indexed ? 0 : SIZE_MAX;
     if (run == 2) s.maxReachStates = 3;
+    s.exactRootsKeys = run != 2;
     RunLog log(dir.File("log" + std::to_string(run)), test::FixedLogSettings());
     Events observer;
     s.AddObserver(&log);
