@@ -52,6 +52,16 @@ class NgramTable {
   }
   // Asks for the memory a look-up of the hash reads first, ahead of it.
   void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
+  // Later steps of asking ahead, once the index's memory is near: the slot a
+  // look-up of the hash most likely finds (or -1), then its key, then the
+  // key's bytes.
+  int Peek(uint64_t hash) const { return index_.Peek(hash); }
+  void PrefetchKey(int slot) const {
+    if (slot >= 0) __builtin_prefetch(&keys_[static_cast<size_t>(slot)]);
+  }
+  void PrefetchBytes(int slot) const {
+    if (slot >= 0) __builtin_prefetch(keys_[static_cast<size_t>(slot)].data());
+  }
 
   const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
   uint64_t HashAt(int slot) const { return hashes_[static_cast<size_t>(slot)]; }

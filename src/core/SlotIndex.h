@@ -39,6 +39,15 @@ class SlotIndex {
 
   // Asks for the memory a Find of `hash` reads first, ahead of it.
   void Prefetch(uint64_t hash) const { __builtin_prefetch(&entries_[hash & Mask()]); }
+  // The slot of the first entry with this hash, which a Find most likely
+  // returns, or -1; for asking ahead for what the slot's look-up reads.
+  int Peek(uint64_t hash) const {
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.generation != generation_) return -1;
+      if (entry.hash == hash) return entry.slot;
+    }
+  }
 
   // Room for `count` keys without growing on the way.
   void Reserve(size_t count) {

@@ -213,11 +213,21 @@ void TBLEUMod2::ScoreSentence() {
     credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = refs_.maxCounts[n];
     // Asked ahead: on a long line the reference table outgrows the caches.
+    // There the index is asked for first, then the key and count of the
+    // slot it most likely gives, then the key's bytes.
     constexpr int kAhead = 16;
-    for (int k = 0; k < std::min(kAhead, distinct); ++k) refs_.ngrams[n].Prefetch(table.HashAt(k));
+    const NgramTable& reference = refs_.ngrams[n];
+    const bool longLine = static_cast<size_t>(tokenCount) >= lookAheadTokens;
+    for (int k = 0; k < std::min(kAhead, distinct); ++k) reference.Prefetch(table.HashAt(k));
     for (int k = 0; k < distinct; ++k) {
-      if (k + kAhead < distinct) refs_.ngrams[n].Prefetch(table.HashAt(k + kAhead));
-      const int x = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
+      if (k + kAhead < distinct) reference.Prefetch(table.HashAt(k + kAhead));
+      if (longLine && k + kAhead / 2 < distinct) {
+        const int x = reference.Peek(table.HashAt(k + kAhead / 2));
+        reference.PrefetchKey(x);
+        if (x >= 0) __builtin_prefetch(&remaining[static_cast<size_t>(x)]);
+      }
+      if (longLine && k + kAhead / 4 < distinct) reference.PrefetchBytes(reference.Peek(table.HashAt(k + kAhead / 4)));
+      const int x = reference.FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
       const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
       remaining[static_cast<size_t>(x)] -= credit;
@@ -225,8 +235,30 @@ void TBLEUMod2::ScoreSentence() {
       credits[static_cast<size_t>(k)] = credit;
     }
 
+    // The root scheme's groups on a long line: the index by roots outgrows
+    // the caches, so the key of a mismatch ahead is made and its place asked
+    // for, then its entries (once the index is made, at the first mismatch).
+    const bool groupsAhead = longLine && p.matchType == kOnlyRootMatch && !p.useSynonyms &&
+                             refs_.count[n] > plainNgramScan && s.candidateNgramWords[n].size() == distinct;
+    std::array<uint64_t, kAhead> aheadKeys{};
+    std::array<bool, kAhead> keyed{};
+    const auto askGroup = [&](int k) {
+      const auto at = static_cast<size_t>(k % kAhead);
+      keyed[at] = s.ngramIndexFound && credits[static_cast<size_t>(k)] == 0;
+      if (!keyed[at]) return;
+      aheadKeys[at] = OrderRootsKey(n, s.candidateNgramWords[n][k]);
+      s.ngramsByRoots[n].Prefetch(aheadKeys[at]);
+    };
+    if (groupsAhead) {
+      for (int k = 0; k < std::min(kAhead, distinct); ++k) askGroup(k);
+    }
     double sum = 0;
     for (int k = 0; k < distinct; ++k) {
+      if (groupsAhead) {
+        if (k + kAhead < distinct) askGroup(k + kAhead);
+        const auto near = static_cast<size_t>((k + kAhead / 2) % kAhead);
+        if (k + kAhead / 2 < distinct && keyed[near]) s.ngramsByRoots[n].PrefetchEntries(aheadKeys[near]);
+      }
       double& credit = credits[static_cast<size_t>(k)];
       if (credit != 0) {
         if (observed) {

@@ -192,6 +192,13 @@ class SortedKeyIndex {
     const uint32_t last = PassOver(at, end, [key](uint64_t k) { return k == key; });
     return std::span<const std::pair<uint64_t, int>>(entries).subspan(at, last - at);
   }
+  // Asks for the directory place of `key`, then (once that is near) for its first entries.
+  void Prefetch(uint64_t key) const {
+    if (!directory_.empty()) __builtin_prefetch(&directory_[key >> shift_]);
+  }
+  void PrefetchEntries(uint64_t key) const {
+    if (!directory_.empty()) __builtin_prefetch(entries.data() + directory_[key >> shift_]);
+  }
   template <typename Visit>
   void ForEach(uint64_t key, Visit&& visit) const {
     if (directory_.empty()) return;
