@@ -84,7 +84,7 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
             currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
           }
         },
-        lookAheadTokens);
+        lookAheadTokens, [this](int n, int slot) { __builtin_prefetch(currentRefCounts_[n].data() + slot); });
     for (int n = 1; n <= maxN; ++n) {
       const std::vector<double>& current = currentRefCounts_[n];
       std::vector<double>& maximum = refs_.maxCounts[n];

@@ -102,13 +102,20 @@ class NgramTable {
 // part of its key. The key of order n+1 is the key of order n plus one step.
 void AppendToNgramKey(std::string& key, std::string_view token);
 
+// What CollectNgrams asks for ahead beside its tables: nothing.
+struct NothingAhead {
+  void operator()(int /*n*/, int /*slot*/) const {}
+};
+
 // Finds or adds every n-gram of orders 1..maxN of `tokens` in tables[n],
 // start position by start position, and calls count(n, slot, added, start)
 // for each; `key` is scratch space. Each table meets its keys in the order of
-// their first appearance.
-template <typename Count>
+// their first appearance. On a long line, ahead(n, slot) is called a few
+// positions before count may be called with that slot (most likely), to ask
+// for what count reads.
+template <typename Count, typename Ahead = NothingAhead>
 void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables, std::string& key,
-                   Count&& count, size_t lookAheadTokens = SIZE_MAX) {
+                   Count&& count, size_t lookAheadTokens = SIZE_MAX, Ahead&& ahead = Ahead()) {
   const int tokenCount = static_cast<int>(tokens.size());
   // A long line: room for its n-grams above unigrams at once, not grown on
   // the way (unigrams repeat too much for the count to be a fair guess).
@@ -119,30 +126,46 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
     // Its tables outgrow the caches: the keys of kAhead positions ahead are
     // made and their places asked for before they are looked up.
     constexpr int kAhead = 16;
-    struct Ahead {
+    struct Made {
       std::array<std::string, kMaxOrder + 1> keys;
       std::array<uint64_t, kMaxOrder + 1> hashes{};
     };
-    std::vector<Ahead> ring(kAhead);
+    std::vector<Made> ring(kAhead);
     std::string made;
     const auto make = [&](int at) {
-      Ahead& ahead = ring[static_cast<size_t>(at % kAhead)];
+      Made& into = ring[static_cast<size_t>(at % kAhead)];
       made.clear();
       for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
         AppendToNgramKey(made, tokens[static_cast<size_t>(at + n - 1)]);
-        ahead.keys[static_cast<size_t>(n)].assign(made);
-        ahead.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(made);
-        tables[n].Prefetch(ahead.hashes[static_cast<size_t>(n)]);
+        into.keys[static_cast<size_t>(n)].assign(made);
+        into.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(made);
+        tables[n].Prefetch(into.hashes[static_cast<size_t>(n)]);
+      }
+    };
+    // Nearer, once the index's memory is near: the key (and what count
+    // reads) of the slot most likely found, then the key's bytes.
+    const auto near = [&](int at, bool bytes) {
+      const Made& from = ring[static_cast<size_t>(at % kAhead)];
+      for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
+        const int slot = tables[n].Peek(from.hashes[static_cast<size_t>(n)]);
+        if (bytes) {
+          tables[n].PrefetchBytes(slot);
+        } else if (slot >= 0) {
+          tables[n].PrefetchKey(slot);
+          ahead(n, slot);
+        }
       }
     };
     for (int at = 0; at < std::min(kAhead, tokenCount); ++at) make(at);
     for (int start = 0; start < tokenCount; ++start) {
-      const Ahead& ahead = ring[static_cast<size_t>(start % kAhead)];
+      if (start + kAhead / 2 < tokenCount) near(start + kAhead / 2, false);
+      if (start + kAhead / 4 < tokenCount) near(start + kAhead / 4, true);
+      const Made& current = ring[static_cast<size_t>(start % kAhead)];
       for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
         bool added = false;
         const auto k = static_cast<size_t>(n);
-        const int slot = tables[n].FindOrAddHashed(ahead.keys[k], ahead.hashes[k], added);
-        key.assign(ahead.keys[k]);  // count may read the key, as on the plain path
+        const int slot = tables[n].FindOrAddHashed(current.keys[k], current.hashes[k], added);
+        key.assign(current.keys[k]);  // count may read the key, as on the plain path
         count(n, slot, added, start);
       }
       if (start + kAhead < tokenCount) make(start + kAhead);

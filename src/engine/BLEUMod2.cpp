@@ -200,7 +200,7 @@ void TBLEUMod2::ScoreSentence() {
           s.candidateNgramWords[n].Add(idsScratch_);
         }
       },
-      lookAheadTokens);
+      lookAheadTokens, [&](int n, int slot) { __builtin_prefetch(s.candidateCounts[n].data() + slot); });
 
   for (int n = 1; n <= maxN; ++n) {
     for (CreditObserver* observer : activeObservers_) observer->OrderStart(n);
