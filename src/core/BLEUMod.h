@@ -373,6 +373,7 @@ class TBLEU {
   void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add);
   // The clipped matches per order of the current sentence's tokenised lines.
   PerOrder<int64_t> CountCleanNgrams();
+  PerOrder<int64_t> CountCleanNgramsAhead();  // CountCleanNgrams on a long line
   PerOrder<int64_t> CountNgramsByKey();
 
   bool parallelRun_ = false;
@@ -384,6 +385,7 @@ class TBLEU {
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
   NgramTrie trie_;                // candidate n-grams when every token is clean
+  std::vector<int> trieNodes_;    // a long line's node of the n-gram at each position, order by order
   NgramIdTable candidateNgrams_;  // candidate n-grams otherwise
   // What one candidate n-gram counts in the candidate and the references.
   struct NgramCounts {

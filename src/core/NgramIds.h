@@ -284,6 +284,8 @@ class NgramTrie {
     entries_.assign(capacity, Entry{});
     shift_ = shift;
   }
+  // Asks for the memory a look-up of the child reads first, ahead of it.
+  void Prefetch(int node, uint32_t token) const { __builtin_prefetch(&entries_[Place(Key(node, token))]); }
   // The child of `node` by `token`, or -1.
   int Child(int node, uint32_t token) const {
     const uint64_t key = Key(node, token);
