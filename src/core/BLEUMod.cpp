@@ -134,12 +134,14 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
     unclean |= static_cast<unsigned char>(IsTrimmable(token.front()) | IsTrimmable(token.back()));
   });
   if (ahead) {
-    constexpr size_t kAhead = 16;
+    constexpr size_t kAhead = 32;
     const size_t count = tokens.text.size();
     if (add) vocabulary_.Reserve(vocabulary_.size() + count / 4);
     for (size_t k = 0; k < std::min(kAhead, count); ++k) vocabulary_.Prefetch(tokenHashes_[k]);
     for (size_t k = 0; k < count; ++k) {
       if (k + kAhead < count) vocabulary_.Prefetch(tokenHashes_[k + kAhead]);
+      if (k + kAhead / 2 < count) vocabulary_.PrefetchText(tokenHashes_[k + kAhead / 2]);
+      if (k + kAhead / 4 < count) vocabulary_.PrefetchBytes(tokenHashes_[k + kAhead / 4]);
       const std::string_view token = tokens.text[k];
       tokens.ids.push_back(add ? vocabulary_.IdHashed(token, tokenHashes_[k])
                                : vocabulary_.FindHashed(token, tokenHashes_[k]));

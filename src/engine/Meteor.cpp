@@ -30,20 +30,31 @@ void ResolveConflicts(const std::vector<int64_t>& forward, std::vector<int64_t>&
   const size_t count = forward.size();
   const auto last = static_cast<int64_t>(back.size()) - 1;
   // begin[a]: where the positions pointing to a start in order.
+  // On a long line these outgrow the caches: the places of a position
+  // kAhead on are asked for first.
+  constexpr size_t kAhead = 16;
+  const auto ask = [&](const std::vector<uint32_t>& by, size_t i) {
+    if (i < count && forward[i] != kNone) __builtin_prefetch(by.data() + forward[i]);
+  };
   std::vector<uint32_t> begin(back.size() + 1, 0);
-  for (const int64_t a : forward) {
+  for (size_t i = 0; i < count; ++i) {
+    ask(begin, i + kAhead);
+    const int64_t a = forward[i];
     if (a != kNone) ++begin[static_cast<size_t>(a) + 1];
   }
   for (size_t a = 1; a < begin.size(); ++a) begin[a] += begin[a - 1];
   std::vector<uint32_t> order(begin.back());
   std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
   for (size_t i = 0; i < count; ++i) {
+    ask(next, i + kAhead);
     const int64_t a = forward[i];
     if (a != kNone) order[next[static_cast<size_t>(a)]++] = static_cast<uint32_t>(i);
   }
   // Walking i ascending meets each group's positions in their order: next[a] is i's place.
   std::copy(begin.begin(), begin.end() - 1, next.begin());
   for (size_t i = 0; i + 1 < count; ++i) {
+    ask(next, i + kAhead);
+    ask(begin, i + kAhead);
     const int64_t a = forward[i];
     if (a == kNone) continue;
     const auto at = static_cast<size_t>(a);

@@ -360,10 +360,20 @@ struct TBLEUMod2::Sentence {
     wordIds.Reserve(words.size() + tokens.size() / 4);
     hashes.clear();
     for (const std::string& token : tokens) hashes.push_back(HashBytes(token));
-    constexpr size_t kAhead = 16;
+    constexpr size_t kAhead = 32;
     for (size_t k = 0; k < std::min(kAhead, tokens.size()); ++k) wordIds.Prefetch(hashes[k]);
+    // Then, once the index's memory is near, the word a look-up most likely
+    // finds, then its text's bytes.
+    const auto near = [&](size_t k, bool bytes) {
+      const int id = wordIds.Peek(hashes[k]);
+      if (id < 0) return;
+      const Word& word = words[static_cast<size_t>(id)];
+      __builtin_prefetch(bytes ? static_cast<const void*>(word.text.data()) : static_cast<const void*>(&word));
+    };
     for (size_t k = 0; k < tokens.size(); ++k) {
       if (k + kAhead < tokens.size()) wordIds.Prefetch(hashes[k + kAhead]);
+      if (k + kAhead / 2 < tokens.size()) near(k + kAhead / 2, false);
+      if (k + kAhead / 4 < tokens.size()) near(k + kAhead / 4, true);
       ids.push_back(InternHashed(tokens[k], hashes[k]));
     }
   }
