@@ -120,6 +120,12 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
   // the vocabulary asked for ahead, as the vocabulary outgrows the caches.
   const bool ahead = line.size() / 8 >= lookAheadTokens;
   tokenHashes_.clear();
+  if (ahead) {
+    // Room for about a token per 8 bytes at once, not grown (and copied) on the way.
+    tokens.text.reserve(line.size() / 8);
+    tokens.ids.reserve(line.size() / 8);
+    tokenHashes_.reserve(line.size() / 8);
+  }
   ForEachHashedToken(line, [&](std::string_view token, uint64_t hash) {
     const bool isPunctuation = IsPunctuationChar(token.front());
     punctuationCount += isPunctuation ? 1 : 0;
@@ -269,7 +275,7 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
 // positions ahead and its place asked for, then its count's. The nodes are
 // numbered otherwise than position by position; the sums are the same.
 PerOrder<int64_t> TBLEU::CountCleanNgramsAhead() {
-  constexpr int kAhead = 16;
+  constexpr int kAhead = 32;
   const int maxN = params_.maxN;
   const std::vector<uint32_t>& ids = candidateIds_.ids;
   const int c = static_cast<int>(ids.size());

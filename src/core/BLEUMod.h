@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -29,15 +30,21 @@ constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix
 
 // Distinct n-grams in order of first appearance, with a hash index. Clearing
 // keeps the storage, so a table reused sentence after sentence stops
-// allocating once it has seen its largest sentence. References to keys are
-// valid until the next Add or clear.
+// allocating once it has seen its largest sentence. Views of keys are valid
+// until the next Add or clear.
+//
+// The keys lie one after another in one buffer, each as a record (its slot
+// and length in a word, then its bytes), and the index points to records: a
+// look-up that finds its key reads one place, and adding a key allocates
+// nothing of its own.
 class NgramTable {
  public:
   static uint64_t HashOf(std::string_view key) { return HashBytes(key); }
 
   int Find(std::string_view key) const { return FindHashed(key, HashOf(key)); }
   int FindHashed(std::string_view key, uint64_t hash) const {
-    return index_.Find(hash, [this, key](int slot) { return keys_[static_cast<size_t>(slot)] == key; });
+    const int place = index_.Find(hash, [this, key](int at) { return KeyAt(at) == key; });
+    return place == -1 ? -1 : SlotAt(place);
   }
 
   // Appends a key that is not in the table yet; returns its slot.
@@ -52,49 +59,54 @@ class NgramTable {
   }
   // Asks for the memory a look-up of the hash reads first, ahead of it.
   void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
-  // Later steps of asking ahead, once the index's memory is near: the slot a
-  // look-up of the hash most likely finds (or -1), then its key, then the
-  // key's bytes.
+  // Later steps of asking ahead, once the index's memory is near: the place
+  // of the record a look-up of the hash most likely finds (or -1), then the
+  // record, then (once it is near) its slot.
   int Peek(uint64_t hash) const { return index_.Peek(hash); }
-  void PrefetchKey(int slot) const {
-    if (slot >= 0) __builtin_prefetch(&keys_[static_cast<size_t>(slot)]);
+  void PrefetchRecord(int place) const {
+    if (place >= 0) __builtin_prefetch(records_.data() + place);
   }
-  void PrefetchBytes(int slot) const {
-    if (slot >= 0) __builtin_prefetch(keys_[static_cast<size_t>(slot)].data());
-  }
+  int SlotAt(int place) const { return static_cast<int>(records_[static_cast<size_t>(place)] & 0xffffffffU); }
 
-  const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
+  std::string_view operator[](int slot) const { return KeyAt(places_[static_cast<size_t>(slot)]); }
   uint64_t HashAt(int slot) const { return hashes_[static_cast<size_t>(slot)]; }
-  int size() const { return size_; }
+  int size() const { return static_cast<int>(places_.size()); }
   void clear() {
-    size_ = 0;
+    places_.clear();
+    hashes_.clear();
+    records_.clear();
     index_.Clear();
   }
-  // Room for `count` keys in all.
-  void Reserve(size_t count) {
+  // Room for `count` keys in all, and for `bytes` more of keys.
+  void Reserve(size_t count, size_t bytes = 0) {
     index_.Reserve(count);
-    keys_.reserve(count);
+    places_.reserve(count);
     hashes_.reserve(count);
+    const size_t more = count - std::min(count, places_.size());
+    records_.reserve(records_.size() + 2 * more + bytes / 8);
   }
 
  private:
+  std::string_view KeyAt(int place) const {
+    const auto at = static_cast<size_t>(place);
+    return std::string_view(reinterpret_cast<const char*>(records_.data() + at + 1), records_[at] >> 32);
+  }
   int AddHashed(std::string_view key, uint64_t hash) {
-    const int slot = size_++;
-    if (static_cast<size_t>(slot) < keys_.size()) {
-      keys_[static_cast<size_t>(slot)].assign(key);
-      hashes_[static_cast<size_t>(slot)] = hash;
-    } else {
-      keys_.emplace_back(key);
-      hashes_.push_back(hash);
-    }
-    index_.Insert(hash, slot, static_cast<size_t>(size_));
+    const int slot = size();
+    const size_t place = records_.size();
+    records_.resize(place + 1 + (key.size() + 7) / 8);
+    records_[place] = (static_cast<uint64_t>(key.size()) << 32) | static_cast<uint32_t>(slot);
+    std::memcpy(records_.data() + place + 1, key.data(), key.size());
+    places_.push_back(static_cast<int>(place));
+    hashes_.push_back(hash);
+    index_.Insert(hash, static_cast<int>(place), places_.size());
     return slot;
   }
 
-  std::vector<std::string> keys_;  // slots 0 .. size_-1 in use; the rest keep their storage
+  std::vector<uint64_t> records_;  // per key: slot and length, then the bytes, padded to a word
+  std::vector<int> places_;        // record of each slot
   std::vector<uint64_t> hashes_;   // hash of each key
-  SlotIndex index_;
-  int size_ = 0;
+  SlotIndex index_;                // hashes to records
 };
 
 // One step of building an n-gram key: appends a blank and the next token and
@@ -120,8 +132,12 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
   // A long line: room for its n-grams above unigrams at once, not grown on
   // the way (unigrams repeat too much for the count to be a fair guess).
   if (tokens.size() >= lookAheadTokens) {
+    // Keys of order n have at most n tokens' bytes and n - 1 blanks each.
+    size_t bytes = 0;
+    for (const std::string& token : tokens) bytes += token.size() + 1;
     for (int n = 2; n <= maxN; ++n) {
-      tables[n].Reserve(static_cast<size_t>(tables[n].size()) + static_cast<size_t>(std::max(0, tokenCount - n + 1)));
+      const auto count = static_cast<size_t>(std::max(0, tokenCount - n + 1));
+      tables[n].Reserve(static_cast<size_t>(tables[n].size()) + count, static_cast<size_t>(n) * bytes);
     }
     // Its tables outgrow the caches: the keys of kAhead positions ahead are
     // made and their places asked for before they are looked up.
@@ -142,24 +158,24 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
         tables[n].Prefetch(into.hashes[static_cast<size_t>(n)]);
       }
     };
-    // Nearer, once the index's memory is near: the key (and what count
-    // reads) of the slot most likely found, then the key's bytes.
-    const auto near = [&](int at, bool bytes) {
+    // Nearer, once the index's memory is near: the key most likely found,
+    // then what count reads of its slot.
+    const auto near = [&](int at, bool record) {
       const Made& from = ring[static_cast<size_t>(at % kAhead)];
       for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
-        const int slot = tables[n].Peek(from.hashes[static_cast<size_t>(n)]);
-        if (bytes) {
-          tables[n].PrefetchBytes(slot);
-        } else if (slot >= 0) {
-          tables[n].PrefetchKey(slot);
-          ahead(n, slot);
+        const int place = tables[n].Peek(from.hashes[static_cast<size_t>(n)]);
+        if (place < 0) continue;
+        if (record) {
+          tables[n].PrefetchRecord(place);
+        } else {
+          ahead(n, tables[n].SlotAt(place));
         }
       }
     };
     for (int at = 0; at < std::min(kAhead, tokenCount); ++at) make(at);
     for (int start = 0; start < tokenCount; ++start) {
-      if (start + kAhead / 2 < tokenCount) near(start + kAhead / 2, false);
-      if (start + kAhead / 4 < tokenCount) near(start + kAhead / 4, true);
+      if (start + kAhead / 2 < tokenCount) near(start + kAhead / 2, true);
+      if (start + kAhead / 4 < tokenCount) near(start + kAhead / 4, false);
       const Made& current = ring[static_cast<size_t>(start % kAhead)];
       for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
         bool added = false;

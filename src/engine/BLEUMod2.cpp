@@ -30,6 +30,9 @@ void TBLEUMod2::SetParams(const ScorerParams& params) {
 
 namespace {
 
+// Root groups of at most this many slots are looked at as they are.
+constexpr size_t kSmallRootGroup = 8;
+
 // The parts of the observers that a worker filled with a block's events.
 struct ObserverParts : TBLEU::BlockPayload {
   std::vector<std::unique_ptr<SplittableCreditObserver>> parts;  // one per observer
@@ -213,20 +216,19 @@ void TBLEUMod2::ScoreSentence() {
     credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = refs_.maxCounts[n];
     // Asked ahead: on a long line the reference table outgrows the caches.
-    // There the index is asked for first, then the key and count of the
-    // slot it most likely gives, then the key's bytes.
+    // There the index is asked for first, then the key it most likely
+    // gives, then that slot's count.
     constexpr int kAhead = 16;
     const NgramTable& reference = refs_.ngrams[n];
     const bool longLine = static_cast<size_t>(tokenCount) >= lookAheadTokens;
     for (int k = 0; k < std::min(kAhead, distinct); ++k) reference.Prefetch(table.HashAt(k));
     for (int k = 0; k < distinct; ++k) {
       if (k + kAhead < distinct) reference.Prefetch(table.HashAt(k + kAhead));
-      if (longLine && k + kAhead / 2 < distinct) {
-        const int x = reference.Peek(table.HashAt(k + kAhead / 2));
-        reference.PrefetchKey(x);
-        if (x >= 0) __builtin_prefetch(&remaining[static_cast<size_t>(x)]);
+      if (longLine && k + kAhead / 2 < distinct) reference.PrefetchRecord(reference.Peek(table.HashAt(k + kAhead / 2)));
+      if (longLine && k + kAhead / 4 < distinct) {
+        const int place = reference.Peek(table.HashAt(k + kAhead / 4));
+        if (place >= 0) __builtin_prefetch(remaining.data() + reference.SlotAt(place));
       }
-      if (longLine && k + kAhead / 4 < distinct) reference.PrefetchBytes(reference.Peek(table.HashAt(k + kAhead / 4)));
       const int x = reference.FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
       const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
@@ -258,6 +260,17 @@ void TBLEUMod2::ScoreSentence() {
         if (k + kAhead < distinct) askGroup(k + kAhead);
         const auto near = static_cast<size_t>((k + kAhead / 2) % kAhead);
         if (k + kAhead / 2 < distinct && keyed[near]) s.ngramsByRoots[n].PrefetchEntries(aheadKeys[near]);
+        // Then what is left of the few slots of the key, or its group's place.
+        const auto nearer = static_cast<size_t>((k + kAhead / 4) % kAhead);
+        if (k + kAhead / 4 < distinct && keyed[nearer]) {
+          const SortedKeyIndex& index = s.ngramsByRoots[n];
+          const auto found = index.Range(aheadKeys[nearer]);
+          if (found.size() <= kSmallRootGroup) {
+            for (const auto& entry : found) __builtin_prefetch(remaining.data() + entry.second);
+          } else if (!s.rootGroupAt[n].empty()) {
+            __builtin_prefetch(s.rootGroupAt[n].data() + (found.data() - index.entries.data()));
+          }
+        }
       }
       double& credit = credits[static_cast<size_t>(k)];
       if (credit != 0) {
@@ -284,7 +297,7 @@ void TBLEUMod2::ScoreSentence() {
 
 double TBLEUMod2::CreditMismatch(int n, int slot) {
   Sentence& s = *sentence_;
-  const std::string& ngram = s.candidateNgrams[n][slot];
+  const std::string_view ngram = s.candidateNgrams[n][slot];
   const int referenceCount = refs_.count[n];
   std::vector<double>& remaining = refs_.maxCounts[n];
   const bool partial = params_.matchType == kFineGrainedMatch || params_.matchType == kOnlyRootMatch;
@@ -336,7 +349,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     // scores 1 and nothing else scores; the earliest with the most left wins.
     const bool byRootGroup = indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms;
     // A few slots of the key are looked at as they are, with nothing kept.
-    constexpr size_t kSmallGroup = 8;
+    constexpr size_t kSmallGroup = kSmallRootGroup;
     const auto sameRoots = [&](std::span<const int> a) {
       if (a.size() != words.size()) return false;
       for (size_t k = 0; k < a.size(); ++k) {
@@ -594,7 +607,7 @@ void TBLEUMod2::FindReferenceNgramIndex() {
 }
 
 void TBLEUMod2::NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
-                             const std::string& key, std::vector<int>& ids) {
+                             std::string_view key, std::vector<int>& ids) {
   ids.clear();
   bool clean = true;
   for (int k = start; k < start + n && clean; ++k) {

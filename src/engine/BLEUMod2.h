@@ -172,8 +172,8 @@ class TBLEUMod2 : public TBLEU {
   // n-grams whose words all match the candidate's, found by matching words.
   void ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found);
   // Word ids of tokens[start .. start+n-1] as the word pattern splits their key.
-  void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
-                    const std::string& key, std::vector<int>& ids);
+  void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n, std::string_view key,
+                    std::vector<int>& ids);
   void FindReferenceTokens();
   void FindReferenceNgramIndex();
   // The reference n-grams whose words have exactly the roots of `words`, of

@@ -206,7 +206,13 @@ class Positions {
 // call costs about the shorter side times the log of the gaps.
 void PointToNearest(std::span<const int64_t> from, std::span<const int64_t> to, std::vector<int64_t>& alignment) {
   size_t at = 0;  // the first place of `to` whose position is not below the last i
-  for (const int64_t i : from) {
+  // A frequent word's positions spread over a long line: their alignment
+  // places are asked for a few positions ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < std::min(kAhead, from.size()); ++k) __builtin_prefetch(alignment.data() + from[k]);
+  for (size_t k = 0; k < from.size(); ++k) {
+    if (k + kAhead < from.size()) __builtin_prefetch(alignment.data() + from[k + kAhead]);
+    const int64_t i = from[k];
     if (at < to.size() && to[at] < i) {
       size_t low = at;  // to[low] < i
       size_t step = 1;
