@@ -1,7 +1,8 @@
 // SlotIndex: an open-addressing index from hashes to the slots of a table
 // its owner keeps (keys in a vector, slot k the k-th key added). Clear is
 // constant time: entries carry a generation, and an entry of an older
-// generation is an empty place. The index stays at most half full.
+// generation is an empty place. The index stays at most three quarters full
+// (probing reads the hashes side by side, a few to a cache line).
 #pragma once
 
 #include <cstddef>
@@ -32,7 +33,7 @@ class SlotIndex {
   // `count` keys.
   void InsertAt(size_t place, uint64_t hash, int slot, size_t count) {
     entries_[place] = Entry{hash, slot, generation_};
-    if (2 * count > entries_.size()) Grow();
+    if (4 * count > 3 * entries_.size()) Grow();
   }
   // Records `slot` at the first empty place of its hash.
   void Insert(uint64_t hash, int slot, size_t count) { InsertAt(EmptyPlace(hash), hash, slot, count); }
@@ -52,7 +53,7 @@ class SlotIndex {
   // Room for `count` keys without growing on the way.
   void Reserve(size_t count) {
     size_t capacity = entries_.size();
-    while (2 * count > capacity) capacity *= 2;
+    while (4 * count > 3 * capacity) capacity *= 2;
     if (capacity != entries_.size()) Rehash(capacity);
   }
 
