@@ -120,9 +120,9 @@ struct NothingAhead {
 };
 
 // Finds or adds every n-gram of orders 1..maxN of `tokens` in tables[n],
-// start position by start position, and calls count(n, slot, added, start)
-// for each; `key` is scratch space. Each table meets its keys in the order of
-// their first appearance. On a long line, ahead(n, slot) is called a few
+// start position by start position (on a long line, order by order), and
+// calls count(n, slot, added, start) for each; `key` is scratch space. Each
+// table meets its keys in the order of their first appearance. On a long line, ahead(n, slot) is called a few
 // positions before count may be called with that slot (most likely), to ask
 // for what count reads.
 template <typename Count, typename Ahead = NothingAhead>
@@ -139,52 +139,47 @@ void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kM
       const auto count = static_cast<size_t>(std::max(0, tokenCount - n + 1));
       tables[n].Reserve(static_cast<size_t>(tables[n].size()) + count, static_cast<size_t>(n) * bytes);
     }
-    // Its tables outgrow the caches: the keys of kAhead positions ahead are
-    // made and their places asked for before they are looked up.
+    // Its tables outgrow the caches: order by order, so that one table's
+    // memory is in use at a time, the keys of kAhead positions ahead are made
+    // and their places asked for before they are looked up.
     constexpr int kAhead = 16;
     struct Made {
-      std::array<std::string, kMaxOrder + 1> keys;
-      std::array<uint64_t, kMaxOrder + 1> hashes{};
+      std::string key;
+      uint64_t hash = 0;
     };
     std::vector<Made> ring(kAhead);
-    std::string made;
-    const auto make = [&](int at) {
-      Made& into = ring[static_cast<size_t>(at % kAhead)];
-      made.clear();
-      for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
-        AppendToNgramKey(made, tokens[static_cast<size_t>(at + n - 1)]);
-        into.keys[static_cast<size_t>(n)].assign(made);
-        into.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(made);
-        tables[n].Prefetch(into.hashes[static_cast<size_t>(n)]);
-      }
-    };
-    // Nearer, once the index's memory is near: the key most likely found,
-    // then what count reads of its slot.
-    const auto near = [&](int at, bool record) {
-      const Made& from = ring[static_cast<size_t>(at % kAhead)];
-      for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
-        const int place = tables[n].Peek(from.hashes[static_cast<size_t>(n)]);
-        if (place < 0) continue;
+    for (int n = 1; n <= maxN; ++n) {
+      NgramTable& table = tables[n];
+      const int starts = tokenCount - n + 1;
+      const auto make = [&](int at) {
+        Made& into = ring[static_cast<size_t>(at % kAhead)];
+        into.key.clear();
+        for (int k = at; k < at + n; ++k) AppendToNgramKey(into.key, tokens[static_cast<size_t>(k)]);
+        into.hash = NgramTable::HashOf(into.key);
+        table.Prefetch(into.hash);
+      };
+      // Nearer, once the index's memory is near: the key most likely found,
+      // then what count reads of its slot.
+      const auto near = [&](int at, bool record) {
+        const int place = table.Peek(ring[static_cast<size_t>(at % kAhead)].hash);
+        if (place < 0) return;
         if (record) {
-          tables[n].PrefetchRecord(place);
+          table.PrefetchRecord(place);
         } else {
-          ahead(n, tables[n].SlotAt(place));
+          ahead(n, table.SlotAt(place));
         }
-      }
-    };
-    for (int at = 0; at < std::min(kAhead, tokenCount); ++at) make(at);
-    for (int start = 0; start < tokenCount; ++start) {
-      if (start + kAhead / 2 < tokenCount) near(start + kAhead / 2, true);
-      if (start + kAhead / 4 < tokenCount) near(start + kAhead / 4, false);
-      const Made& current = ring[static_cast<size_t>(start % kAhead)];
-      for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
+      };
+      for (int at = 0; at < std::min(kAhead, starts); ++at) make(at);
+      for (int start = 0; start < starts; ++start) {
+        if (start + kAhead / 2 < starts) near(start + kAhead / 2, true);
+        if (start + kAhead / 4 < starts) near(start + kAhead / 4, false);
+        const Made& current = ring[static_cast<size_t>(start % kAhead)];
         bool added = false;
-        const auto k = static_cast<size_t>(n);
-        const int slot = tables[n].FindOrAddHashed(current.keys[k], current.hashes[k], added);
-        key.assign(current.keys[k]);  // count may read the key, as on the plain path
+        const int slot = table.FindOrAddHashed(current.key, current.hash, added);
+        key.assign(current.key);  // count may read the key, as on the plain path
         count(n, slot, added, start);
+        if (start + kAhead < starts) make(start + kAhead);
       }
-      if (start + kAhead < tokenCount) make(start + kAhead);
     }
     return;
   }
