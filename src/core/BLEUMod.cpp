@@ -84,7 +84,7 @@ void TBLEU::BuildReferenceTables(std::span<const std::string_view> referenceLine
             currentRefCounts_[n][static_cast<size_t>(slot)] += 1;
           }
         },
-        lookAheadTokens);
+        lookAheadTokens, [this](int n, int slot) { __builtin_prefetch(currentRefCounts_[n].data() + slot); });
     for (int n = 1; n <= maxN; ++n) {
       const std::vector<double>& current = currentRefCounts_[n];
       std::vector<double>& maximum = refs_.maxCounts[n];
@@ -120,6 +120,12 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
   // the vocabulary asked for ahead, as the vocabulary outgrows the caches.
   const bool ahead = line.size() / 8 >= lookAheadTokens;
   tokenHashes_.clear();
+  if (ahead) {
+    // Room for about a token per 8 bytes at once, not grown (and copied) on the way.
+    tokens.text.reserve(line.size() / 8);
+    tokens.ids.reserve(line.size() / 8);
+    tokenHashes_.reserve(line.size() / 8);
+  }
   ForEachHashedToken(line, [&](std::string_view token, uint64_t hash) {
     const bool isPunctuation = IsPunctuationChar(token.front());
     punctuationCount += isPunctuation ? 1 : 0;
@@ -134,12 +140,14 @@ void TBLEU::TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuatio
     unclean |= static_cast<unsigned char>(IsTrimmable(token.front()) | IsTrimmable(token.back()));
   });
   if (ahead) {
-    constexpr size_t kAhead = 16;
+    constexpr size_t kAhead = 32;
     const size_t count = tokens.text.size();
     if (add) vocabulary_.Reserve(vocabulary_.size() + count / 4);
     for (size_t k = 0; k < std::min(kAhead, count); ++k) vocabulary_.Prefetch(tokenHashes_[k]);
     for (size_t k = 0; k < count; ++k) {
       if (k + kAhead < count) vocabulary_.Prefetch(tokenHashes_[k + kAhead]);
+      if (k + kAhead / 2 < count) vocabulary_.PrefetchText(tokenHashes_[k + kAhead / 2]);
+      if (k + kAhead / 4 < count) vocabulary_.PrefetchBytes(tokenHashes_[k + kAhead / 4]);
       const std::string_view token = tokens.text[k];
       tokens.ids.push_back(add ? vocabulary_.IdHashed(token, tokenHashes_[k])
                                : vocabulary_.FindHashed(token, tokenHashes_[k]));
@@ -224,6 +232,7 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   if (static_cast<size_t>(c) >= lookAheadTokens)
     trie_.Reserve(static_cast<size_t>(std::max(0, c)) * static_cast<size_t>(std::max(0, maxN - 1)));
   counts_.assign(static_cast<size_t>(unigrams), NgramCounts());
+  if (static_cast<size_t>(c) >= lookAheadTokens) return CountCleanNgramsAhead();
   for (int p = 0; p < c; ++p) {
     int node = static_cast<int>(ids[static_cast<size_t>(p)]);
     ++counts_[static_cast<size_t>(node)].candidate;
@@ -251,6 +260,89 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
         node = n == 1 ? static_cast<int>(token) : trie_.Child(node, token);
         if (node == -1) break;
         counts_[static_cast<size_t>(node)].CountInReference(stamp);
+      }
+    }
+  }
+  PerOrder<int64_t> sums{};
+  for (size_t x = 0; x < counts_.size(); ++x) {
+    sums[static_cast<size_t>(trie_.order(static_cast<int>(x)))] += counts_[x].Clipped();
+  }
+  return sums;
+}
+
+// A long line, its trie outgrowing the caches: order by order, so that the
+// trie key of each n-gram (its prefix's node and its last token) is known
+// positions ahead and its place asked for, then its count's. The nodes are
+// numbered otherwise than position by position; the sums are the same.
+PerOrder<int64_t> TBLEU::CountCleanNgramsAhead() {
+  constexpr int kAhead = 32;
+  const int maxN = params_.maxN;
+  const std::vector<uint32_t>& ids = candidateIds_.ids;
+  const int c = static_cast<int>(ids.size());
+  size_t most = counts_.size();
+  for (int n = 2; n <= maxN; ++n) most += static_cast<size_t>(std::max(0, c - n + 1));
+  counts_.reserve(most);
+  std::vector<int>& nodes = trieNodes_;
+  nodes.assign(ids.begin(), ids.end());
+  for (const uint32_t id : ids) ++counts_[id].candidate;
+  for (int n = 2; n <= maxN; ++n) {
+    const int starts = c - n + 1;
+    const auto last = [&](int p) { return ids[static_cast<size_t>(p + n - 1)]; };
+    for (int p = 0; p < std::min(kAhead, starts); ++p) trie_.Prefetch(nodes[static_cast<size_t>(p)], last(p));
+    for (int p = 0; p < starts; ++p) {
+      if (p + kAhead < starts) trie_.Prefetch(nodes[static_cast<size_t>(p + kAhead)], last(p + kAhead));
+      if (p + kAhead / 2 < starts) {
+        const int child = trie_.Child(nodes[static_cast<size_t>(p + kAhead / 2)], last(p + kAhead / 2));
+        if (child >= 0) __builtin_prefetch(counts_.data() + child);
+      }
+      bool added = false;
+      const int node = trie_.AddChild(nodes[static_cast<size_t>(p)], last(p), added);
+      nodes[static_cast<size_t>(p)] = node;
+      if (added) {
+        counts_.push_back(NgramCounts{.candidate = 1});
+      } else {
+        ++counts_[static_cast<size_t>(node)].candidate;
+      }
+    }
+  }
+  // A reference n-gram counts only where the candidate has it, and one whose
+  // (n-1)-prefix the candidate lacks is missing too (node -1).
+  for (size_t j = 0; j < referenceLines_.size(); ++j) {
+    const std::vector<uint32_t>& reference = referenceIds_[j].ids;
+    const int length = static_cast<int>(reference.size());
+    const int stamp = static_cast<int>(j);
+    nodes.resize(reference.size());
+    for (int p = 0; p < length; ++p) {
+      const uint32_t token = reference[static_cast<size_t>(p)];
+      const int node = token == TokenVocabulary::kAbsent ? -1 : static_cast<int>(token);
+      nodes[static_cast<size_t>(p)] = node;
+      if (node != -1) counts_[static_cast<size_t>(node)].CountInReference(stamp);
+    }
+    for (int n = 2; n <= maxN; ++n) {
+      const int starts = length - n + 1;
+      // The child's key, or false where the n-gram cannot be the candidate's.
+      const auto key = [&](int p, int& node, uint32_t& token) {
+        node = nodes[static_cast<size_t>(p)];
+        token = reference[static_cast<size_t>(p + n - 1)];
+        return node != -1 && token != TokenVocabulary::kAbsent;
+      };
+      const auto ask = [&](int p) {
+        int node = 0;
+        uint32_t token = 0;
+        if (key(p, node, token)) trie_.Prefetch(node, token);
+      };
+      for (int p = 0; p < std::min(kAhead, starts); ++p) ask(p);
+      for (int p = 0; p < starts; ++p) {
+        if (p + kAhead < starts) ask(p + kAhead);
+        int node = 0;
+        uint32_t token = 0;
+        if (p + kAhead / 2 < starts && key(p + kAhead / 2, node, token)) {
+          const int child = trie_.Child(node, token);
+          if (child >= 0) __builtin_prefetch(counts_.data() + child);
+        }
+        const int child = key(p, node, token) ? trie_.Child(node, token) : -1;
+        nodes[static_cast<size_t>(p)] = child;
+        if (child != -1) counts_[static_cast<size_t>(child)].CountInReference(stamp);
       }
     }
   }

@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <span>
@@ -29,15 +30,21 @@ constexpr int kMaxReferences = 11;  // files found by a reference prefix: prefix
 
 // Distinct n-grams in order of first appearance, with a hash index. Clearing
 // keeps the storage, so a table reused sentence after sentence stops
-// allocating once it has seen its largest sentence. References to keys are
-// valid until the next Add or clear.
+// allocating once it has seen its largest sentence. Views of keys are valid
+// until the next Add or clear.
+//
+// The keys lie one after another in one buffer, each as a record (its slot
+// and length in a word, then its bytes), and the index points to records: a
+// look-up that finds its key reads one place, and adding a key allocates
+// nothing of its own.
 class NgramTable {
  public:
   static uint64_t HashOf(std::string_view key) { return HashBytes(key); }
 
   int Find(std::string_view key) const { return FindHashed(key, HashOf(key)); }
   int FindHashed(std::string_view key, uint64_t hash) const {
-    return index_.Find(hash, [this, key](int slot) { return keys_[static_cast<size_t>(slot)] == key; });
+    const int place = index_.Find(hash, [this, key](int at) { return KeyAt(at) == key; });
+    return place == -1 ? -1 : SlotAt(place);
   }
 
   // Appends a key that is not in the table yet; returns its slot.
@@ -52,39 +59,54 @@ class NgramTable {
   }
   // Asks for the memory a look-up of the hash reads first, ahead of it.
   void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
+  // Later steps of asking ahead, once the index's memory is near: the place
+  // of the record a look-up of the hash most likely finds (or -1), then the
+  // record, then (once it is near) its slot.
+  int Peek(uint64_t hash) const { return index_.Peek(hash); }
+  void PrefetchRecord(int place) const {
+    if (place >= 0) __builtin_prefetch(records_.data() + place);
+  }
+  int SlotAt(int place) const { return static_cast<int>(records_[static_cast<size_t>(place)] & 0xffffffffU); }
 
-  const std::string& operator[](int slot) const { return keys_[static_cast<size_t>(slot)]; }
+  std::string_view operator[](int slot) const { return KeyAt(places_[static_cast<size_t>(slot)]); }
   uint64_t HashAt(int slot) const { return hashes_[static_cast<size_t>(slot)]; }
-  int size() const { return size_; }
+  int size() const { return static_cast<int>(places_.size()); }
   void clear() {
-    size_ = 0;
+    places_.clear();
+    hashes_.clear();
+    records_.clear();
     index_.Clear();
   }
-  // Room for `count` keys in all.
-  void Reserve(size_t count) {
+  // Room for `count` keys in all, and for `bytes` more of keys.
+  void Reserve(size_t count, size_t bytes = 0) {
     index_.Reserve(count);
-    keys_.reserve(count);
+    places_.reserve(count);
     hashes_.reserve(count);
+    const size_t more = count - std::min(count, places_.size());
+    records_.reserve(records_.size() + 2 * more + bytes / 8);
   }
 
  private:
+  std::string_view KeyAt(int place) const {
+    const auto at = static_cast<size_t>(place);
+    return std::string_view(reinterpret_cast<const char*>(records_.data() + at + 1), records_[at] >> 32);
+  }
   int AddHashed(std::string_view key, uint64_t hash) {
-    const int slot = size_++;
-    if (static_cast<size_t>(slot) < keys_.size()) {
-      keys_[static_cast<size_t>(slot)].assign(key);
-      hashes_[static_cast<size_t>(slot)] = hash;
-    } else {
-      keys_.emplace_back(key);
-      hashes_.push_back(hash);
-    }
-    index_.Insert(hash, slot, static_cast<size_t>(size_));
+    const int slot = size();
+    const size_t place = records_.size();
+    records_.resize(place + 1 + (key.size() + 7) / 8);
+    records_[place] = (static_cast<uint64_t>(key.size()) << 32) | static_cast<uint32_t>(slot);
+    std::memcpy(records_.data() + place + 1, key.data(), key.size());
+    places_.push_back(static_cast<int>(place));
+    hashes_.push_back(hash);
+    index_.Insert(hash, static_cast<int>(place), places_.size());
     return slot;
   }
 
-  std::vector<std::string> keys_;  // slots 0 .. size_-1 in use; the rest keep their storage
+  std::vector<uint64_t> records_;  // per key: slot and length, then the bytes, padded to a word
+  std::vector<int> places_;        // record of each slot
   std::vector<uint64_t> hashes_;   // hash of each key
-  SlotIndex index_;
-  int size_ = 0;
+  SlotIndex index_;                // hashes to records
 };
 
 // One step of building an n-gram key: appends a blank and the next token and
@@ -92,50 +114,72 @@ class NgramTable {
 // part of its key. The key of order n+1 is the key of order n plus one step.
 void AppendToNgramKey(std::string& key, std::string_view token);
 
+// What CollectNgrams asks for ahead beside its tables: nothing.
+struct NothingAhead {
+  void operator()(int /*n*/, int /*slot*/) const {}
+};
+
 // Finds or adds every n-gram of orders 1..maxN of `tokens` in tables[n],
-// start position by start position, and calls count(n, slot, added, start)
-// for each; `key` is scratch space. Each table meets its keys in the order of
-// their first appearance.
-template <typename Count>
+// start position by start position (on a long line, order by order), and
+// calls count(n, slot, added, start) for each; `key` is scratch space. Each
+// table meets its keys in the order of their first appearance. On a long line, ahead(n, slot) is called a few
+// positions before count may be called with that slot (most likely), to ask
+// for what count reads.
+template <typename Count, typename Ahead = NothingAhead>
 void CollectNgrams(const StringList& tokens, int maxN, std::array<NgramTable, kMaxOrder + 1>& tables, std::string& key,
-                   Count&& count, size_t lookAheadTokens = SIZE_MAX) {
+                   Count&& count, size_t lookAheadTokens = SIZE_MAX, Ahead&& ahead = Ahead()) {
   const int tokenCount = static_cast<int>(tokens.size());
   // A long line: room for its n-grams above unigrams at once, not grown on
   // the way (unigrams repeat too much for the count to be a fair guess).
   if (tokens.size() >= lookAheadTokens) {
+    // Keys of order n have at most n tokens' bytes and n - 1 blanks each.
+    size_t bytes = 0;
+    for (const std::string& token : tokens) bytes += token.size() + 1;
     for (int n = 2; n <= maxN; ++n) {
-      tables[n].Reserve(static_cast<size_t>(tables[n].size()) + static_cast<size_t>(std::max(0, tokenCount - n + 1)));
+      const auto count = static_cast<size_t>(std::max(0, tokenCount - n + 1));
+      tables[n].Reserve(static_cast<size_t>(tables[n].size()) + count, static_cast<size_t>(n) * bytes);
     }
-    // Its tables outgrow the caches: the keys of kAhead positions ahead are
-    // made and their places asked for before they are looked up.
+    // Its tables outgrow the caches: order by order, so that one table's
+    // memory is in use at a time, the keys of kAhead positions ahead are made
+    // and their places asked for before they are looked up.
     constexpr int kAhead = 16;
-    struct Ahead {
-      std::array<std::string, kMaxOrder + 1> keys;
-      std::array<uint64_t, kMaxOrder + 1> hashes{};
+    struct Made {
+      std::string key;
+      uint64_t hash = 0;
     };
-    std::vector<Ahead> ring(kAhead);
-    std::string made;
-    const auto make = [&](int at) {
-      Ahead& ahead = ring[static_cast<size_t>(at % kAhead)];
-      made.clear();
-      for (int n = 1; n <= maxN && at + n <= tokenCount; ++n) {
-        AppendToNgramKey(made, tokens[static_cast<size_t>(at + n - 1)]);
-        ahead.keys[static_cast<size_t>(n)].assign(made);
-        ahead.hashes[static_cast<size_t>(n)] = NgramTable::HashOf(made);
-        tables[n].Prefetch(ahead.hashes[static_cast<size_t>(n)]);
-      }
-    };
-    for (int at = 0; at < std::min(kAhead, tokenCount); ++at) make(at);
-    for (int start = 0; start < tokenCount; ++start) {
-      const Ahead& ahead = ring[static_cast<size_t>(start % kAhead)];
-      for (int n = 1; n <= maxN && start + n <= tokenCount; ++n) {
+    std::vector<Made> ring(kAhead);
+    for (int n = 1; n <= maxN; ++n) {
+      NgramTable& table = tables[n];
+      const int starts = tokenCount - n + 1;
+      const auto make = [&](int at) {
+        Made& into = ring[static_cast<size_t>(at % kAhead)];
+        into.key.clear();
+        for (int k = at; k < at + n; ++k) AppendToNgramKey(into.key, tokens[static_cast<size_t>(k)]);
+        into.hash = NgramTable::HashOf(into.key);
+        table.Prefetch(into.hash);
+      };
+      // Nearer, once the index's memory is near: the key most likely found,
+      // then what count reads of its slot.
+      const auto near = [&](int at, bool record) {
+        const int place = table.Peek(ring[static_cast<size_t>(at % kAhead)].hash);
+        if (place < 0) return;
+        if (record) {
+          table.PrefetchRecord(place);
+        } else {
+          ahead(n, table.SlotAt(place));
+        }
+      };
+      for (int at = 0; at < std::min(kAhead, starts); ++at) make(at);
+      for (int start = 0; start < starts; ++start) {
+        if (start + kAhead / 2 < starts) near(start + kAhead / 2, true);
+        if (start + kAhead / 4 < starts) near(start + kAhead / 4, false);
+        const Made& current = ring[static_cast<size_t>(start % kAhead)];
         bool added = false;
-        const auto k = static_cast<size_t>(n);
-        const int slot = tables[n].FindOrAddHashed(ahead.keys[k], ahead.hashes[k], added);
-        key.assign(ahead.keys[k]);  // count may read the key, as on the plain path
+        const int slot = table.FindOrAddHashed(current.key, current.hash, added);
+        key.assign(current.key);  // count may read the key, as on the plain path
         count(n, slot, added, start);
+        if (start + kAhead < starts) make(start + kAhead);
       }
-      if (start + kAhead < tokenCount) make(start + kAhead);
     }
     return;
   }
@@ -340,6 +384,7 @@ class TBLEU {
   void TokenizeIds(std::string_view line, IdTokens& tokens, int& punctuation, int& words, bool add);
   // The clipped matches per order of the current sentence's tokenised lines.
   PerOrder<int64_t> CountCleanNgrams();
+  PerOrder<int64_t> CountCleanNgramsAhead();  // CountCleanNgrams on a long line
   PerOrder<int64_t> CountNgramsByKey();
 
   bool parallelRun_ = false;
@@ -351,6 +396,7 @@ class TBLEU {
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
   NgramTrie trie_;                // candidate n-grams when every token is clean
+  std::vector<int> trieNodes_;    // a long line's node of the n-gram at each position, order by order
   NgramIdTable candidateNgrams_;  // candidate n-grams otherwise
   // What one candidate n-gram counts in the candidate and the references.
   struct NgramCounts {

@@ -25,6 +25,8 @@ void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuat
   punctuationCount = 0;
   wordCount = 0;
   const std::string_view trimmed = TrimControls(text);
+  // A long line: room for about a token per 8 bytes at once, not grown (and copied) on the way.
+  if (trimmed.size() / 8 > list.capacity()) list.reserve(trimmed.size() / 8);
   size_t start = 0;
   for (size_t i = 0; i <= trimmed.size(); ++i) {
     if (i < trimmed.size() && !IsDelimiter(trimmed[i])) continue;

@@ -148,6 +148,16 @@ class TokenVocabulary {
   }
   // Asks for the memory a look-up of the hash reads first, ahead of it.
   void Prefetch(uint64_t hash) const { index_.Prefetch(hash); }
+  // Later steps, once the index's memory is near: the view of the text a
+  // look-up most likely finds, then its bytes.
+  void PrefetchText(uint64_t hash) const {
+    const int id = index_.Peek(hash);
+    if (id >= 0) __builtin_prefetch(&texts_[static_cast<size_t>(id)]);
+  }
+  void PrefetchBytes(uint64_t hash) const {
+    const int id = index_.Peek(hash);
+    if (id >= 0) __builtin_prefetch(texts_[static_cast<size_t>(id)].data());
+  }
   // Room for `count` texts without growing on the way.
   void Reserve(size_t count) { index_.Reserve(count); }
   size_t size() const { return texts_.size(); }
@@ -284,6 +294,8 @@ class NgramTrie {
     entries_.assign(capacity, Entry{});
     shift_ = shift;
   }
+  // Asks for the memory a look-up of the child reads first, ahead of it.
+  void Prefetch(int node, uint32_t token) const { __builtin_prefetch(&entries_[Place(Key(node, token))]); }
   // The child of `node` by `token`, or -1.
   int Child(int node, uint32_t token) const {
     const uint64_t key = Key(node, token);

@@ -1,7 +1,8 @@
 // SlotIndex: an open-addressing index from hashes to the slots of a table
 // its owner keeps (keys in a vector, slot k the k-th key added). Clear is
 // constant time: entries carry a generation, and an entry of an older
-// generation is an empty place. The index stays at most half full.
+// generation is an empty place. The index stays at most three quarters full
+// (probing reads the hashes side by side, a few to a cache line).
 #pragma once
 
 #include <cstddef>
@@ -32,18 +33,27 @@ class SlotIndex {
   // `count` keys.
   void InsertAt(size_t place, uint64_t hash, int slot, size_t count) {
     entries_[place] = Entry{hash, slot, generation_};
-    if (2 * count > entries_.size()) Grow();
+    if (4 * count > 3 * entries_.size()) Grow();
   }
   // Records `slot` at the first empty place of its hash.
   void Insert(uint64_t hash, int slot, size_t count) { InsertAt(EmptyPlace(hash), hash, slot, count); }
 
   // Asks for the memory a Find of `hash` reads first, ahead of it.
   void Prefetch(uint64_t hash) const { __builtin_prefetch(&entries_[hash & Mask()]); }
+  // The slot of the first entry with this hash, which a Find most likely
+  // returns, or -1; for asking ahead for what the slot's look-up reads.
+  int Peek(uint64_t hash) const {
+    for (size_t i = hash & Mask();; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.generation != generation_) return -1;
+      if (entry.hash == hash) return entry.slot;
+    }
+  }
 
   // Room for `count` keys without growing on the way.
   void Reserve(size_t count) {
     size_t capacity = entries_.size();
-    while (2 * count > capacity) capacity *= 2;
+    while (4 * count > 3 * capacity) capacity *= 2;
     if (capacity != entries_.size()) Rehash(capacity);
   }
 

@@ -30,6 +30,9 @@ void TBLEUMod2::SetParams(const ScorerParams& params) {
 
 namespace {
 
+// Root groups of at most this many slots are looked at as they are.
+constexpr size_t kSmallRootGroup = 8;
+
 // The parts of the observers that a worker filled with a block's events.
 struct ObserverParts : TBLEU::BlockPayload {
   std::vector<std::unique_ptr<SplittableCreditObserver>> parts;  // one per observer
@@ -82,6 +85,7 @@ std::unique_ptr<TBLEU> TBLEUMod2::MakeWorker() const {
   worker->plainPairScan = plainPairScan;
   worker->maxReachPairs = maxReachPairs;
   worker->maxReachStates = maxReachStates;
+  worker->exactRootsKeys = exactRootsKeys;
   worker->lookAheadTokens = lookAheadTokens;
   worker->pairIndex_ = pairIndex_;
   for (const SplittableCreditObserver* observer : splitObservers_) worker->partMakers_.push_back(observer->NewPart());
@@ -199,7 +203,7 @@ void TBLEUMod2::ScoreSentence() {
           s.candidateNgramWords[n].Add(idsScratch_);
         }
       },
-      lookAheadTokens);
+      lookAheadTokens, [&](int n, int slot) { __builtin_prefetch(s.candidateCounts[n].data() + slot); });
 
   for (int n = 1; n <= maxN; ++n) {
     for (CreditObserver* observer : activeObservers_) observer->OrderStart(n);
@@ -212,11 +216,20 @@ void TBLEUMod2::ScoreSentence() {
     credits.assign(static_cast<size_t>(distinct), 0.0);
     std::vector<double>& remaining = refs_.maxCounts[n];
     // Asked ahead: on a long line the reference table outgrows the caches.
+    // There the index is asked for first, then the key it most likely
+    // gives, then that slot's count.
     constexpr int kAhead = 16;
-    for (int k = 0; k < std::min(kAhead, distinct); ++k) refs_.ngrams[n].Prefetch(table.HashAt(k));
+    const NgramTable& reference = refs_.ngrams[n];
+    const bool longLine = static_cast<size_t>(tokenCount) >= lookAheadTokens;
+    for (int k = 0; k < std::min(kAhead, distinct); ++k) reference.Prefetch(table.HashAt(k));
     for (int k = 0; k < distinct; ++k) {
-      if (k + kAhead < distinct) refs_.ngrams[n].Prefetch(table.HashAt(k + kAhead));
-      const int x = refs_.ngrams[n].FindHashed(table[k], table.HashAt(k));
+      if (k + kAhead < distinct) reference.Prefetch(table.HashAt(k + kAhead));
+      if (longLine && k + kAhead / 2 < distinct) reference.PrefetchRecord(reference.Peek(table.HashAt(k + kAhead / 2)));
+      if (longLine && k + kAhead / 4 < distinct) {
+        const int place = reference.Peek(table.HashAt(k + kAhead / 4));
+        if (place >= 0) __builtin_prefetch(remaining.data() + reference.SlotAt(place));
+      }
+      const int x = reference.FindHashed(table[k], table.HashAt(k));
       if (x == -1) continue;
       const double credit = std::min(counts[static_cast<size_t>(k)], remaining[static_cast<size_t>(x)]);
       remaining[static_cast<size_t>(x)] -= credit;
@@ -224,8 +237,41 @@ void TBLEUMod2::ScoreSentence() {
       credits[static_cast<size_t>(k)] = credit;
     }
 
+    // The root scheme's groups on a long line: the index by roots outgrows
+    // the caches, so the key of a mismatch ahead is made and its place asked
+    // for, then its entries (once the index is made, at the first mismatch).
+    const bool groupsAhead = longLine && p.matchType == kOnlyRootMatch && !p.useSynonyms &&
+                             refs_.count[n] > plainNgramScan && s.candidateNgramWords[n].size() == distinct;
+    std::array<uint64_t, kAhead> aheadKeys{};
+    std::array<bool, kAhead> keyed{};
+    const auto askGroup = [&](int k) {
+      const auto at = static_cast<size_t>(k % kAhead);
+      keyed[at] = s.ngramIndexFound && credits[static_cast<size_t>(k)] == 0;
+      if (!keyed[at]) return;
+      aheadKeys[at] = OrderRootsKey(n, s.candidateNgramWords[n][k]);
+      s.ngramsByRoots[n].Prefetch(aheadKeys[at]);
+    };
+    if (groupsAhead) {
+      for (int k = 0; k < std::min(kAhead, distinct); ++k) askGroup(k);
+    }
     double sum = 0;
     for (int k = 0; k < distinct; ++k) {
+      if (groupsAhead) {
+        if (k + kAhead < distinct) askGroup(k + kAhead);
+        const auto near = static_cast<size_t>((k + kAhead / 2) % kAhead);
+        if (k + kAhead / 2 < distinct && keyed[near]) s.ngramsByRoots[n].PrefetchEntries(aheadKeys[near]);
+        // Then what is left of the few slots of the key, or its group's place.
+        const auto nearer = static_cast<size_t>((k + kAhead / 4) % kAhead);
+        if (k + kAhead / 4 < distinct && keyed[nearer]) {
+          const SortedKeyIndex& index = s.ngramsByRoots[n];
+          const auto found = index.Range(aheadKeys[nearer]);
+          if (found.size() <= kSmallRootGroup) {
+            for (const auto& entry : found) __builtin_prefetch(remaining.data() + entry.second);
+          } else if (!s.rootGroupAt[n].empty()) {
+            __builtin_prefetch(s.rootGroupAt[n].data() + (found.data() - index.entries.data()));
+          }
+        }
+      }
       double& credit = credits[static_cast<size_t>(k)];
       if (credit != 0) {
         if (observed) {
@@ -251,7 +297,7 @@ void TBLEUMod2::ScoreSentence() {
 
 double TBLEUMod2::CreditMismatch(int n, int slot) {
   Sentence& s = *sentence_;
-  const std::string& ngram = s.candidateNgrams[n][slot];
+  const std::string_view ngram = s.candidateNgrams[n][slot];
   const int referenceCount = refs_.count[n];
   std::vector<double>& remaining = refs_.maxCounts[n];
   const bool partial = params_.matchType == kFineGrainedMatch || params_.matchType == kOnlyRootMatch;
@@ -274,7 +320,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     }
     if (words.empty()) return;
     if (byRoots) {
-      for (const auto& [key, x] : s.ngramsByRoots[n].Range(RootsKey(words))) {
+      for (const auto& [key, x] : s.ngramsByRoots[n].Range(OrderRootsKey(n, words))) {
         if (visit(x)) return;
       }
       return;
@@ -303,21 +349,24 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
     // scores 1 and nothing else scores; the earliest with the most left wins.
     const bool byRootGroup = indexed && params_.matchType == kOnlyRootMatch && !params_.useSynonyms;
     // A few slots of the key are looked at as they are, with nothing kept.
-    constexpr size_t kSmallGroup = 8;
+    constexpr size_t kSmallGroup = kSmallRootGroup;
     const auto sameRoots = [&](std::span<const int> a) {
       if (a.size() != words.size()) return false;
       for (size_t k = 0; k < a.size(); ++k) {
-        if (s.words[static_cast<size_t>(a[k])].rootId != s.words[static_cast<size_t>(words[k])].rootId) return false;
+        if (s.wordRoots[static_cast<size_t>(a[k])] != s.wordRoots[static_cast<size_t>(words[k])]) return false;
       }
       return true;
     };
     bool small = false;
+    std::span<const std::pair<uint64_t, int>> keyed;
     if (byRootGroup) {
-      const auto keyed = s.ngramsByRoots[n].Range(RootsKey(words));
+      keyed = s.ngramsByRoots[n].Range(OrderRootsKey(n, words));
       small = keyed.size() <= kSmallGroup;
+      // An exact key holds only n-grams of these roots.
+      const bool exact = s.rootsKeyBits[n] != 0;
       for (size_t k = 0; small && k < keyed.size(); ++k) {
         const int x = keyed[k].second;
-        if (!sameRoots(s.referenceNgramWords[n][x])) continue;
+        if (!exact && !sameRoots(s.referenceNgramWords[n][x])) continue;
         const double credit = std::min(1.0, remaining[static_cast<size_t>(x)]);
         if (credit > found) {
           found = credit;
@@ -325,7 +374,7 @@ double TBLEUMod2::CreditMismatch(int n, int slot) {
         }
       }
     }
-    RootGroup* group = byRootGroup && !small ? FindRootGroup(n, words) : nullptr;
+    RootGroup* group = byRootGroup && !small ? FindRootGroup(n, words, keyed) : nullptr;
     size_t groupPlace = 0;
     if (small) {
       // Chosen above, or no reference n-gram has these roots.
@@ -462,31 +511,64 @@ uint64_t TBLEUMod2::RootsKey(std::span<const int> words) const {
 
 uint64_t TBLEUMod2::FirstRootKey(int root) { return SortedKeyIndex::Mix(static_cast<uint64_t>(root), 1); }
 
-RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words) {
+// Roots of an order's n-grams side by side, 64 / n bits each (root + 1, 0
+// where an n-gram has fewer words), when the sentence has few enough roots:
+// equal keys then mean equal roots. A root beyond the field (one interned
+// after the index was made) or more than n words fill a field with ones,
+// which no indexed n-gram has. Mixed one to one so that the top bits spread.
+uint64_t TBLEUMod2::OrderRootsKey(int n, std::span<const int> words) const {
+  const Sentence& s = *sentence_;
+  const int bits = s.rootsKeyBits[n];
+  if (bits == 0) return RootsKey(words);
+  const auto spread = [](uint64_t x) {
+    x = (x ^ (x >> 33)) * 0xff51afd7ed558ccdULL;
+    x = (x ^ (x >> 33)) * 0xc4ceb9fe1a85ec53ULL;
+    return x ^ (x >> 33);
+  };
+  if (words.size() > static_cast<size_t>(n)) return spread(~uint64_t{0});
+  const uint64_t full = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+  uint64_t key = 0;
+  for (size_t k = 0; k < words.size(); ++k) {
+    const uint64_t root = static_cast<uint64_t>(s.wordRoots[static_cast<size_t>(words[k])]);
+    key |= std::min(root + 1, full) << (static_cast<size_t>(bits) * k);
+  }
+  return spread(key);
+}
+
+RootGroup* TBLEUMod2::FindRootGroup(int n, std::span<const int> words,
+                                    std::span<const std::pair<uint64_t, int>> found) {
   Sentence& s = *sentence_;
-  const uint64_t key = RootsKey(words);
-  const auto found = s.ngramsByRoots[n].Range(key);
   if (found.empty()) return nullptr;
   const auto sameRoots = [&](std::span<const int> a, std::span<const int> b) {
     if (a.size() != b.size()) return false;
     for (size_t k = 0; k < a.size(); ++k) {
-      if (s.words[static_cast<size_t>(a[k])].rootId != s.words[static_cast<size_t>(b[k])].rootId) return false;
+      if (s.wordRoots[static_cast<size_t>(a[k])] != s.wordRoots[static_cast<size_t>(b[k])]) return false;
     }
     return true;
   };
+  const bool exact = s.rootsKeyBits[n] != 0;
   const NgramWords& all = s.referenceNgramWords[n];
-  auto [at, added] = s.rootGroups[n].try_emplace(key);
-  std::vector<RootGroup>& groups = at->second;
-  if (added) {
-    // Split the slots of the key by their roots (keys of different roots are rare).
+  const std::vector<std::pair<uint64_t, int>>& entries = s.ngramsByRoots[n].entries;
+  std::vector<uint32_t>& groupAt = s.rootGroupAt[n];
+  if (groupAt.empty()) groupAt.assign(entries.size(), 0);
+  const auto place = static_cast<size_t>(found.data() - entries.data());
+  std::vector<std::vector<RootGroup>>& lists = s.rootGroupLists[n];
+  if (groupAt[place] == 0) {
+    std::vector<RootGroup>& groups = lists.emplace_back();
+    groupAt[place] = static_cast<uint32_t>(lists.size());
+    // Split the slots of the key by their roots (keys of different roots are
+    // rare; an exact key has one group).
     for (const auto& entry : found) {
       const auto x = entry.second;  // a named copy: clang 14 does not capture a structured binding
-      auto group = std::find_if(groups.begin(), groups.end(),
-                                [&](const RootGroup& g) { return sameRoots(all[g.slots.front()], all[x]); });
+      auto group = exact ? groups.begin() : std::find_if(groups.begin(), groups.end(), [&](const RootGroup& g) {
+        return sameRoots(all[g.slots.front()], all[x]);
+      });
       if (group == groups.end()) group = groups.emplace(groups.end());
       group->slots.push_back(x);
     }
   }
+  std::vector<RootGroup>& groups = lists[groupAt[place] - 1];
+  if (exact) return &groups.front();
   for (RootGroup& group : groups) {
     if (sameRoots(all[group.slots.front()], words)) return &group;
   }
@@ -504,10 +586,15 @@ void TBLEUMod2::FindReferenceNgramIndex() {
   const bool byRoots = !s.shareSuffixes || (closest && !exactOnly);
   for (int n = 1; n <= params_.maxN; ++n) {
     const NgramWords& all = s.referenceNgramWords[n];
+    // Exact keys where the roots fit side by side and no n-gram has more than n words.
+    const int bits = 64 / n;
+    bool fits = exactRootsKeys && (bits >= 32 || s.roots.size() + 2 <= (size_t{1} << bits));
+    for (int x = 0; x < all.size() && fits; ++x) fits = all[x].size() <= static_cast<size_t>(n);
+    s.rootsKeyBits[n] = fits ? bits : 0;
     for (int x = 0; x < all.size(); ++x) {
       const std::span<const int> words = all[x];
       if (words.empty()) continue;
-      if (byRoots) s.ngramsByRoots[n].entries.emplace_back(RootsKey(words), x);
+      if (byRoots) s.ngramsByRoots[n].entries.emplace_back(OrderRootsKey(n, words), x);
       // Only synonyms and hypernyms look by the first root.
       if (params_.useSynonyms) {
         s.ngramsByFirstRoot[n].entries.emplace_back(FirstRootKey(s.words[static_cast<size_t>(words[0])].rootId), x);
@@ -520,7 +607,7 @@ void TBLEUMod2::FindReferenceNgramIndex() {
 }
 
 void TBLEUMod2::NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
-                             const std::string& key, std::vector<int>& ids) {
+                             std::string_view key, std::vector<int>& ids) {
   ids.clear();
   bool clean = true;
   for (int k = start; k < start + n && clean; ++k) {

@@ -100,6 +100,10 @@ class TBLEUMod2 : public TBLEU {
   // A suffix whose comparison may reach more states than this is matched by
   // trying every word of the related roots.
   size_t maxReachStates = 2048;
+  // The reference n-grams by roots are keyed by the roots themselves where
+  // they fit in 64 bits (few roots), else by a hash of them. The figures are
+  // the same either way.
+  bool exactRootsKeys = true;
 
   // The character set the input text is in (the user's at construction):
   // the rules separator of a partial match is written in it, and observers
@@ -172,13 +176,16 @@ class TBLEUMod2 : public TBLEU {
   void ChooseByMatchingWords(int n, std::span<const int> words, int& chosen, double& found);
   std::pair<uint32_t, uint32_t> SlotsOfRoots(int n, std::span<const int> words);
   // Word ids of tokens[start .. start+n-1] as the word pattern splits their key.
-  void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n,
-                    const std::string& key, std::vector<int>& ids);
+  void NgramWordIds(const StringList& tokens, const std::vector<int>& tokenIds, int start, int n, std::string_view key,
+                    std::vector<int>& ids);
   void FindReferenceTokens();
   void FindReferenceNgramIndex();
-  // The reference n-grams whose words have exactly the roots of `words`.
-  RootGroup* FindRootGroup(int n, std::span<const int> words);
+  // The reference n-grams whose words have exactly the roots of `words`, of
+  // those in `found` (the entries of its key in ngramsByRoots).
+  RootGroup* FindRootGroup(int n, std::span<const int> words, std::span<const std::pair<uint64_t, int>> found);
   uint64_t RootsKey(std::span<const int> words) const;
+  // The key of ngramsByRoots[n]: exact when Sentence::rootsKeyBits[n] is set, else RootsKey.
+  uint64_t OrderRootsKey(int n, std::span<const int> words) const;
   static uint64_t FirstRootKey(int root);
   // METEOR figures of the sentence from its best reference.
   void ChooseMeteorReference();

@@ -25,33 +25,49 @@ int64_t Distance(int64_t a, int64_t b) { return a > b ? a - b : b - a; }
 // neighbours continue a run; `back` is indexed by the shared position a.
 // Pairs i < j with the same forward value are visited in the order of a
 // plain double loop over i and j, but only those pairs: the words are
-// grouped by forward value first.
+// grouped by forward value first (counted and placed, each group ascending).
 void ResolveConflicts(const std::vector<int64_t>& forward, std::vector<int64_t>& back) {
-  const auto count = static_cast<int64_t>(forward.size());
+  const size_t count = forward.size();
   const auto last = static_cast<int64_t>(back.size()) - 1;
-  // Positions ordered by forward value, then position; rank[i]: i's place.
-  std::vector<int64_t> order;
-  order.reserve(static_cast<size_t>(count));
-  for (int64_t i = 0; i < count; ++i) {
-    if (forward[static_cast<size_t>(i)] != kNone) order.push_back(i);
+  // begin[a]: where the positions pointing to a start in order.
+  // On a long line these outgrow the caches: the places of a position
+  // kAhead on are asked for first.
+  constexpr size_t kAhead = 16;
+  const auto ask = [&](const std::vector<uint32_t>& by, size_t i) {
+    if (i < count && forward[i] != kNone) __builtin_prefetch(by.data() + forward[i]);
+  };
+  std::vector<uint32_t> begin(back.size() + 1, 0);
+  for (size_t i = 0; i < count; ++i) {
+    ask(begin, i + kAhead);
+    const int64_t a = forward[i];
+    if (a != kNone) ++begin[static_cast<size_t>(a) + 1];
   }
-  std::stable_sort(order.begin(), order.end(), [&](int64_t x, int64_t y) {
-    return forward[static_cast<size_t>(x)] < forward[static_cast<size_t>(y)];
-  });
-  std::vector<size_t> rank(static_cast<size_t>(count), 0);
-  for (size_t k = 0; k < order.size(); ++k) rank[static_cast<size_t>(order[k])] = k;
-  for (int64_t i = 0; i + 1 < count; ++i) {
-    const int64_t a = forward[static_cast<size_t>(i)];
+  for (size_t a = 1; a < begin.size(); ++a) begin[a] += begin[a - 1];
+  std::vector<uint32_t> order(begin.back());
+  std::vector<uint32_t> next(begin.begin(), begin.end() - 1);
+  for (size_t i = 0; i < count; ++i) {
+    ask(next, i + kAhead);
+    const int64_t a = forward[i];
+    if (a != kNone) order[next[static_cast<size_t>(a)]++] = static_cast<uint32_t>(i);
+  }
+  // Walking i ascending meets each group's positions in their order: next[a] is i's place.
+  std::copy(begin.begin(), begin.end() - 1, next.begin());
+  for (size_t i = 0; i + 1 < count; ++i) {
+    ask(next, i + kAhead);
+    ask(begin, i + kAhead);
+    const int64_t a = forward[i];
     if (a == kNone) continue;
-    for (size_t k = rank[static_cast<size_t>(i)] + 1; k < order.size(); ++k) {
-      const int64_t j = order[k];
-      if (forward[static_cast<size_t>(j)] != a) break;
-      int64_t& target = back[static_cast<size_t>(a)];
-      const int64_t next = back[static_cast<size_t>(std::min(a + 1, last))];
+    const auto at = static_cast<size_t>(a);
+    const uint32_t end = begin[at + 1];
+    for (uint32_t k = ++next[at]; k < end; ++k) {
+      const auto j = static_cast<int64_t>(order[k]);
+      const auto self = static_cast<int64_t>(i);
+      int64_t& target = back[at];
+      const int64_t following = back[static_cast<size_t>(std::min(a + 1, last))];
       const int64_t previous = back[static_cast<size_t>(std::max<int64_t>(a - 1, 0))];
-      if (target != i && (next == i + 1 || previous == i - 1)) {
-        target = i;
-      } else if (target != j && (next == j + 1 || previous == j - 1)) {
+      if (target != self && (following == self + 1 || previous == self - 1)) {
+        target = self;
+      } else if (target != j && (following == j + 1 || previous == j - 1)) {
         target = j;
       }
     }
@@ -185,18 +201,40 @@ class Positions {
 };
 
 // Points every position of `from` to the nearest position in `to` (the
-// earlier of two equally near) where that is nearer than what it has.
+// earlier of two equally near) where that is nearer than what it has. Both
+// ascend: each search starts where the last one ended and gallops, so a
+// call costs about the shorter side times the log of the gaps.
 void PointToNearest(std::span<const int64_t> from, std::span<const int64_t> to, std::vector<int64_t>& alignment) {
-  for (const int64_t i : from) {
-    const auto at = std::lower_bound(to.begin(), to.end(), i);
+  size_t at = 0;  // the first place of `to` whose position is not below the last i
+  // A frequent word's positions spread over a long line: their alignment
+  // places are asked for a few positions ahead.
+  constexpr size_t kAhead = 8;
+  for (size_t k = 0; k < std::min(kAhead, from.size()); ++k) __builtin_prefetch(alignment.data() + from[k]);
+  for (size_t k = 0; k < from.size(); ++k) {
+    if (k + kAhead < from.size()) __builtin_prefetch(alignment.data() + from[k + kAhead]);
+    const int64_t i = from[k];
+    if (at < to.size() && to[at] < i) {
+      size_t low = at;  // to[low] < i
+      size_t step = 1;
+      size_t high = low + step;
+      while (high < to.size() && to[high] < i) {
+        low = high;
+        step *= 2;
+        high = low + step;
+      }
+      high = std::min(high, to.size());
+      at = static_cast<size_t>(std::lower_bound(to.begin() + static_cast<std::ptrdiff_t>(low) + 1,
+                                                to.begin() + static_cast<std::ptrdiff_t>(high), i) -
+                               to.begin());
+    }
     int64_t& current = alignment[static_cast<size_t>(i)];
     const auto consider = [&](int64_t j) {
       const int64_t d = Distance(i, j);
       const int64_t best = Distance(current, i);
       if (d < best || (d == best && j < current)) current = j;
     };
-    if (at != to.end()) consider(*at);
-    if (at != to.begin()) consider(*(at - 1));
+    if (at < to.size()) consider(to[at]);
+    if (at > 0) consider(to[at - 1]);
   }
 }
 

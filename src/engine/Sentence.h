@@ -202,16 +202,23 @@ class SortedKeyIndex {
       }
     }
   }
-  // The entries of `key`: they lie side by side, values ascending.
+  // The entries of `key`: they lie side by side, values ascending. A long
+  // run of one key is passed over by galloping, not entry by entry.
   std::span<const std::pair<uint64_t, int>> Range(uint64_t key) const {
     if (directory_.empty()) return {};
     const size_t slot = key >> shift_;
-    uint32_t at = directory_[slot];
     const uint32_t end = directory_[slot + 1];
-    while (at < end && entries[at].first != key) ++at;
-    uint32_t last = at;
-    while (last < end && entries[last].first == key) ++last;
+    const uint32_t at = PassOver(directory_[slot], end, [key](uint64_t k) { return k < key; });
+    if (at == end || entries[at].first != key) return {};
+    const uint32_t last = PassOver(at, end, [key](uint64_t k) { return k == key; });
     return std::span<const std::pair<uint64_t, int>>(entries).subspan(at, last - at);
+  }
+  // Asks for the directory place of `key`, then (once that is near) for its first entries.
+  void Prefetch(uint64_t key) const {
+    if (!directory_.empty()) __builtin_prefetch(&directory_[key >> shift_]);
+  }
+  void PrefetchEntries(uint64_t key) const {
+    if (!directory_.empty()) __builtin_prefetch(entries.data() + directory_[key >> shift_]);
   }
   template <typename Visit>
   void ForEach(uint64_t key, Visit&& visit) const {
@@ -229,6 +236,26 @@ class SortedKeyIndex {
   }
 
  private:
+  // The first place in [at, end) where before(key) fails; it holds for a prefix.
+  template <typename Before>
+  uint32_t PassOver(uint32_t at, uint32_t end, Before&& before) const {
+    if (at == end || !before(entries[at].first)) return at;
+    size_t low = at;  // before holds here
+    size_t step = 1;
+    size_t high = low + step;
+    while (high < end && before(entries[high].first)) {
+      low = high;
+      step *= 2;
+      high = low + step;
+    }
+    high = std::min<size_t>(high, end);
+    while (low + 1 < high) {  // before holds at low, fails at high (or high is end)
+      const size_t middle = low + (high - low) / 2;
+      (before(entries[middle].first) ? low : high) = middle;
+    }
+    return static_cast<uint32_t>(high);
+  }
+
   std::vector<uint32_t> directory_;  // first entry of each top-bits value, and the end
   int shift_ = 63;
 };
@@ -333,6 +360,7 @@ struct TBLEUMod2::Sentence {
 
   void Clear() {
     words.clear();
+    wordRoots.clear();
     wordIds.Clear();
     roots.clear();
     rootIds.clear();
@@ -342,7 +370,11 @@ struct TBLEUMod2::Sentence {
       ngramsByFirstRoot[n] = SortedKeyIndex();
     }
     ngramIndexFound = false;
-    for (int n = 1; n <= kMaxOrder; ++n) rootGroups[n].clear();
+    for (int n = 1; n <= kMaxOrder; ++n) {
+      rootGroupAt[n].clear();
+      rootGroupLists[n].clear();
+      rootsKeyBits[n] = 0;
+    }
     morphemeIds.clear();
     ownedWords.clear();
     credits.Clear();
@@ -408,6 +440,7 @@ struct TBLEUMod2::Sentence {
     const auto [r, newRoot] = rootIds.try_emplace(root, static_cast<int>(roots.size()));
     if (newRoot) roots.push_back(root);
     words.push_back(Word{text, root, r->second, {}, false, kUnknown});
+    wordRoots.push_back(r->second);
     wordIds.InsertAt(place, hash, id, words.size());
     return id;
   }
@@ -423,10 +456,20 @@ struct TBLEUMod2::Sentence {
     wordIds.Reserve(words.size() + tokens.size() / 4);
     hashes.clear();
     for (const std::string& token : tokens) hashes.push_back(HashBytes(token));
-    constexpr size_t kAhead = 16;
+    constexpr size_t kAhead = 32;
     for (size_t k = 0; k < std::min(kAhead, tokens.size()); ++k) wordIds.Prefetch(hashes[k]);
+    // Then, once the index's memory is near, the word a look-up most likely
+    // finds, then its text's bytes.
+    const auto near = [&](size_t k, bool bytes) {
+      const int id = wordIds.Peek(hashes[k]);
+      if (id < 0) return;
+      const Word& word = words[static_cast<size_t>(id)];
+      __builtin_prefetch(bytes ? static_cast<const void*>(word.text.data()) : static_cast<const void*>(&word));
+    };
     for (size_t k = 0; k < tokens.size(); ++k) {
       if (k + kAhead < tokens.size()) wordIds.Prefetch(hashes[k + kAhead]);
+      if (k + kAhead / 2 < tokens.size()) near(k + kAhead / 2, false);
+      if (k + kAhead / 4 < tokens.size()) near(k + kAhead / 4, true);
       ids.push_back(InternHashed(tokens[k], hashes[k]));
     }
   }
@@ -450,6 +493,7 @@ struct TBLEUMod2::Sentence {
   using ViewMap = std::unordered_map<std::string_view, int, ViewHash, std::equal_to<>>;
 
   std::vector<Word> words;
+  std::vector<int> wordRoots;           // rootId by word id, side by side for the long lines' hot loops
   SlotIndex wordIds;                    // word ids by text (the texts are in words)
   std::vector<uint64_t> hashes;         // scratch: HashBytes of a long line's tokens
   std::vector<std::string_view> roots;  // distinct roots of the words, by root id
@@ -462,8 +506,14 @@ struct TBLEUMod2::Sentence {
   PerOrder<SortedKeyIndex> ngramsByRoots;      // by RootsKey
   PerOrder<SortedKeyIndex> ngramsByFirstRoot;  // by FirstRootKey
   bool ngramIndexFound = false;
-  // The slots of ngramsByRoots split by their exact roots, made when first asked.
-  PerOrder<std::unordered_map<uint64_t, std::vector<RootGroup>>> rootGroups;
+  // Bits per root of each order's exact RootsKey, 0 where the key is a hash
+  // (TBLEUMod2::OrderRootsKey).
+  PerOrder<int> rootsKeyBits{};
+  // The slots of ngramsByRoots split by their exact roots, made when first
+  // asked; by the place of the key's first entry: 1 + index into
+  // rootGroupLists, 0 until made.
+  PerOrder<std::vector<uint32_t>> rootGroupAt;
+  PerOrder<std::vector<std::vector<RootGroup>>> rootGroupLists;
   ViewMap morphemeIds;
   std::deque<std::string> ownedWords;
   WordPairMemo<double> credits;  // WordScore of (candidate word, reference word)

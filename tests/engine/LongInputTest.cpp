@@ -8,6 +8,7 @@
 #include <climits>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <random>
 #include <sstream>
 
@@ -72,8 +73,9 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
   const std::vector<std::string> referenceFiles = {dir.Write("ref0", references[0]), dir.Write("ref1", references[1])};
   // Runs: every pair compared; indexed (the fine scheme sharing suffix
   // credits and finding words by suffix keys); indexed with so small a limit
-  // of states that most suffixes are compared word by word; indexed with a
-  // pair that never applies but reaches into roots, so that nothing is shared.
+  // of states that most suffixes are compared word by word, and n-grams by
+  // roots keyed by a hash; indexed with a pair that never applies but
+  // reaches into roots, so that nothing is shared.
   constexpr int kRuns = 4;
   std::string logs[kRuns];
   std::string events[kRuns];
@@ -103,6 +105,7 @@ TEST_P(LongInput, IndexedStepsEqualComparingEveryPair) {
     s.plainNgramScan = indexed ? 0 : INT_MAX;
     s.lookAheadTokens = indexed ? 0 : SIZE_MAX;
     if (run == 2) s.maxReachStates = 3;
+    s.exactRootsKeys = run != 2;
     RunLog log(dir.File("log" + std::to_string(run)), test::FixedLogSettings());
     Events observer;
     s.AddObserver(&log);
@@ -304,6 +307,47 @@ TEST(LongLine, LookUpsMadeAheadCountAsAPlainCount) {
   EXPECT_EQ(runs[0].score, runs[1].score);
   EXPECT_EQ(runs[0].meteorScore, runs[1].meteorScore);
   EXPECT_GT(runs[0].meteorMatches, 0);
+}
+
+// Several references on the id path, with a reference token the candidate
+// lacks: counted order by order with every look-up made ahead, or position
+// by position, the figures are one, for the standard scorer and for the
+// surface scheme with METEOR.
+TEST(LongLine, CountsMadeAheadWithSeveralReferencesEqualPlainCounts) {
+  test::ScratchDir dir;
+  std::mt19937 random(21);
+  const test::SentenceShape shape{{"ev", "git", "sev", "okul", "kitap", "a", "b"}, {"+lAr", "+dA", "+yA", "+DH"}, 2};
+  const std::string candidate = dir.Write("c", test::RandomTokens(random, 3000, shape) + "\n");
+  std::vector<std::string> references;
+  for (int j = 0; j < 3; ++j) {
+    references.push_back(
+        dir.Write("r" + std::to_string(j), test::RandomTokens(random, 2500 + 400 * j, shape) + " zz ev\n"));
+  }
+  for (const bool kestar : {false, true}) {
+    RunResult runs[2];
+    for (int run = 0; run < 2; ++run) {
+      const bool ahead = run == 0;
+      ScorerParams p;
+      std::unique_ptr<TBLEU> s;
+      if (kestar) {
+        auto scorer = std::make_unique<TBLEUMod2>(p);
+        scorer->plainAlignmentPairs = ahead ? 0 : SIZE_MAX;
+        s = std::move(scorer);
+      } else {
+        s = std::make_unique<TBLEU>(p);
+      }
+      s->lookAheadTokens = ahead ? 0 : SIZE_MAX;
+      runs[run] = s->Evaluate(candidate, references);
+      ASSERT_TRUE(runs[run].HasScore()) << runs[run].error;
+    }
+    for (int n = 1; n <= 4; ++n) EXPECT_EQ(runs[0].matches[n], runs[1].matches[n]) << kestar << ' ' << n;
+    EXPECT_GT(runs[0].matches[4], 0) << kestar;
+    EXPECT_EQ(runs[0].score, runs[1].score) << kestar;
+    if (kestar) {
+      EXPECT_EQ(runs[0].meteorScore, runs[1].meteorScore);
+      EXPECT_GT(runs[0].meteorMatches, 0);
+    }
+  }
 }
 
 }  // namespace
