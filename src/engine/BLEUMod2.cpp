@@ -898,16 +898,22 @@ const TBLEUMod2::WordKeyIndex& TBLEUMod2::ReferenceWordKeys(int pos) {
       count += reach.keys.size();
     }
   }
-  const auto keyOf = [&](uint64_t key, int b) {
-    return SortedKeyIndex::Mix(key, static_cast<uint64_t>(s.words[static_cast<size_t>(b)].rootId));
+  // Both passes go through the table at random: each key's place is asked
+  // for some keys ahead.
+  constexpr size_t kAhead = 16;
+  const auto eachKey = [&](auto&& use) {
+    for (const auto& [b, reach] : keyed) {
+      const auto root = static_cast<uint64_t>(s.words[static_cast<size_t>(b)].rootId);
+      const std::vector<uint64_t>& keys = reach->keys;
+      for (size_t k = 0; k < keys.size(); ++k) {
+        if (k + kAhead < keys.size()) index->byKey.PrefetchPlace(SortedKeyIndex::Mix(keys[k + kAhead], root));
+        use(SortedKeyIndex::Mix(keys[k], root), b);
+      }
+    }
   };
   index->byKey.Start(count);
-  for (const auto& [b, reach] : keyed) {
-    for (const uint64_t key : reach->keys) index->byKey.Count(keyOf(key, b));
-  }
-  for (const auto& [b, reach] : keyed) {
-    for (const uint64_t key : reach->keys) index->byKey.Place(keyOf(key, b), b);
-  }
+  eachKey([&](uint64_t key, int) { index->byKey.Count(key); });
+  eachKey([&](uint64_t key, int b) { index->byKey.Place(key, b); });
   index->byKey.Finish();
   return *index;
 }

@@ -276,6 +276,9 @@ class WordsByKey {
     entries_.resize(count);
   }
   void Count(uint64_t key) { ++directory_[(key >> shift_) + 1]; }
+  // Asks for what Count or Place of `key` writes (while placing, the
+  // directory slot only: the entry's place is known once it has come).
+  void PrefetchPlace(uint64_t key) const { __builtin_prefetch(&directory_[(key >> shift_) + (placing_ ? 0 : 1)], 1); }
   void Place(uint64_t key, int word) {
     if (!placing_) {
       for (size_t slot = 1; slot < directory_.size(); ++slot) directory_[slot] += directory_[slot - 1];
