@@ -228,9 +228,6 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   const int c = static_cast<int>(ids.size());
   const int unigrams = static_cast<int>(vocabulary_.size());
   trie_.Reset(unigrams);
-  // A line has at most this many n-grams above unigrams: no growing on the way.
-  if (static_cast<size_t>(c) >= lookAheadTokens)
-    trie_.Reserve(static_cast<size_t>(std::max(0, c)) * static_cast<size_t>(std::max(0, maxN - 1)));
   counts_.assign(static_cast<size_t>(unigrams), NgramCounts());
   if (static_cast<size_t>(c) >= lookAheadTokens) return CountCleanNgramsAhead();
   for (int p = 0; p < c; ++p) {
@@ -270,33 +267,115 @@ PerOrder<int64_t> TBLEU::CountCleanNgrams() {
   return sums;
 }
 
-// A long line, its trie outgrowing the caches: order by order, so that the
-// trie key of each n-gram (its prefix's node and its last token) is known
-// positions ahead and its place asked for, then its count's. The nodes are
-// numbered otherwise than position by position; the sums are the same.
+namespace {
+
+// The n-grams of one order of a long line, each the child of its
+// (n-1)-prefix's node by its last token: (node, token) keys to nodes, open
+// addressing, at most three quarters full. One order's table at a time.
+class ChildTable {
+ public:
+  // Empty, with room for `most` children.
+  void Reset(size_t most) {
+    size_t capacity = 256;
+    int bits = 8;
+    while (4 * most > 3 * capacity) {
+      capacity *= 2;
+      ++bits;
+    }
+    entries_.assign(capacity, Entry{});
+    shift_ = 64 - bits;
+  }
+  static uint64_t Key(int node, uint32_t token) { return (static_cast<uint64_t>(node) << 32) | token; }
+  void Prefetch(uint64_t key) const { __builtin_prefetch(&entries_[Place(key)]); }
+  // The child's node, or -1.
+  int Find(uint64_t key) const {
+    for (size_t i = Place(key);; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.key == key) return entry.node;
+      if (entry.key == kEmpty) return -1;
+    }
+  }
+  // The child's node, `next` when it is new (added tells which).
+  int FindOrAdd(uint64_t key, int next, bool& added) {
+    size_t i = Place(key);
+    for (;; i = (i + 1) & Mask()) {
+      const Entry& entry = entries_[i];
+      if (entry.key == key) {
+        added = false;
+        return entry.node;
+      }
+      if (entry.key == kEmpty) break;
+    }
+    added = true;
+    entries_[i] = Entry{key, next};
+    return next;
+  }
+
+ private:
+  static constexpr uint64_t kEmpty = ~uint64_t{0};  // no key has it: nodes are below 2^31
+  struct Entry {
+    uint64_t key = kEmpty;
+    int node = -1;
+  };
+  size_t Mask() const { return entries_.size() - 1; }
+  size_t Place(uint64_t key) const { return static_cast<size_t>((key * 0x9E3779B97F4A7C15ULL) >> shift_); }
+
+  std::vector<Entry> entries_;
+  int shift_ = 56;
+};
+
+}  // namespace
+
+// A long line, its n-grams outgrowing the caches: order by order, the
+// candidate's and then each reference's, each order's children in a table of
+// their own, so that one table is in use at a time and the key of each
+// n-gram (its prefix's node and its last token) is known positions ahead and
+// its place asked for, then its count's. The nodes are numbered otherwise
+// than position by position; the sums are the same.
 PerOrder<int64_t> TBLEU::CountCleanNgramsAhead() {
   constexpr int kAhead = 32;
   const int maxN = params_.maxN;
   const std::vector<uint32_t>& ids = candidateIds_.ids;
   const int c = static_cast<int>(ids.size());
-  size_t most = counts_.size();
+  const size_t unigrams = counts_.size();
+  size_t most = unigrams;
   for (int n = 2; n <= maxN; ++n) most += static_cast<size_t>(std::max(0, c - n + 1));
   counts_.reserve(most);
+  PerOrder<int64_t> sums{};
+  // The node of the n-gram at each position, of the order at hand; in a
+  // reference -1 where the candidate lacks it (and so every longer one).
   std::vector<int>& nodes = trieNodes_;
   nodes.assign(ids.begin(), ids.end());
   for (const uint32_t id : ids) ++counts_[id].candidate;
+  const size_t references = referenceLines_.size();
+  if (referenceNodes_.size() < references) referenceNodes_.resize(references);
+  for (size_t j = 0; j < references; ++j) {
+    const std::vector<uint32_t>& reference = referenceIds_[j].ids;
+    std::vector<int>& at = referenceNodes_[j];
+    at.resize(reference.size());
+    for (size_t p = 0; p < reference.size(); ++p) {
+      at[p] = reference[p] == TokenVocabulary::kAbsent ? -1 : static_cast<int>(reference[p]);
+      if (at[p] != -1) counts_[static_cast<size_t>(at[p])].CountInReference(static_cast<int>(j));
+    }
+  }
+  for (size_t x = 0; x < unigrams; ++x) sums[1] += counts_[x].Clipped();
+  ChildTable children;
   for (int n = 2; n <= maxN; ++n) {
+    const size_t first = counts_.size();
     const int starts = c - n + 1;
-    const auto last = [&](int p) { return ids[static_cast<size_t>(p + n - 1)]; };
-    for (int p = 0; p < std::min(kAhead, starts); ++p) trie_.Prefetch(nodes[static_cast<size_t>(p)], last(p));
+    children.Reset(static_cast<size_t>(std::max(0, starts)));
+    const auto key = [&](int p) {
+      return ChildTable::Key(nodes[static_cast<size_t>(p)], ids[static_cast<size_t>(p + n - 1)]);
+    };
+    for (int p = 0; p < std::min(kAhead, starts); ++p) children.Prefetch(key(p));
     for (int p = 0; p < starts; ++p) {
-      if (p + kAhead < starts) trie_.Prefetch(nodes[static_cast<size_t>(p + kAhead)], last(p + kAhead));
+      if (p + kAhead < starts) children.Prefetch(key(p + kAhead));
       if (p + kAhead / 2 < starts) {
-        const int child = trie_.Child(nodes[static_cast<size_t>(p + kAhead / 2)], last(p + kAhead / 2));
+        const int child = children.Find(key(p + kAhead / 2));
         if (child >= 0) __builtin_prefetch(counts_.data() + child);
       }
       bool added = false;
-      const int node = trie_.AddChild(nodes[static_cast<size_t>(p)], last(p), added);
+      const int node = children.FindOrAdd(key(p), static_cast<int>(counts_.size()), added);
       nodes[static_cast<size_t>(p)] = node;
       if (added) {
         counts_.push_back(NgramCounts{.candidate = 1});
@@ -304,51 +383,38 @@ PerOrder<int64_t> TBLEU::CountCleanNgramsAhead() {
         ++counts_[static_cast<size_t>(node)].candidate;
       }
     }
-  }
-  // A reference n-gram counts only where the candidate has it, and one whose
-  // (n-1)-prefix the candidate lacks is missing too (node -1).
-  for (size_t j = 0; j < referenceLines_.size(); ++j) {
-    const std::vector<uint32_t>& reference = referenceIds_[j].ids;
-    const int length = static_cast<int>(reference.size());
-    const int stamp = static_cast<int>(j);
-    nodes.resize(reference.size());
-    for (int p = 0; p < length; ++p) {
-      const uint32_t token = reference[static_cast<size_t>(p)];
-      const int node = token == TokenVocabulary::kAbsent ? -1 : static_cast<int>(token);
-      nodes[static_cast<size_t>(p)] = node;
-      if (node != -1) counts_[static_cast<size_t>(node)].CountInReference(stamp);
-    }
-    for (int n = 2; n <= maxN; ++n) {
-      const int starts = length - n + 1;
+    // A reference n-gram counts only where the candidate has it.
+    for (size_t j = 0; j < references; ++j) {
+      const std::vector<uint32_t>& reference = referenceIds_[j].ids;
+      std::vector<int>& at = referenceNodes_[j];
+      const int length = static_cast<int>(reference.size());
+      const int ends = length - n + 1;
+      const int stamp = static_cast<int>(j);
       // The child's key, or false where the n-gram cannot be the candidate's.
-      const auto key = [&](int p, int& node, uint32_t& token) {
-        node = nodes[static_cast<size_t>(p)];
-        token = reference[static_cast<size_t>(p + n - 1)];
-        return node != -1 && token != TokenVocabulary::kAbsent;
+      const auto keyAt = [&](int p, uint64_t& found) {
+        const int node = at[static_cast<size_t>(p)];
+        const uint32_t token = reference[static_cast<size_t>(p + n - 1)];
+        if (node == -1 || token == TokenVocabulary::kAbsent) return false;
+        found = ChildTable::Key(node, token);
+        return true;
       };
-      const auto ask = [&](int p) {
-        int node = 0;
-        uint32_t token = 0;
-        if (key(p, node, token)) trie_.Prefetch(node, token);
-      };
-      for (int p = 0; p < std::min(kAhead, starts); ++p) ask(p);
-      for (int p = 0; p < starts; ++p) {
-        if (p + kAhead < starts) ask(p + kAhead);
-        int node = 0;
-        uint32_t token = 0;
-        if (p + kAhead / 2 < starts && key(p + kAhead / 2, node, token)) {
-          const int child = trie_.Child(node, token);
+      uint64_t ahead = 0;
+      for (int p = 0; p < std::min(kAhead, ends); ++p) {
+        if (keyAt(p, ahead)) children.Prefetch(ahead);
+      }
+      for (int p = 0; p < ends; ++p) {
+        if (p + kAhead < ends && keyAt(p + kAhead, ahead)) children.Prefetch(ahead);
+        if (p + kAhead / 2 < ends && keyAt(p + kAhead / 2, ahead)) {
+          const int child = children.Find(ahead);
           if (child >= 0) __builtin_prefetch(counts_.data() + child);
         }
-        const int child = key(p, node, token) ? trie_.Child(node, token) : -1;
-        nodes[static_cast<size_t>(p)] = child;
+        uint64_t own = 0;
+        const int child = keyAt(p, own) ? children.Find(own) : -1;
+        at[static_cast<size_t>(p)] = child;
         if (child != -1) counts_[static_cast<size_t>(child)].CountInReference(stamp);
       }
     }
-  }
-  PerOrder<int64_t> sums{};
-  for (size_t x = 0; x < counts_.size(); ++x) {
-    sums[static_cast<size_t>(trie_.order(static_cast<int>(x)))] += counts_[x].Clipped();
+    for (size_t x = first; x < counts_.size(); ++x) sums[static_cast<size_t>(n)] += counts_[x].Clipped();
   }
   return sums;
 }

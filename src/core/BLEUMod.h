@@ -395,9 +395,10 @@ class TBLEU {
   std::vector<uint64_t> tokenHashes_;  // TokenizeIds on a long line
   IdTokens candidateIds_;
   std::vector<IdTokens> referenceIds_;
-  NgramTrie trie_;                // candidate n-grams when every token is clean
-  std::vector<int> trieNodes_;    // a long line's node of the n-gram at each position, order by order
-  NgramIdTable candidateNgrams_;  // candidate n-grams otherwise
+  NgramTrie trie_;                                // candidate n-grams when every token is clean
+  std::vector<int> trieNodes_;                    // a long line's node of the n-gram at each position, order by order
+  std::vector<std::vector<int>> referenceNodes_;  // likewise, per reference
+  NgramIdTable candidateNgrams_;                  // candidate n-grams otherwise
   // What one candidate n-gram counts in the candidate and the references.
   struct NgramCounts {
     int candidate = 0;
