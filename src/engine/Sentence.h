@@ -260,17 +260,17 @@ class SortedKeyIndex {
   int shift_ = 63;
 };
 
-// Reference words of clean roots by (root, key of their suffix's reach).
 // Words by 64-bit keys, counted and then placed: a directory by the key's
 // top bits and, in each slot, entries of the key's low 32 bits and the word.
 // Keys that share both are taken for one another: for the reference words by
 // the keys of their reach, a word met so is only tried, not credited.
 class WordsByKey {
  public:
-  // First Count every key, then Place each, then Finish.
+  // First Count every key, then Place each, then Finish. About four
+  // entries a slot: the directory stays small, a slot's entries share a line.
   void Start(size_t count) {
     int bits = 1;
-    while (bits < 31 && (size_t{1} << (bits + 1)) < count) ++bits;
+    while (bits < 31 && (size_t{1} << (bits + 2)) < count) ++bits;
     shift_ = 64 - bits;
     directory_.assign((size_t{1} << bits) + 1, 0);
     entries_.resize(count);
@@ -318,6 +318,7 @@ class WordsByKey {
   bool placing_ = false;
 };
 
+// Reference words of clean roots by (root, key of their suffix's reach).
 struct TBLEUMod2::WordKeyIndex {
   WordsByKey byKey;
   std::unordered_map<int, std::vector<int>> unindexed;  // by root: words whose reach has too many states
