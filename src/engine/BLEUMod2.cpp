@@ -1048,7 +1048,7 @@ std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int
   };
   if (!index.built) {
     index.rootBits = static_cast<int>(64 / places);
-    index.keyedPlaces = places > 2 && s.roots.size() <= (size_t{1} << index.rootBits) ? places : 2;
+    index.keyedPlaces = places > 2 && exactRootsKeys && s.roots.size() <= (size_t{1} << index.rootBits) ? places : 2;
     if (index.keyedPlaces == 2) index.rootBits = 32;
     // Every slot's roots read once; the slots counted and placed by each
     // place's root, the last place first, so that they end up ordered by
@@ -1094,6 +1094,10 @@ std::pair<uint32_t, uint32_t> TBLEUMod2::SlotsOfRoots(int n, std::span<const int
     index.built = true;
   }
   if (words.size() != places) return {0, 0};
+  // A root numbered since holds no reference slot (and would not fit its bits).
+  for (const int word : words) {
+    if (static_cast<size_t>(rootOf(word)) >> index.rootBits != 0) return {0, 0};
+  }
   const auto [a, b] = key([&](size_t k) { return static_cast<size_t>(rootOf(words[k])); });
   const Sentence::SlotsByRoots::Range* range = index.byKey.Find(a, b);
   if (!range) return {0, 0};

@@ -101,8 +101,9 @@ class TBLEUMod2 : public TBLEU {
   // trying every word of the related roots.
   size_t maxReachStates = 2048;
   // The reference n-grams by roots are keyed by the roots themselves where
-  // they fit in 64 bits (few roots), else by a hash of them. The figures are
-  // the same either way.
+  // they fit in 64 bits (few roots), else by a hash of them; the fine
+  // scheme's slots of the same roots likewise, else by the first two roots.
+  // The figures are the same either way.
   bool exactRootsKeys = true;
 
   // The character set the input text is in (the user's at construction):
