@@ -945,10 +945,15 @@ std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
       index && suffix < (1 << kSuffixBits) && pos < (1 << kPosBits) && s.suffixTexts.size() <= (1u << kSuffixBits);
   const uint32_t first = static_cast<uint32_t>(pos) << kSuffixBits | static_cast<uint32_t>(suffix);
   if (s.foundMarks.size() < s.words.size()) s.foundMarks.resize(s.words.size(), 0);
-  // Words of clean roots through the shared credit: the root's credit times
-  // the suffix pair's, as CachedWordCredit gives it; the memo is asked ahead,
-  // a word's suffix first, then the memo's slot for it.
+  // Words of a clean root, through the shared credit where both sides fit
+  // its key: the root's credit times the suffix pair's, as CachedWordCredit
+  // gives it; the memo is asked ahead, a word's suffix first, then the
+  // memo's slot for it.
   const auto creditAll = [&](std::span<const int> words, double rootCredit) {
+    if (!shared) {
+      for (const int b : words) verify(b);
+      return;
+    }
     constexpr size_t kSuffixAhead = 16;
     constexpr size_t kCreditAhead = 8;
     const auto suffixOf = [&](size_t i) { return s.referenceSuffixes[static_cast<size_t>(words[i])]; };
@@ -978,15 +983,12 @@ std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
       for (const int b : words) verify(b);
       continue;
     }
-    const double rootCredit = shared ? RootCredit(rootId, root) : 1;
+    // No word of a root of no credit has one.
+    const double rootCredit = RootCredit(rootId, root);
     if (rootCredit == 0) continue;
     // A root of a few words: each is tried, which costs less than the look-ups.
     if (words.size() <= kFewReferenceWords) {
-      if (!shared) {
-        for (const int b : words) verify(b);
-      } else {
-        creditAll(words, rootCredit);
-      }
+      creditAll(words, rootCredit);
       continue;
     }
     // Met once each, in no order: the result is sorted at the end.
@@ -1014,11 +1016,7 @@ std::span<const int> TBLEUMod2::MatchingReferenceWords(int candidateWord) {
     if (unindexed != index->unindexed.end()) {
       for (const int b : unindexed->second) verify(b);
     }
-    if (!shared) {
-      for (const int b : found) verify(b);
-    } else {
-      creditAll(found, rootCredit);
-    }
+    creditAll(found, rootCredit);
   }
   std::sort(result.begin(), result.end());
   Sentence::MatchingList& list = s.matching[a];
