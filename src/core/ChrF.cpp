@@ -247,6 +247,7 @@ class CharacterNgramTable {
         used_.push_back(static_cast<size_t>(&entry - table_.data()));
       }
       ++entry.hypothesis;
+      return true;
     });
   }
 
@@ -254,20 +255,14 @@ class CharacterNgramTable {
   // An n-gram the hypothesis lacks ends the walk from its start: every
   // longer n-gram there holds it, so the hypothesis lacks that too.
   void Match(const std::vector<uint16_t>& numbers, std::array<int64_t, kChrfSlots>& matches) {
-    const size_t count = numbers.size();
-    for (size_t i = 0; i < count; ++i) {
-      uint64_t key = 0;
-      const size_t last = std::min(count, i + kChrfCharOrder);
-      for (size_t j = i; j < last; ++j) {
-        key = (key << CharacterNumbers::kBits) | numbers[j];
-        const size_t order = j - i + 1;
-        Entry& entry = table_[Find(key | (static_cast<uint64_t>(order) << 60))];
-        if (entry.key == 0) break;
-        const int32_t take = entry.taken < entry.hypothesis ? 1 : 0;
-        entry.taken += take;
-        matches[order - 1] += take;
-      }
-    }
+    ForEachKey(numbers, [&](int order, uint64_t key) {
+      Entry& entry = table_[Find(key)];
+      if (entry.key == 0) return false;
+      const int32_t take = entry.taken < entry.hypothesis ? 1 : 0;
+      entry.taken += take;
+      matches[static_cast<size_t>(order) - 1] += take;
+      return true;
+    });
     for (const size_t slot : used_) table_[slot].taken = 0;
   }
 
@@ -278,6 +273,8 @@ class CharacterNgramTable {
     int32_t taken = 0;
   };
 
+  // Every character n-gram's key (its order in the top bits), by start,
+  // shortest first; a visit that returns false ends the n-grams of its start.
   template <typename Visit>
   static void ForEachKey(const std::vector<uint16_t>& numbers, Visit&& visit) {
     const size_t count = numbers.size();
@@ -287,7 +284,7 @@ class CharacterNgramTable {
       for (size_t j = i; j < last; ++j) {
         key = (key << CharacterNumbers::kBits) | numbers[j];
         const int order = static_cast<int>(j - i + 1);
-        visit(order, key | (static_cast<uint64_t>(order) << 60));
+        if (!visit(order, key | (static_cast<uint64_t>(order) << 60))) break;
       }
     }
   }
