@@ -74,14 +74,6 @@ std::optional<AnalysedWord> ParseOflazer(std::string_view token) {
   return result;
 }
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  int punctuation = 0;
-  int words = 0;
-  TokenizeViews(line, tokens, false, punctuation, words);
-  return tokens;
-}
-
 bool IsAnalysis(InputFormat format, std::string_view token) {
   return token.find(format == InputFormat::kSak ? '[' : '+') != std::string_view::npos;
 }
@@ -131,7 +123,7 @@ void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string&
     if (written) written->assign(line);
     return;
   }
-  const std::vector<std::string_view> tokens = Tokens(line);
+  const std::vector<std::string_view> tokens = TokenViews(line);
   const std::string why = std::string("is not an analysis in the ") + InputFormatName(format) + " format";
   // A line that starts with a written word gives every word so.
   const bool wordsWritten = !tokens.empty() && !IsAnalysis(format, tokens.front());
@@ -163,7 +155,7 @@ void ConvertAnalysisLine(InputFormat format, std::string_view line, std::string&
 }
 
 void InputShape::Add(std::string_view line) {
-  for (const std::string_view word : Tokens(line)) {
+  for (const std::string_view word : TokenViews(line)) {
     if (IsPunctuationToken(word)) continue;
     ++words;
     if (word.find('+') != std::string_view::npos) ++withPlus;

@@ -72,6 +72,14 @@ void TokenizeViews(std::string_view text, std::vector<std::string_view>& list, b
   if (!dropPunctuation) wordCount -= punctuationCount;
 }
 
+std::vector<std::string_view> TokenViews(std::string_view text, bool dropPunctuation) {
+  std::vector<std::string_view> tokens;
+  int punctuation = 0;
+  int words = 0;
+  TokenizeViews(text, tokens, dropPunctuation, punctuation, words);
+  return tokens;
+}
+
 void Tokenize(std::string_view text, StringList& list, bool dropPunctuation) {
   int punctuationCount = 0;
   int wordCount = 0;

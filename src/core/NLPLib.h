@@ -59,6 +59,8 @@ void TokenizeAndCount(std::string_view text, StringList& list, bool dropPunctuat
 // scorer's hot path copies no token.
 void TokenizeViews(std::string_view text, std::vector<std::string_view>& list, bool dropPunctuation,
                    int& punctuationCount, int& wordCount);
+// As TokenizeViews, where the counts are not wanted.
+std::vector<std::string_view> TokenViews(std::string_view text, bool dropPunctuation = false);
 
 // Every double quote replaced by two apostrophes.
 std::string EscapeQuotes(std::string_view text);

@@ -29,18 +29,6 @@ namespace {
 
 using Tokens = std::vector<std::string_view>;
 
-Tokens TokensOf(std::string_view line, bool dropPunctuation) {
-  Tokens tokens;
-  int punctuation = 0;
-  int words = 0;
-  TokenizeViews(line, tokens, dropPunctuation, punctuation, words);
-  return tokens;
-}
-
-}  // namespace
-
-namespace {
-
 // Runs task(0..count-1) on up to `threads` threads (0: one per core); where
 // a thread cannot start, the ones that could (or the caller) do its share.
 void RunTasks(size_t count, int threads, const std::function<void(size_t)>& task) {
@@ -86,7 +74,8 @@ Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options
   // Each sentence's reference tokens, once for every system.
   std::vector<std::vector<Tokens>> references(sentences);
   for (size_t i = 0; i < sentences; ++i) {
-    for (const TextLines& reference : evaluation.referenceLines) references[i].push_back(TokensOf(reference[i], drop));
+    for (const TextLines& reference : evaluation.referenceLines)
+      references[i].push_back(TokenViews(reference[i], drop));
   }
   WordFrequencies words;
   WordFrequencies roots;
@@ -97,7 +86,7 @@ Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options
     }
   };
   if (frequencyText) {
-    for (const std::string_view line : frequencyText->lines) count(TokensOf(line, drop));
+    for (const std::string_view line : frequencyText->lines) count(TokenViews(line, drop));
   } else {
     for (const auto& sentence : references) {
       for (const Tokens& tokens : sentence) count(tokens);
@@ -114,7 +103,7 @@ Analyses AnalysesOf(const Evaluation& evaluation, const AnalysisOptions& options
     analyses.systems.emplace_back().scored = evaluation.systems[k].run.HasScore();
     if (!analyses.systems[k].scored) continue;
     const TextLines& lines = evaluation.systemLines[k];
-    for (size_t i = 0; i < std::min(sentences, lines.size()); ++i) hypotheses[k].push_back(TokensOf(lines[i], drop));
+    for (size_t i = 0; i < std::min(sentences, lines.size()); ++i) hypotheses[k].push_back(TokenViews(lines[i], drop));
     orders[k].resize(maxN);
   }
   const size_t perSystem = 1 + maxN;

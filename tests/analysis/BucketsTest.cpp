@@ -10,14 +10,6 @@
 namespace kestar {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  int punctuation = 0;
-  int words = 0;
-  TokenizeViews(text, tokens, false, punctuation, words);
-  return tokens;
-}
-
 TEST(BucketsTest, SentenceScoresByLengthCountsAndAverages) {
   // Bucket 0 appears for the empty reference; 10 falls in 1-10 and 11 in 11-20.
   const std::vector<double> scores{0.5, 0.1, 0.3, 0.9, 0.2};
@@ -96,14 +88,14 @@ class WordBucketsTest : public testing::TestWithParam<WordCase> {};
 TEST_P(WordBucketsTest, MatchesByClippedCounts) {
   const WordCase& c = GetParam();
   std::vector<std::vector<std::string_view>> references;
-  for (const char* reference : c.references) references.push_back(Split(reference));
+  for (const char* reference : c.references) references.push_back(TokenViews(reference));
   const auto key = c.roots ? RootOf : SurfaceWord;
   WordFrequencies frequencies;
   for (const auto& reference : references) {
     for (const std::string_view token : reference) frequencies.Add(key(token));
   }
   std::vector<FrequencyBucket> buckets = EmptyFrequencyBuckets();
-  AddSentenceWords({Split(c.hypothesis), references}, frequencies, key, buckets);
+  AddSentenceWords({TokenViews(c.hypothesis), references}, frequencies, key, buckets);
   FinishFrequencyBuckets(buckets);
   for (const FrequencyBucket& bucket : buckets) {
     SCOPED_TRACE(bucket.low);

@@ -8,19 +8,11 @@
 namespace kestar {
 namespace {
 
-std::vector<std::string_view> Split(std::string_view text) {
-  std::vector<std::string_view> tokens;
-  int punctuation = 0;
-  int words = 0;
-  TokenizeViews(text, tokens, false, punctuation, words);
-  return tokens;
-}
-
 NgramMatches Matches(const std::vector<std::string>& hypotheses, const std::vector<std::string>& references) {
   NgramMatches matches;
   for (size_t i = 0; i < hypotheses.size(); ++i) {
-    const std::vector<std::vector<std::string_view>> refs{Split(references[i])};
-    AddMatchedNgrams({Split(hypotheses[i]), refs}, 4, matches);
+    const std::vector<std::vector<std::string_view>> refs{TokenViews(references[i])};
+    AddMatchedNgrams({TokenViews(hypotheses[i]), refs}, 4, matches);
   }
   return matches;
 }
@@ -64,8 +56,8 @@ TEST(SeparatingNgramsTest, EachSideWinsItsNgrams) {
 
 TEST(SeparatingNgramsTest, CountsAreClippedByTheMostAnyReferenceHolds) {
   NgramMatches matches;
-  const std::vector<std::vector<std::string_view>> references{Split("x y x"), Split("x x x y")};
-  AddMatchedNgrams({Split("x x x x x"), references}, 4, matches);
+  const std::vector<std::vector<std::string_view>> references{TokenViews("x y x"), TokenViews("x x x y")};
+  AddMatchedNgrams({TokenViews("x x x x x"), references}, 4, matches);
   EXPECT_EQ(matches.matched.at("x"), 3);    // 5 in the hypothesis, at most 3 in a reference
   EXPECT_EQ(matches.matched.at("x x"), 2);  // the second reference's two
   EXPECT_EQ(matches.matched.at("x x x"), 1);

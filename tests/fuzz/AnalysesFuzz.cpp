@@ -16,14 +16,6 @@
 
 namespace {
 
-std::vector<std::string_view> Tokens(std::string_view line) {
-  std::vector<std::string_view> tokens;
-  int punctuation = 0;
-  int words = 0;
-  kestar::TokenizeViews(line, tokens, false, punctuation, words);
-  return tokens;
-}
-
 void CheckJoined(std::string_view out) {
   FUZZ_CHECK(out.empty() || (out.front() != ' ' && out.back() != ' '), "a space at an edge of the words");
   FUZZ_CHECK(out.find("  ") == std::string_view::npos, "two spaces between words");
@@ -36,15 +28,15 @@ void CheckFormat(kestar::InputFormat format, std::string_view line) {
     kestar::ConvertAnalysisLine(format, line, out, &pos);
   } catch (const kestar::TokenError& error) {
     bool found = false;
-    for (const std::string_view token : Tokens(line)) found = found || token == error.token();
+    for (const std::string_view token : kestar::TokenViews(line)) found = found || token == error.token();
     FUZZ_CHECK(found, "the token named is not one of the line's");
     return;
   }
   CheckJoined(out);
-  const std::vector<std::string_view> words = Tokens(out);
+  const std::vector<std::string_view> words = kestar::TokenViews(out);
   // A word of control characters only is trimmed away by the scorer's split, as any such token is.
   FUZZ_CHECK(words.size() <= pos.size(), "a part of speech per word");
-  FUZZ_CHECK(words.size() <= Tokens(line).size(), "more words than tokens");
+  FUZZ_CHECK(words.size() <= kestar::TokenViews(line).size(), "more words than tokens");
   // Each word as converted (before the scorer trims control characters) has a root.
   for (size_t start = 0; start < out.size();) {
     const size_t end = std::min(out.find(' ', start), out.size());
@@ -57,8 +49,8 @@ void CheckStems(kestar::Stemmer& stemmer, std::string_view line) {
   std::string out;
   stemmer.ConvertLine(line, out);
   CheckJoined(out);
-  const std::vector<std::string_view> tokens = Tokens(line);
-  const std::vector<std::string_view> words = Tokens(out);
+  const std::vector<std::string_view> tokens = kestar::TokenViews(line);
+  const std::vector<std::string_view> words = kestar::TokenViews(out);
   FUZZ_CHECK(tokens.size() == words.size(), "stems change the number of tokens");
   for (size_t i = 0; i < tokens.size() && i < words.size(); ++i) {
     // Unchanged, or a stem and the rest of the word after "+".
